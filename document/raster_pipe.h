@@ -1,0 +1,32 @@
+// RasterPipe: the channel to the host's page renderer. Requests are "INDEX DPI\n";
+// the renderer writes PREFIX-DPI.png and replies "OK\n" (or "OK\r\n").
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+#include "session/wide_text.h"
+
+class RasterPipe {
+ public:
+  RasterPipe() = default;
+  RasterPipe(const RasterPipe&) = delete;
+  RasterPipe& operator=(const RasterPipe&) = delete;
+  // Sets cancelled and closes the duplicated handles.
+  ~RasterPipe();
+
+  // Duplicates the host's two handles (read first). Raises Failure.
+  void Open(HANDLE rendererReadPipe, HANDLE rendererWritePipe);
+  // The image file's path once it exists. Raises Failure.
+  WideString RequestImage(uint32_t pageIndex, uint32_t dpi, const WideString& prefix);
+  // Makes a waiting or later request give up with E_ABORT.
+  void Cancel();
+
+  HANDLE readHandle = nullptr;
+  HANDLE writeHandle = nullptr;
+  volatile LONG cancelled = 0;
+
+ protected:
+  // How long a request waits for its reply; tests shorten it through a subclass.
+  ULONGLONG replyTimeoutMs = 180000;
+};

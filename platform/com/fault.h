@@ -1,0 +1,31 @@
+// Stand-in internal: fault injection. Every operation of the stand-in calls Check at
+// its start with its own name ("IPrintTaskRequest::CreatePrintTask", "CreateFileW",
+// "D3D11CreateDevice", ...) and, where a test may want to aim at one argument, that
+// argument (an option id, a class name, a driver type as text). A non-zero result is
+// returned by the operation as its failure, with nothing else done. Tests and tools
+// arm faults through the control surface in platform/sim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/com/base.h"
+
+namespace qp::fault {
+
+// S_OK, or the HRESULT of an armed fault that matches this call.
+HRESULT Check(const char* operation, const char16_t* argument = nullptr);
+
+// Arms a fault: the nth matching call (1 = the next one) of operation fails with hr,
+// and so do the following (times - 1) matching calls. An empty argument matches every
+// call; otherwise only calls made with exactly that argument count and match.
+void Inject(const std::string& operation, HRESULT hr, int nth = 1, const std::u16string& argument = {},
+            int times = 1);
+// Disarms every fault and forgets the call counts.
+void Reset();
+// Matching calls so far (every call of operation when argument is empty).
+int CallCount(const std::string& operation, const std::u16string& argument = {});
+// Names of every operation called since the last Reset, in first-call order.
+std::vector<std::string> OperationsSeen();
+
+}  // namespace qp::fault

@@ -1,0 +1,17 @@
+// The remembered scaling choices and the settings file that keeps them.
+#pragma once
+
+#include "session/wide_text.h"
+
+struct ScalingSettings {
+  WideString mode;         // "fit", "actual" or "custom"
+  WideString percent;      // the percentage text as entered
+  WideString orientation;  // "auto" or "manual"
+};
+
+// Full path of the settings file, or the empty text when there is no usable local
+// application data folder. Creates the "quorbelPDF" folder as a side effect.
+WideString SettingsFilePath();
+// The saved choices, each key judged by itself, with the defaults for what is missing
+// or unusable.
+ScalingSettings LoadScalingSettings(bool fitByDefault);
