@@ -1,0 +1,14 @@
+// Stand-in internal: read the pixels of a DXGI surface (a texture of the graphics
+// part), for the preview package target's captures. The product never sees it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct IDXGISurface;
+
+namespace qp::graphics {
+// Copies the surface's premultiplied BGRA pixels (width * 4 bytes a row, no padding).
+// False when the surface is not one of ours.
+bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra);
+}  // namespace qp::graphics
