@@ -1,0 +1,129 @@
+// Direct3D 11: device creation and 2D textures, the part the product calls.
+#pragma once
+
+#include "platform/graphics/dxgi.h"
+
+struct HINSTANCE__;
+typedef HINSTANCE__* HMODULE;
+
+enum D3D_DRIVER_TYPE {
+  D3D_DRIVER_TYPE_UNKNOWN = 0,
+  D3D_DRIVER_TYPE_HARDWARE = 1,
+  D3D_DRIVER_TYPE_REFERENCE = 2,
+  D3D_DRIVER_TYPE_NULL = 3,
+  D3D_DRIVER_TYPE_SOFTWARE = 4,
+  D3D_DRIVER_TYPE_WARP = 5,
+};
+
+enum D3D_FEATURE_LEVEL {
+  D3D_FEATURE_LEVEL_9_1 = 0x9100,
+  D3D_FEATURE_LEVEL_9_2 = 0x9200,
+  D3D_FEATURE_LEVEL_9_3 = 0x9300,
+  D3D_FEATURE_LEVEL_10_0 = 0xa000,
+  D3D_FEATURE_LEVEL_10_1 = 0xa100,
+  D3D_FEATURE_LEVEL_11_0 = 0xb000,
+  D3D_FEATURE_LEVEL_11_1 = 0xb100,
+};
+
+enum D3D11_CREATE_DEVICE_FLAG {
+  D3D11_CREATE_DEVICE_SINGLETHREADED = 0x1,
+  D3D11_CREATE_DEVICE_DEBUG = 0x2,
+  D3D11_CREATE_DEVICE_BGRA_SUPPORT = 0x20,
+};
+
+#define D3D11_SDK_VERSION 7u
+
+enum D3D11_USAGE {
+  D3D11_USAGE_DEFAULT = 0,
+  D3D11_USAGE_IMMUTABLE = 1,
+  D3D11_USAGE_DYNAMIC = 2,
+  D3D11_USAGE_STAGING = 3,
+};
+
+enum D3D11_BIND_FLAG {
+  D3D11_BIND_VERTEX_BUFFER = 0x1,
+  D3D11_BIND_INDEX_BUFFER = 0x2,
+  D3D11_BIND_CONSTANT_BUFFER = 0x4,
+  D3D11_BIND_SHADER_RESOURCE = 0x8,
+  D3D11_BIND_RENDER_TARGET = 0x20,
+};
+
+enum D3D11_CPU_ACCESS_FLAG {
+  D3D11_CPU_ACCESS_WRITE = 0x10000,
+  D3D11_CPU_ACCESS_READ = 0x20000,
+};
+
+struct D3D11_TEXTURE2D_DESC {
+  UINT Width;
+  UINT Height;
+  UINT MipLevels;
+  UINT ArraySize;
+  DXGI_FORMAT Format;
+  DXGI_SAMPLE_DESC SampleDesc;
+  D3D11_USAGE Usage;
+  UINT BindFlags;
+  UINT CPUAccessFlags;
+  UINT MiscFlags;
+};
+
+struct D3D11_SUBRESOURCE_DATA {
+  const void* pSysMem;
+  UINT SysMemPitch;
+  UINT SysMemSlicePitch;
+};
+
+struct ID3D11Device;
+
+struct ID3D11DeviceChild : IUnknown {
+  QP_IID(0x51470201, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x01)
+  // Gives the device with a reference added.
+  virtual void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) = 0;
+
+ protected:
+  ~ID3D11DeviceChild() = default;
+};
+
+struct ID3D11Resource : ID3D11DeviceChild {
+  QP_IID(0x51470202, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x02)
+ protected:
+  ~ID3D11Resource() = default;
+};
+
+// A 2D texture. Its QueryInterface answers IDXGISurface.
+struct ID3D11Texture2D : ID3D11Resource {
+  QP_IID(0x51470203, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x03)
+  virtual void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) = 0;
+
+ protected:
+  ~ID3D11Texture2D() = default;
+};
+
+struct ID3D11DeviceContext : ID3D11DeviceChild {
+  QP_IID(0x51470204, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x04)
+  virtual void STDMETHODCALLTYPE Flush() = 0;
+
+ protected:
+  ~ID3D11DeviceContext() = default;
+};
+
+// The device. Its QueryInterface answers IDXGIDevice.
+struct ID3D11Device : IUnknown {
+  QP_IID(0x51470205, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x05)
+  virtual HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
+                                                    const D3D11_SUBRESOURCE_DATA* initialData,
+                                                    ID3D11Texture2D** texture2D) = 0;
+  virtual D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() = 0;
+  virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** immediateContext) = 0;
+
+ protected:
+  ~ID3D11Device() = default;
+};
+
+extern "C" {
+// Any of device, featureLevel and immediateContext may be null. featureLevels null (with
+// count 0) asks for the default levels.
+HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
+                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                                 ID3D11DeviceContext** immediateContext);
+}
