@@ -1,0 +1,140 @@
+// DocumentSource: the print document source that the print dialog pulls the document
+// from: the preview page collection, pagination, each preview page and the whole print
+// document. It owns what drawing needs: the host's page list, the scaling in force, the
+// graphics devices, the print system's preview target and task options, and its share
+// of the raster pipe.
+//
+// One lock serialises all document work (pagination, every preview page, the whole
+// print document, scaling changes and the refresh bookkeeping); it may be held while
+// the renderer is asked for an image. Every print-system entry point catches
+// everything and returns an HRESULT.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/render_scaling.h"
+#include "platform/com/runtime_class.h"
+#include "platform/printing/printing.h"
+#include "platform/win32/win32.h"
+#include "session/wide_text.h"
+
+class State;
+class RasterPipe;
+struct ID3D11Device;
+struct ID2D1Device;
+struct ID2D1DeviceContext;
+struct IWICImagingFactory;
+
+// One page of the host's page list.
+struct PageEntry {
+  WideString prefix;  // image file prefix; without a raster pipe the image's full path
+  float width = 0;    // points
+  float height = 0;   // points
+};
+
+// What the last preview drawing of a page used; the stale-page refresh compares it
+// with the scaling in force.
+struct PageRenderRecord {
+  bool drawn = false;
+  RenderScaling scaling;
+  float width = 0;  // the preview size the print system asked for
+  float height = 0;
+};
+
+class DocumentSource final
+    : public qp::RuntimeClass<IPrintDocumentSource, IWeakReferenceSource, IMarshal, IAgileObject,
+                              IPrintDocumentPageSource, IPrintPreviewPageCollection> {
+ public:
+  DocumentSource();
+  ~DocumentSource() override;
+
+  // Host-side operations.
+
+  // Takes the host's page list and the saved scaling, and creates the devices.
+  // E_INVALIDARG for an empty or invalid page list; device failures are recorded.
+  HRESULT Initialize(const WCHAR* const* pagePrefixes, const double* pageWidths, const double* pageHeights,
+                     uint32_t pageCount, bool fitByDefault, std::shared_ptr<State> sessionState);
+  // Before the dialog is shown; takes no lock.
+  void SetRasterPipe(std::shared_ptr<RasterPipe> pipe);
+  // The print task's options, stored by the source-requested handler before it hands
+  // the source over.
+  void StoreTaskOptions(IPrintTaskOptionsCore* options);
+  // The custom options, so that drawing can read their current values.
+  HRESULT SetOptionDetails(IPrintTaskOptionDetails* details);
+  // S_OK, E_ABORT once closed, E_INVALIDARG for a mode or percentage out of range.
+  // Asks for a preview refresh when valid values changed while a preview exists.
+  HRESULT SetScaling(const RenderScaling& newScaling);
+  // Sets the print task's orientation to the one whose paper the pages cover most.
+  // S_OK or E_ABORT; raises Failure when a platform call fails.
+  HRESULT ApplyAutoOrientation();
+  // The description of a one-based job page, with the lock held. Raises Failure:
+  // E_ABORT without task options or once closed, E_INVALIDARG for non-positive sizes.
+  PrintPageDescription GetPageDescription(UINT32 jobPageNumber);
+  // Stops a waiting image request, then refuses every later print-system call.
+  void Close();
+
+  // IInspectable
+  HRESULT STDMETHODCALLTYPE GetIids(ULONG* iidCount, IID** iids) override;
+  HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* className) override;
+  HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* trustLevel) override;
+
+  // IMarshal: forwarded to the free-threaded marshaler.
+  HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
+                                              DWORD mshlflags, CLSID* pCid) override;
+  HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
+                                              DWORD mshlflags, DWORD* pSize) override;
+  HRESULT STDMETHODCALLTYPE MarshalInterface(IStream* pStm, REFIID riid, void* pv, DWORD destContext,
+                                             void* pvDestContext, DWORD mshlflags) override;
+  HRESULT STDMETHODCALLTYPE UnmarshalInterface(IStream* pStm, REFIID riid, void** ppv) override;
+  HRESULT STDMETHODCALLTYPE ReleaseMarshalData(IStream* pStm) override;
+  HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD dwReserved) override;
+
+  // IPrintDocumentPageSource
+  HRESULT STDMETHODCALLTYPE GetPreviewPageCollection(IPrintDocumentPackageTarget* docPackageTarget,
+                                                     IPrintPreviewPageCollection** docPageCollection) override;
+  HRESULT STDMETHODCALLTYPE MakeDocument(IInspectable* printTaskOptions,
+                                         IPrintDocumentPackageTarget* docPackageTarget) override;
+
+  // IPrintPreviewPageCollection
+  HRESULT STDMETHODCALLTYPE Paginate(UINT32 currentJobPage, IInspectable* printTaskOptions) override;
+  HRESULT STDMETHODCALLTYPE MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) override;
+
+  // Guards every field below.
+  CRITICAL_SECTION lock;
+  bool closed = false;
+  // 1 while a preview refresh is asked for; interlocked only.
+  volatile LONG refreshRequested = 0;
+  // The preview page last asked for by the print system, and its requested size.
+  uint32_t currentPage = 0;
+  float currentWidth = 0;
+  float currentHeight = 0;
+  // Set while stale pages are redrawn, so that those redraws keep currentPage.
+  bool refreshingStale = false;
+  RenderScaling scaling;
+  std::vector<PageEntry> pages;
+  std::vector<PageRenderRecord> pageRecords;
+  std::shared_ptr<State> state;
+  std::shared_ptr<RasterPipe> rasterPipe;
+  qp::ComPtr<ID3D11Device> d3dDevice;
+  qp::ComPtr<ID2D1Device> d2dDevice;
+  qp::ComPtr<ID2D1DeviceContext> d2dContext;
+  qp::ComPtr<IWICImagingFactory> wicFactory;
+  qp::ComPtr<IPrintPreviewDxgiPackageTarget> previewTarget;
+  qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
+  qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
+
+ private:
+  // With the lock held: re-reads the dialog's scaling options into scaling.
+  void RefreshScalingFromOptions();
+  // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.
+  void DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool preview);
+  // With the lock held: the zero-based page indices to print, ascending, once each.
+  std::vector<uint32_t> CollectPrintPages(IInspectable* printTaskOptions);
+  void CreateDevices();
+
+  // Aggregated free-threaded marshaler (its non-delegating IUnknown); null when it
+  // could not be created.
+  qp::ComPtr<IUnknown> marshaler_;
+};
