@@ -1,0 +1,47 @@
+// The set of windows that exist. A window is only an identity here: nothing draws it.
+#include "platform/win32/windows_registry.h"
+
+#include <mutex>
+#include <set>
+
+#include "platform/win32/win32.h"
+
+namespace qp::win32 {
+namespace {
+
+struct Windows {
+  std::mutex lock;
+  std::set<uintptr_t> alive;
+  uintptr_t next = 0x10010;  // never reused, so a destroyed window stays invalid
+};
+
+Windows& TheWindows() {
+  static Windows* windows = new Windows;  // never destroyed: lookups may run during exit
+  return *windows;
+}
+
+}  // namespace
+
+HWND CreateTestWindow() {
+  Windows& w = TheWindows();
+  std::lock_guard guard(w.lock);
+  uintptr_t value = w.next;
+  w.next += 0x10;
+  w.alive.insert(value);
+  return reinterpret_cast<HWND>(value);
+}
+
+void DestroyTestWindow(HWND window) {
+  Windows& w = TheWindows();
+  std::lock_guard guard(w.lock);
+  w.alive.erase(reinterpret_cast<uintptr_t>(window));
+}
+
+}  // namespace qp::win32
+
+extern "C" BOOL WINAPI IsWindow(HWND window) {
+  if (!window) return FALSE;
+  auto& w = qp::win32::TheWindows();
+  std::lock_guard guard(w.lock);
+  return w.alive.count(reinterpret_cast<uintptr_t>(window)) ? TRUE : FALSE;
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/fault.h"
+#include "platform/com/runtime_class.h"
+
+namespace {
+
+struct IGreeter : IInspectable {
+  QP_IID(0x51500101, 0x0000, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01)
+  virtual HRESULT STDMETHODCALLTYPE Greet(int* out) = 0;
+};
+
+class Greeter : public qp::RuntimeClass<IGreeter> {
+ public:
+  HRESULT STDMETHODCALLTYPE Greet(int* out) override {
+    *out = 42;
+    return S_OK;
+  }
+};
+
+HRESULT MakeGreeter(REFIID riid, void** out) {
+  auto g = qp::Make<Greeter>();
+  if (!g) return E_OUTOFMEMORY;
+  return g->QueryInterface(riid, out);
+}
+
+constexpr CLSID kGreeterClass{0x51500102, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}};
+
+qp::activation::RuntimeClassRegistrar g_runtimeClass(u"Test.Greeter", MakeGreeter);
+qp::activation::ComClassRegistrar g_comClass(kGreeterClass, MakeGreeter);
+
+HSTRING Name(const char16_t* text, HSTRING_HEADER* header) {
+  HSTRING s = nullptr;
+  WindowsCreateStringReference(text, UINT32(std::char_traits<char16_t>::length(text)), header, &s);
+  return s;
+}
+
+TEST(Activation, FactoryByClassName) {
+  HSTRING_HEADER h;
+  qp::ComPtr<IGreeter> greeter;
+  ASSERT_EQ(RoGetActivationFactory(Name(u"Test.Greeter", &h), IID_PPV_ARGS(&greeter)), S_OK);
+  int v = 0;
+  greeter->Greet(&v);
+  EXPECT_EQ(v, 42);
+
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(RoGetActivationFactory(Name(u"Test.Missing", &h), __uuidof(IGreeter), &out), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(RoGetActivationFactory(Name(u"Test.Greeter", &h), __uuidof(IMarshal), &out), E_NOINTERFACE);
+}
+
+TEST(Activation, FaultAimedAtOneClassName) {
+  qp::fault::Reset();
+  qp::fault::Inject("RoGetActivationFactory", E_ACCESSDENIED, 1, u"Test.Greeter");
+  HSTRING_HEADER h;
+  void* out = nullptr;
+  EXPECT_EQ(RoGetActivationFactory(Name(u"Test.Missing", &h), __uuidof(IGreeter), &out), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(RoGetActivationFactory(Name(u"Test.Greeter", &h), __uuidof(IGreeter), &out), E_ACCESSDENIED);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(qp::fault::CallCount("RoGetActivationFactory", u"Test.Greeter"), 1);
+  qp::fault::Reset();
+}
+
+TEST(Activation, CoCreateInstance) {
+  qp::ComPtr<IGreeter> greeter;
+  ASSERT_EQ(CoCreateInstance(kGreeterClass, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&greeter)), S_OK);
+  ASSERT_TRUE(greeter);
+
+  auto outer = qp::Make<Greeter>();
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CoCreateInstance(kGreeterClass, outer.Get(), CLSCTX_INPROC_SERVER, __uuidof(IGreeter), &out),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(out, nullptr);
+  constexpr CLSID unknown{0x51500199, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IGreeter), &out), REGDB_E_CLASSNOTREG);
+}
+
+// An object that aggregates the free-threaded marshaler, the way the product's
+// document source does.
+class Agile : public qp::RuntimeClass<IGreeter, IAgileObject> {
+ public:
+  Agile() { CoCreateFreeThreadedMarshaler(static_cast<IGreeter*>(this), &marshaler_); }
+  ~Agile() override {
+    if (marshaler_) marshaler_->Release();
+  }
+  HRESULT STDMETHODCALLTYPE Greet(int* out) override {
+    *out = 7;
+    return S_OK;
+  }
+  IUnknown* marshaler_ = nullptr;
+
+ protected:
+  HRESULT CustomQueryInterface(REFIID riid, void** ppv) override {
+    if (riid == __uuidof(IMarshal) && marshaler_) return marshaler_->QueryInterface(riid, ppv);
+    return E_NOINTERFACE;
+  }
+};
+
+TEST(FreeThreadedMarshaler, AggregatedIdentityAndCounts) {
+  auto agile = qp::Make<Agile>();
+  ASSERT_TRUE(agile && agile->marshaler_);
+  qp::ComPtr<IMarshal> marshal;
+  ASSERT_EQ(agile.As(&marshal), S_OK);
+  // The marshaler's interface counts on, and answers for, its outer object.
+  EXPECT_EQ(agile->RefCountForTesting(), 2u);
+  qp::ComPtr<IGreeter> back;
+  ASSERT_EQ(marshal.As(&back), S_OK);
+  EXPECT_EQ(static_cast<IGreeter*>(agile.Get()), back.Get());
+  CLSID cls{};
+  EXPECT_EQ(marshal->GetUnmarshalClass(__uuidof(IGreeter), nullptr, 0, nullptr, 0, &cls), S_OK);
+  back.Reset();
+  marshal.Reset();
+  EXPECT_EQ(agile->RefCountForTesting(), 1u);
+  // The leak checker of the asan preset sees whether the marshaler is freed with it.
+}
+
+TEST(FreeThreadedMarshaler, Standalone) {
+  IUnknown* m = nullptr;
+  ASSERT_EQ(CoCreateFreeThreadedMarshaler(nullptr, &m), S_OK);
+  IMarshal* marshal = nullptr;
+  ASSERT_EQ(m->QueryInterface(__uuidof(IMarshal), reinterpret_cast<void**>(&marshal)), S_OK);
+  EXPECT_EQ(marshal->Release(), 1u);
+  EXPECT_EQ(m->Release(), 0u);
+  EXPECT_EQ(CoCreateFreeThreadedMarshaler(nullptr, nullptr), E_INVALIDARG);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/win32.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::string ReadAll(HANDLE h) {
+  std::string out;
+  char chunk[7];  // small on purpose: the read loop must keep going
+  DWORD n = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &n, nullptr) && n) out.append(chunk, n);
+  return out;
+}
+
+TEST(Win32File, CreateAlwaysTruncatesAndOpenExistingReads) {
+  TempFolder dir;
+  dir.Write("a.txt", "old contents that are long");
+  std::u16string path = dir.Windows("a.txt");
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, "new", 3, &written, nullptr));
+  EXPECT_EQ(written, 3u);
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(dir.Read("a.txt"), "new");
+
+  h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadAll(h), "new");
+  DWORD n = 9;
+  char c;
+  EXPECT_TRUE(ReadFile(h, &c, 1, &n, nullptr));  // end of file: success with nothing read
+  EXPECT_EQ(n, 0u);
+  CloseHandle(h);
+}
+
+TEST(Win32File, FailuresSetWindowsErrors) {
+  TempFolder dir;
+  struct Case {
+    std::u16string path;
+    DWORD disposition;
+    DWORD error;
+  } cases[] = {
+      {dir.Windows("missing.txt"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {dir.Windows("no\\such\\folder.txt"), OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {dir.Windows("no\\such.txt"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+      {dir.Windows(), OPEN_EXISTING, ERROR_ACCESS_DENIED},  // a folder
+      {u"", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CreateFileW(c.path.c_str(), GENERIC_READ, 0, nullptr, c.disposition, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error) << std::string(c.path.begin(), c.path.end());
+  }
+  dir.Write("exists", "x");
+  EXPECT_EQ(CreateFileW(dir.Windows("exists").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
+TEST(Win32File, InvalidHandlesAreRefused) {
+  HANDLE made_up = reinterpret_cast<HANDLE>(uintptr_t(0x7777));
+  for (HANDLE h : {HANDLE(nullptr), INVALID_HANDLE_VALUE, made_up}) {
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    DWORD n;
+    EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  // A closed handle stays invalid.
+  TempFolder dir;
+  HANDLE h = CreateFileW(dir.Windows("f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(Win32File, AttributesAndFolders) {
+  TempFolder dir;
+  dir.Write("file", "x");
+  EXPECT_EQ(GetFileAttributesW(dir.Windows("file").c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesW(dir.Windows().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(dir.Windows("none").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesW(dir.Windows("none\\deeper").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  std::u16string sub = dir.Windows("quorbelPDF");
+  EXPECT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+  EXPECT_EQ(GetFileAttributesW(sub.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(CreateDirectoryW(sub.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  // One level only.
+  EXPECT_FALSE(CreateDirectoryW(dir.Windows("a\\b").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  EXPECT_TRUE(DeleteFileW(dir.Windows("file").c_str()));
+  EXPECT_FALSE(DeleteFileW(dir.Windows("file").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Win32File, NonAsciiNamesAreUtf8OnDisk) {
+  TempFolder dir;
+  std::u16string path = dir.Windows() + u"\\Gr\u00FC\u00DFe \U0001F600.txt";
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80.txt"));
+}
+
+// Appending opens from many threads, one open-write-close per record, as the trace
+// log does: every record must land whole and none may be lost.
+TEST(Win32File, AppendFromManyWritersNeverTearsARecord) {
+  TempFolder dir;
+  std::u16string path = dir.Windows("log.txt");
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+
+  constexpr int kThreads = 8, kRecords = 100;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRecords; ++i) {
+        std::string record = "T" + std::to_string(t) + ":" + std::to_string(i) + ":" + std::string(200, char('a' + t)) + "\n";
+        HANDLE a = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (a == INVALID_HANDLE_VALUE) continue;
+        DWORD n = 0;
+        WriteFile(a, record.data(), DWORD(record.size()), &n, nullptr);
+        CloseHandle(a);
+      }
+    });
+  for (auto& t : threads) t.join();
+
+  std::string all = dir.Read("log.txt");
+  std::map<int, int> next;  // per thread, records must also keep their order
+  size_t start = 0, lines = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = all.substr(start, end - start);
+    int t = -1, i = -1;
+    ASSERT_EQ(sscanf(line.c_str(), "T%d:%d:", &t, &i), 2) << line;
+    EXPECT_EQ(line.substr(line.size() - 200), std::string(200, char('a' + t))) << "torn record";
+    EXPECT_EQ(i, next[t]++);
+    start = end + 1;
+    ++lines;
+  }
+  EXPECT_EQ(lines, size_t(kThreads * kRecords));
+
+  // Append-only access writes at the end even into an existing file.
+  HANDLE a = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD n;
+  WriteFile(a, "END", 3, &n, nullptr);
+  CloseHandle(a);
+  std::string after = dir.Read("log.txt");
+  EXPECT_EQ(after.substr(after.size() - 3), "END");
+  EXPECT_EQ(after.size(), all.size() + 3);
+}
+
+}  // namespace
