@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/win32.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::string Utf16Le(const std::string& ascii) {
+  std::string out("\xFF\xFE", 2);
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+class Profile : public ::testing::Test {
+ protected:
+  std::u16string Path() const { return dir.Windows("printing.ini"); }
+  std::u16string Read(const char16_t* section, const char16_t* key, DWORD size = 64, DWORD* count = nullptr) const {
+    char16_t buffer[512];
+    DWORD n = GetPrivateProfileStringW(section, key, u"<default>", buffer, size, Path().c_str());
+    if (count) *count = n;
+    return buffer;
+  }
+  BOOL Write(const char16_t* section, const char16_t* key, const char16_t* value) const {
+    return WritePrivateProfileStringW(section, key, value, Path().c_str());
+  }
+  TempFolder dir;
+};
+
+const std::string kMixed =
+    "; quorbel settings\r\n"
+    "[Other]\r\n"
+    "Mode=keep me\r\n"
+    "\r\n"
+    "[Scaling]\r\n"
+    "  Mode = fit  \r\n"
+    "; a comment inside\r\n"
+    "Orientation=auto\r\n"
+    "\r\n"
+    "[Last]\r\n"
+    "x=1\r\n";
+
+TEST_F(Profile, WritesInPlaceAndLeavesEveryOtherLineAlone) {
+  dir.Write("printing.ini", kMixed);
+  ASSERT_TRUE(Write(u"Scaling", u"Mode", u"custom"));
+  std::string expected = kMixed;
+  expected.replace(expected.find("  Mode = fit  "), 14, "Mode=custom");
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+
+  // A new key goes after the section's last line of content, before the blank line.
+  ASSERT_TRUE(Write(u"scaling", u"Percent", u"50,5"));
+  expected.insert(expected.find("\r\n\r\n[Last]") + 2, "Percent=50,5\r\n");
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+
+  // A new section goes at the end.
+  ASSERT_TRUE(Write(u"New", u"k", u"v"));
+  expected += "[New]\r\nk=v\r\n";
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"custom");
+  EXPECT_EQ(Read(u"Other", u"Mode"), u"keep me");
+  EXPECT_EQ(Read(u"Scaling", u"Percent"), u"50,5");
+
+  // A null value deletes the key; a null key the whole section.
+  ASSERT_TRUE(Write(u"Scaling", u"Percent", nullptr));
+  expected.erase(expected.find("Percent=50,5\r\n"), 14);
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+  ASSERT_TRUE(Write(u"Other", nullptr, nullptr));
+  expected.erase(expected.find("[Other]"), std::string("[Other]\r\nMode=keep me\r\n\r\n").size());
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+  EXPECT_EQ(Read(u"Other", u"Mode"), u"<default>");
+}
+
+TEST_F(Profile, NewFileIsUtf8WithCrlf) {
+  ASSERT_TRUE(Write(u"Scaling", u"Mode", u"fit"));
+  ASSERT_TRUE(Write(u"Scaling", u"Percent", u"100"));
+  EXPECT_EQ(dir.Read("printing.ini"), "[Scaling]\r\nMode=fit\r\nPercent=100\r\n");
+  // No temporary file is left beside it.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  // A missing folder is not created.
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", dir.Windows("none\\printing.ini").c_str()));
+}
+
+TEST_F(Profile, KeepsUtf16AndLfAndAMissingLastNewline) {
+  dir.Write("printing.ini", Utf16Le("[Scaling]\nMode=fit\n[B]\nk=v"));
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"fit");
+  EXPECT_EQ(Read(u"B", u"k"), u"v");
+  ASSERT_TRUE(Write(u"Scaling", u"Mode", u"actual"));
+  ASSERT_TRUE(Write(u"B", u"n", u"\u00E9"));
+  std::string expected = Utf16Le("[Scaling]\nMode=actual\n[B]\nk=v\nn=");
+  expected += std::string("\xE9\0", 2);
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+  EXPECT_EQ(Read(u"B", u"n"), u"\u00E9");
+}
+
+TEST_F(Profile, ReadsTheEncodingsAndLineEndings) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"utf8 crlf", "[Scaling]\r\nMode=custom\r\n"},
+      {"utf8 bom lf", "\xEF\xBB\xBF[Scaling]\nMode=custom\n"},
+      {"no final newline", "[Scaling]\nMode=custom"},
+      {"utf16 bom crlf", Utf16Le("[Scaling]\r\nMode=custom\r\n")},
+      {"case and spaces", "  [ sCaLiNg ]  \r\nmode\t=  custom \t\r\n"},
+      {"quoted", "[Scaling]\nMode=\"custom\"\n"},
+      {"first of two", "[Scaling]\nMode=custom\nMode=fit\n[Scaling]\nMode=actual\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("printing.ini", c.bytes);
+    EXPECT_EQ(Read(u"Scaling", u"Mode"), u"custom") << c.name;
+  }
+}
+
+TEST_F(Profile, DefaultsAndTheCutToTheBuffer) {
+  DWORD n = 0;
+  EXPECT_EQ(Read(u"Scaling", u"Mode", 64, &n), u"<default>");  // no file
+  EXPECT_EQ(n, 9u);
+  dir.Write("printing.ini", "[Scaling]\nPercent=" + std::string(40, '7') + "\nEmpty=\n");
+  EXPECT_EQ(Read(u"Scaling", u"Percent", 32, &n), std::u16string(31, u'7'));
+  EXPECT_EQ(n, 31u);
+  EXPECT_EQ(Read(u"Scaling", u"Empty", 32, &n), u"");
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"<default>");   // missing key
+  EXPECT_EQ(Read(u"Other", u"Percent"), u"<default>");  // missing section
+  EXPECT_EQ(Read(u"Scaling", u"Mode", 4, &n), u"<de");  // the default is cut too
+  EXPECT_EQ(n, 3u);
+}
+
+TEST_F(Profile, IntegerReads) {
+  dir.Write("printing.ini",
+            "[Scaling]\nA=1\nB=0\nC=2\nD=yes\nE= 12abc\nF=-3\nG=\nH=+7\nI=99999999999\n");
+  struct Case {
+    const char16_t* key;
+    UINT expected;
+  } cases[] = {
+      {u"A", 1},  {u"B", 0},         {u"C", 2},          {u"D", 42},         {u"E", 12},
+      {u"F", UINT(-3)}, {u"G", 42},  {u"H", 7},          {u"Missing", 42},   {u"I", 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileIntW(u"Scaling", c.key, 42, Path().c_str()), c.expected)
+        << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+  EXPECT_EQ(GetPrivateProfileIntW(u"Scaling", u"A", 5, dir.Windows("missing.ini").c_str()), 5u);
+}
+
+TEST_F(Profile, GarbageReadsAsDefaults) {
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage += char((i * 131) % 256);
+  garbage += "\n" + std::string(200000, 'x') + "\n[\n]=\n=\n[Scaling\nMode=fit\n\xFF\xFE\xC0\x80=\x00\n";
+  dir.Write("printing.ini", garbage);
+  EXPECT_EQ(Read(u"Nothing", u"Mode"), u"<default>");
+  EXPECT_EQ(GetPrivateProfileIntW(u"Nothing", u"Mode", 3, Path().c_str()), 3u);
+  // An unclosed header still names its section.
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"fit");
+  // A write into such a file changes only its own line.
+  ASSERT_TRUE(Write(u"Scaling", u"Mode", u"actual"));
+  std::string expected = garbage;
+  expected.replace(expected.find("Mode=fit"), 8, "Mode=actual");
+  EXPECT_EQ(dir.Read("printing.ini"), expected);
+
+  dir.Write("odd.ini", Utf16Le("[S]\nk=v\n") + "A");  // odd byte count
+  char16_t buffer[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, dir.Windows("odd.ini").c_str()), 1u);
+}
+
+TEST_F(Profile, BadArguments) {
+  char16_t buffer[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", nullptr, 8, Path().c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buffer, 0, Path().c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buffer, 8, nullptr), 0u);
+  EXPECT_EQ(GetPrivateProfileIntW(nullptr, u"k", 9, Path().c_str()), 9u);
+  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"k", u"v", Path().c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", nullptr));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "printing.ini"));
+}
+
+TEST_F(Profile, ListsSectionAndKeyNames) {
+  dir.Write("printing.ini", "[A]\nx=1\ny=2\n[B]\n");
+  char16_t buffer[16];
+  DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, 16, Path().c_str());
+  EXPECT_EQ(std::u16string(buffer, n + 1), std::u16string(u"A\0B\0\0", 5));
+  n = GetPrivateProfileStringW(u"a", nullptr, u"", buffer, 16, Path().c_str());
+  EXPECT_EQ(std::u16string(buffer, n + 1), std::u16string(u"x\0y\0\0", 5));
+}
+
+}  // namespace
