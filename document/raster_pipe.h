@@ -29,4 +29,7 @@ class RasterPipe {
  protected:
   // How long a request waits for its reply; tests shorten it through a subclass.
   ULONGLONG replyTimeoutMs = 180000;
+
+ private:
+  WideString Request(uint32_t pageIndex, uint32_t dpi, const WideString& prefix);
 };

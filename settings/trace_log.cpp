@@ -1,0 +1,109 @@
+#include "settings/trace_log.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "platform/win32/win32.h"
+
+namespace {
+
+constexpr DWORD kPathBuffer = 260;
+constexpr LONG kMaxLines = 512;
+constexpr size_t kLineBuffer = 512;
+constexpr WCHAR kHeader[] = u"tick\tevent\tmode\tpercent\thresult\r\n";
+static_assert(sizeof(kHeader) - sizeof(WCHAR) == 66, "the header is 33 UTF-16 characters");
+
+// A published trace path. Writers read the path without a lock, so a published text is
+// never changed or freed: each restart either reuses the node holding the same path
+// (the usual case, the same LOCALAPPDATA every time) or adds a node. The nodes stay
+// reachable from gTraceNodes for the life of the process.
+struct TraceNode {
+  TraceNode* next;
+  WCHAR path[kPathBuffer];
+};
+
+std::atomic<const WCHAR*> gTracePath{nullptr};  // null: tracing is off
+volatile LONG gLineCount = 0;                    // lines attempted since the last restart
+std::mutex gRestartLock;                         // orders restarts among themselves only
+TraceNode* gTraceNodes = nullptr;                // guarded by gRestartLock
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The published copy of path; null when no copy can be made.
+const WCHAR* PublishedCopy(const WCHAR* path, size_t length) {
+  for (TraceNode* node = gTraceNodes; node; node = node->next)
+    if (SameText(node->path, path)) return node->path;
+  TraceNode* node = new (std::nothrow) TraceNode;
+  if (!node) return nullptr;
+  std::char_traits<char16_t>::copy(node->path, path, length + 1);
+  node->next = gTraceNodes;
+  gTraceNodes = node;
+  return node->path;
+}
+
+}  // namespace
+
+void RestartTraceLog() {
+  std::lock_guard<std::mutex> guard(gRestartLock);
+  WCHAR localAppData[kPathBuffer];
+  const DWORD length = GetEnvironmentVariableW(u"LOCALAPPDATA", localAppData, kPathBuffer);
+  // No usable folder: keep whatever an earlier restart set up, file and count included.
+  if (length == 0 || length > kPathBuffer - 1) return;
+
+  WCHAR path[kPathBuffer];
+  const int pathLength = swprintf_s(path, kPathBuffer, u"%ls\\quorbelPDF\\logs\\scaling-trace.txt", localAppData);
+  if (pathLength < 0) {
+    gTracePath.store(nullptr, std::memory_order_release);
+    return;
+  }
+  gTracePath.store(PublishedCopy(path, static_cast<size_t>(pathLength)), std::memory_order_release);
+
+  WCHAR folder[kPathBuffer];
+  if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
+  if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF\\logs", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
+
+  InterlockedExchange(&gLineCount, 0);
+
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  CloseHandle(file);
+  // The header is appended like any line. Threads of an earlier start may append to the
+  // emptied file at any moment; a header written at offset 0 would overwrite their
+  // lines, while appended they stay whole, at worst just before the header.
+  file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, kHeader, sizeof(kHeader) - sizeof(WCHAR), &written, nullptr);
+  CloseHandle(file);
+}
+
+void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRESULT hr) {
+  const WCHAR* path = gTracePath.load(std::memory_order_acquire);
+  if (!path) return;
+  // Once the cap is reached the count is left alone, so that it cannot wrap round and
+  // let lines through again however many events follow; it also keeps a capped call
+  // down to two loads.
+  if (__atomic_load_n(&gLineCount, __ATOMIC_RELAXED) >= kMaxLines) return;
+  if (InterlockedIncrement(&gLineCount) > kMaxLines) return;
+
+  const ULONGLONG tick = GetTickCount64();
+  WCHAR line[kLineBuffer];
+  const int length = swprintf_s(line, kLineBuffer, u"%I64u\t%ls\t%ls\t%ls\t0x%08X\r\n", tick, event ? event : u"",
+                                mode ? mode : u"", percent ? percent : u"", static_cast<unsigned>(hr));
+  if (length <= 0) return;
+
+  // One handle per line, opened for appending only: concurrent lines land whole, one
+  // after the other, and a deleted file is not brought back until the next restart.
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
+  CloseHandle(file);
+}

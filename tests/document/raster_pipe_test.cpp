@@ -1,0 +1,238 @@
+#include "document/raster_pipe.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "session/failure.h"
+
+namespace {
+
+constexpr HRESULT kBrokenPipe = QP_HR(0x8007006D);
+constexpr HRESULT kTimeout = QP_HR(0x800705B4);
+constexpr HRESULT kFileNotFound = QP_HR(0x80070002);
+
+// Gives tests the reply deadline; the product's stays 180000 ms.
+class TestRasterPipe : public RasterPipe {
+ public:
+  void SetReplyTimeout(ULONGLONG ms) { replyTimeoutMs = ms; }
+};
+
+DWORD Available(HANDLE pipe) {
+  DWORD available = 0;
+  EXPECT_TRUE(PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr));
+  return available;
+}
+
+std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A renderer on real pipes: the library writes requests into one pipe and reads replies
+// from another. The renderer side runs on a thread of its own, as the host's would.
+class RasterPipeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qp-pipe-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    prefix_ = Widen((folder_ / "page").string());
+
+    HANDLE hostRequestWrite = nullptr, hostReplyRead = nullptr;
+    ASSERT_TRUE(CreatePipe(&requestRead_, &hostRequestWrite, nullptr, 0));
+    ASSERT_TRUE(CreatePipe(&hostReplyRead, &replyWrite_, nullptr, 0));
+    pipe_.Open(hostReplyRead, hostRequestWrite);
+    // The library works on its own duplicates; the host may close its handles.
+    CloseHandle(hostRequestWrite);
+    CloseHandle(hostReplyRead);
+  }
+
+  void TearDown() override {
+    if (renderer_.joinable()) renderer_.join();
+    if (requestRead_) CloseHandle(requestRead_);
+    if (replyWrite_) CloseHandle(replyWrite_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::filesystem::path ImagePath(uint32_t dpi) const { return folder_ / ("page-" + std::to_string(dpi) + ".png"); }
+  void WriteImage(uint32_t dpi) const { std::ofstream(ImagePath(dpi), std::ios::binary) << "\x89PNG image"; }
+
+  // The renderer's side, run on its own thread once it has read one request line.
+  void StartRenderer(std::function<void()> afterRequest) {
+    renderer_ = std::thread([this, afterRequest] {
+      char c = 0;
+      DWORD got = 0;
+      while (ReadFile(requestRead_, &c, 1, &got, nullptr) && got == 1) {
+        request_.push_back(c);
+        if (c == '\n') break;
+      }
+      afterRequest();
+    });
+  }
+  void Reply(const std::string& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(replyWrite_, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+  }
+  // Until the library has taken everything sent so far.
+  void WaitUntilTaken() const {
+    while (Available(pipe_.readHandle) != 0) Sleep(1);
+  }
+
+  HRESULT Request(uint32_t pageIndex, uint32_t dpi, std::u16string* path = nullptr) {
+    try {
+      std::u16string result = pipe_.RequestImage(pageIndex, dpi, prefix_);
+      if (path) *path = result;
+      return S_OK;
+    } catch (const Failure& failure) {
+      return failure.hr;
+    }
+  }
+
+  std::filesystem::path folder_;
+  std::u16string prefix_;
+  HANDLE requestRead_ = nullptr;
+  HANDLE replyWrite_ = nullptr;
+  TestRasterPipe pipe_;
+  std::thread renderer_;
+  std::string request_;  // written by the renderer thread, read after it is joined
+};
+
+TEST_F(RasterPipeTest, ExistingImageIsUsedWithoutAsking) {
+  WriteImage(300);
+  std::u16string path;
+  ASSERT_EQ(Request(0, 300, &path), S_OK);
+  EXPECT_EQ(path, prefix_ + u"-300.png");
+  EXPECT_EQ(Available(requestRead_), 0u);
+}
+
+TEST_F(RasterPipeTest, CancelledBeforeTheRequestFailsEvenWithAnExistingImage) {
+  WriteImage(120);
+  pipe_.Cancel();
+  EXPECT_EQ(Request(0, 120), E_ABORT);
+  EXPECT_EQ(Available(requestRead_), 0u);
+}
+
+struct ReplyCase {
+  const char* name;
+  uint32_t pageIndex, dpi;
+  bool writesImage;
+  std::vector<std::string> pieces;  // each sent after the library took the one before
+  bool thenCancel;                  // once the last piece was taken: shows the wait went on
+  HRESULT expected;
+  const char* expectedRequest;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class RasterPipeReplies : public RasterPipeTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(RasterPipeReplies, Outcome) {
+  const ReplyCase& c = GetParam();
+  StartRenderer([this, &c] {
+    if (c.writesImage) WriteImage(c.dpi);
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      if (i > 0) WaitUntilTaken();
+      Reply(c.pieces[i]);
+    }
+    if (c.thenCancel) {
+      WaitUntilTaken();
+      pipe_.Cancel();
+    }
+  });
+  std::u16string path;
+  const HRESULT hr = Request(c.pageIndex, c.dpi, &path);
+  renderer_.join();
+  EXPECT_EQ(hr, c.expected) << std::hex << hr;
+  EXPECT_EQ(request_, c.expectedRequest);
+  if (c.expected == S_OK) {
+    EXPECT_EQ(path, prefix_ + u"-" + Widen(std::to_string(c.dpi)) + u".png");
+  }
+}
+
+const std::string k256(256, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RasterPipeReplies,
+    ::testing::Values(
+        ReplyCase{"Lf", 0, 120, true, {"OK\n"}, false, S_OK, "0 120\n"},
+        ReplyCase{"CrLf", 3, 300, true, {"OK\r\n"}, false, S_OK, "3 300\n"},
+        ReplyCase{"InPieces", 4294967295u, 120, true, {"O", "K\n"}, false, S_OK, "4294967295 120\n"},
+        ReplyCase{"ByteByByte", 1, 120, true, {"O", "K", "\r", "\n"}, false, S_OK, "1 120\n"},
+        ReplyCase{"LowerCase", 0, 120, true, {"ok\n"}, false, E_FAIL, "0 120\n"},
+        ReplyCase{"TwoLinesInOneRead", 0, 120, true, {"OK\nOK\n"}, false, E_FAIL, "0 120\n"},
+        ReplyCase{"ExtraSpace", 0, 120, true, {"OK \n"}, false, E_FAIL, "0 120\n"},
+        ReplyCase{"BareLineFeed", 0, 120, true, {"\n"}, false, E_FAIL, "0 120\n"},
+        ReplyCase{"OkWithoutImage", 0, 120, false, {"OK\n"}, false, kFileNotFound, "0 120\n"},
+        ReplyCase{"OkWithoutLineFeedIsNoReply", 0, 120, true, {"OK"}, true, E_ABORT, "0 120\n"},
+        ReplyCase{"Exactly256BytesKeepWaiting", 0, 120, true, {k256}, true, E_ABORT, "0 120\n"},
+        ReplyCase{"Past256BytesFails", 0, 120, true, {k256, "y"}, false, E_FAIL, "0 120\n"},
+        ReplyCase{"257BytesAtOnceFail", 0, 120, true, {k256 + "y"}, false, E_FAIL, "0 120\n"},
+        ReplyCase{"CancelledWhileWaiting", 0, 120, false, {}, true, E_ABORT, "0 120\n"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RasterPipeTest, AFloodingRendererIsReadNoFurtherThanTheReplyLimit) {
+  const std::string flood(60000, 'z');  // fits the pipe, so the renderer never blocks
+  Reply(flood);
+  StartRenderer([] {});
+  EXPECT_EQ(Request(0, 120), E_FAIL);
+  renderer_.join();
+  // At most the 256-byte limit and one 64-byte piece were taken; the rest stays queued
+  // for the next request.
+  EXPECT_GE(Available(pipe_.readHandle), flood.size() - 320);
+}
+
+TEST_F(RasterPipeTest, RendererClosingItsEndBreaksThePipe) {
+  StartRenderer([this] {
+    CloseHandle(replyWrite_);
+    replyWrite_ = nullptr;
+  });
+  EXPECT_EQ(Request(0, 120), kBrokenPipe);
+}
+
+TEST_F(RasterPipeTest, RendererGoneBeforeTheRequestBreaksThePipe) {
+  CloseHandle(requestRead_);
+  requestRead_ = nullptr;
+  EXPECT_EQ(Request(0, 120), kBrokenPipe);
+}
+
+TEST_F(RasterPipeTest, NoReplyTimesOut) {
+  pipe_.SetReplyTimeout(50);
+  StartRenderer([] {});
+  EXPECT_EQ(Request(2, 120), kTimeout);
+  renderer_.join();
+  EXPECT_EQ(request_, "2 120\n");
+}
+
+TEST(RasterPipeOpen, AFailedDuplicationRaisesTheLastErrorAndKeepsWhatWasDuplicated) {
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+  {
+    RasterPipe pipe;
+    HRESULT hr = S_OK;
+    try {
+      pipe.Open(read, reinterpret_cast<HANDLE>(intptr_t(0x7777)));
+    } catch (const Failure& failure) {
+      hr = failure.hr;
+    }
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_NE(pipe.readHandle, nullptr);
+    EXPECT_EQ(pipe.writeHandle, nullptr);
+  }  // the destructor closes the duplicate of read
+  // The host's own handles stay open and usable.
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(write, "x", 1, &written, nullptr));
+  EXPECT_EQ(Available(read), 1u);
+  CloseHandle(read);
+  CloseHandle(write);
+
+  RasterPipe empty;
+  EXPECT_THROW(empty.Open(nullptr, nullptr), Failure);
+}
+
+}  // namespace

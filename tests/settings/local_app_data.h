@@ -1,0 +1,60 @@
+// A fresh temporary folder that LOCALAPPDATA points to for the life of a test, with
+// helpers to read the files the library writes there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/win32/win32.h"
+
+namespace qp_test {
+
+inline std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+inline void SetLocalAppData(const std::u16string& value) {
+  ASSERT_TRUE(SetEnvironmentVariableW(u"LOCALAPPDATA", value.c_str()));
+}
+inline void UnsetLocalAppData() { SetEnvironmentVariableW(u"LOCALAPPDATA", nullptr); }
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The bytes as UTF-16LE code units; an odd trailing byte makes the test fail.
+inline std::u16string DecodeUtf16Le(const std::string& bytes) {
+  EXPECT_EQ(bytes.size() % 2, 0u) << "odd number of bytes";
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+  return text;
+}
+
+class LocalAppDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qp-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    SetLocalAppData(Widen(root_.string()));
+  }
+  void TearDown() override {
+    UnsetLocalAppData();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace qp_test

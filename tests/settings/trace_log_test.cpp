@@ -1,0 +1,294 @@
+#include "settings/trace_log.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/settings/local_app_data.h"
+
+namespace {
+
+using qp_test::DecodeUtf16Le;
+using qp_test::LocalAppDataTest;
+using qp_test::ReadBytes;
+using qp_test::Widen;
+
+const std::u16string kHeader = u"tick\tevent\tmode\tpercent\thresult\r\n";
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out.push_back(c < 0x80 ? char(c) : '?');
+  return out;
+}
+
+// The file's lines, each with its CRLF. Fails the test if the text does not end in one.
+std::vector<std::u16string> SplitLines(const std::u16string& text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) {
+      ADD_FAILURE() << "unterminated last line: " << Narrow(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end + 2 - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The five fields of a whole line (its CRLF removed from the last), or nothing when the
+// line is not tick, three free texts and an upper-case eight-digit HRESULT.
+std::vector<std::string> Fields(const std::string& line) {
+  if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) return {};
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    if (tab == std::string::npos) break;
+    fields.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  fields.push_back(line.substr(start, line.size() - 2 - start));
+  if (fields.size() != 5) return {};
+  const std::string& tick = fields[0];
+  if (tick.empty() || tick.find_first_not_of("0123456789") != std::string::npos || (tick[0] == '0' && tick.size() > 1))
+    return {};
+  const std::string& hr = fields[4];
+  if (hr.size() != 10 || hr.compare(0, 2, "0x") != 0 || hr.find_first_not_of("0123456789ABCDEF", 2) != std::string::npos)
+    return {};
+  for (const std::string& field : fields)
+    if (field.find_first_of("\r\n") != std::string::npos) return {};
+  return fields;
+}
+
+size_t DecimalDigits(ULONGLONG n) { return std::to_string(n).size(); }
+
+class TraceLogTest : public LocalAppDataTest {
+ protected:
+  std::filesystem::path LogPath(const std::filesystem::path& folder) const {
+    return folder / "quorbelPDF" / "logs" / "scaling-trace.txt";
+  }
+  std::filesystem::path LogPath() const { return LogPath(root_); }
+  std::vector<std::u16string> Lines(const std::filesystem::path& path) const {
+    return SplitLines(DecodeUtf16Le(ReadBytes(path)));
+  }
+  std::vector<std::u16string> Lines() const { return Lines(LogPath()); }
+};
+
+TEST_F(TraceLogTest, RestartWritesTheHeaderAloneInUtf16LeWithoutBom) {
+  RestartTraceLog();
+  TraceEvent(u"refresh", u"fit", u"100", S_OK);
+  RestartTraceLog();  // truncates what the earlier start wrote
+
+  const std::string bytes = ReadBytes(LogPath());
+  ASSERT_EQ(bytes.size(), 66u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("t\0i\0", 4));  // no byte-order mark, low byte first
+  EXPECT_EQ(DecodeUtf16Le(bytes), kHeader);
+}
+
+TEST_F(TraceLogTest, LinesHoldFiveFieldsWithEmptyFieldsForNullTextsAndUpperCaseHresults) {
+  RestartTraceLog();
+  const ULONGLONG before = GetTickCount64();
+  TraceEvent(u"set-scaling-queued", u"custom", u"85.50", S_OK);
+  TraceEvent(u"ui-thread-refresh-stale-pages", nullptr, nullptr, E_UNEXPECTED);
+  TraceEvent(nullptr, nullptr, nullptr, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  TraceEvent(u"refresh", u"actual", nullptr, E_INVALIDARG);
+  const ULONGLONG after = GetTickCount64();
+
+  const std::vector<std::u16string> lines = Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], kHeader);
+  const std::u16string expectedTails[] = {
+      u"\tset-scaling-queued\tcustom\t85.50\t0x00000000\r\n",
+      u"\tui-thread-refresh-stale-pages\t\t\t0x8000FFFF\r\n",
+      u"\t\t\t\t0x800705B4\r\n",
+      u"\trefresh\tactual\t\t0x80070057\r\n",
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string line = Narrow(lines[i + 1]);
+    const std::vector<std::string> fields = Fields(line);
+    ASSERT_EQ(fields.size(), 5u) << line;
+    EXPECT_GE(std::stoull(fields[0]), before);
+    EXPECT_LE(std::stoull(fields[0]), after);
+    EXPECT_EQ(line.substr(fields[0].size()), Narrow(expectedTails[i]));
+  }
+}
+
+TEST_F(TraceLogTest, AtMost512LinesFollowEachRestart) {
+  RestartTraceLog();
+  for (int i = 0; i < 513; ++i) TraceEvent((u"event-" + Widen(std::to_string(i))).c_str(), nullptr, nullptr, S_OK);
+  std::vector<std::u16string> lines = Lines();
+  ASSERT_EQ(lines.size(), 513u);  // the header and 512 lines
+  EXPECT_NE(lines.back().find(u"\tevent-511\t"), std::u16string::npos);
+
+  TraceEvent(u"still-capped", nullptr, nullptr, S_OK);
+  EXPECT_EQ(Lines().size(), 513u);
+
+  RestartTraceLog();
+  TraceEvent(u"after-restart", nullptr, nullptr, S_OK);
+  lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find(u"\tafter-restart\t"), std::u16string::npos);
+}
+
+TEST_F(TraceLogTest, LinesPast511CharactersAreDroppedButStillUseUpTheirNumber) {
+  // A line is tick + event + 16 characters (four tabs, "0x", eight digits, CRLF). The
+  // tick's width is taken before and after, in case it gains a digit meanwhile.
+  std::vector<std::u16string> lines;
+  std::u16string longest;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RestartTraceLog();
+    const size_t tickDigits = DecimalDigits(GetTickCount64());
+    longest = std::u16string(511 - 16 - tickDigits, u'w');
+    const std::u16string tooLong = longest + u"w";
+    TraceEvent(longest.c_str(), nullptr, nullptr, S_OK);  // 511 characters: written
+    TraceEvent(tooLong.c_str(), nullptr, nullptr, S_OK);  // 512: dropped
+    TraceEvent(std::u16string(2000, u'x').c_str(), u"m", u"p", S_OK);
+    if (DecimalDigits(GetTickCount64()) == tickDigits) break;
+  }
+  for (int i = 0; i < 600; ++i) TraceEvent(u"short", nullptr, nullptr, S_OK);
+
+  lines = Lines();
+  ASSERT_EQ(lines.size(), 1u + 1u + 509u);  // 512 numbers, of which two went to dropped lines
+  EXPECT_EQ(lines[1].size(), 511u);
+  EXPECT_NE(lines[1].find(u"\t" + longest + u"\t\t\t0x00000000\r\n"), std::u16string::npos);
+  for (size_t i = 2; i < lines.size(); ++i) ASSERT_NE(lines[i].find(u"\tshort\t"), std::u16string::npos) << i;
+}
+
+TEST_F(TraceLogTest, RestartWithoutUsableLocalAppDataKeepsTheEarlierFileAndCount) {
+  RestartTraceLog();
+  for (int i = 0; i < 510; ++i) TraceEvent(u"before", nullptr, nullptr, S_OK);
+
+  qp_test::UnsetLocalAppData();
+  RestartTraceLog();
+  TraceEvent(u"unset", nullptr, nullptr, S_OK);
+  qp_test::SetLocalAppData(Widen(root_.string()) + u"/" + std::u16string(300, u'z'));
+  RestartTraceLog();
+  TraceEvent(u"too-long", nullptr, nullptr, S_OK);
+  TraceEvent(u"capped", nullptr, nullptr, S_OK);
+
+  const std::vector<std::u16string> lines = Lines();
+  ASSERT_EQ(lines.size(), 513u);  // not truncated, no second header, the count went on
+  EXPECT_EQ(lines[0], kHeader);
+  EXPECT_NE(lines[510].find(u"\tbefore\t"), std::u16string::npos);
+  EXPECT_NE(lines[511].find(u"\tunset\t"), std::u16string::npos);
+  EXPECT_NE(lines[512].find(u"\ttoo-long\t"), std::u16string::npos);
+}
+
+TEST_F(TraceLogTest, APathThatDoesNotFitIn260CharactersTurnsTracingOff) {
+  // 225 characters of folder leave a path of exactly 259 characters; 226 do not fit.
+  const std::string base = root_.string() + "/";
+  const std::filesystem::path fits = base + std::string(225 - base.size(), 'f');
+  const std::filesystem::path tooLong = base + std::string(226 - base.size(), 'g');
+  std::filesystem::create_directory(fits);
+  std::filesystem::create_directory(tooLong);
+
+  qp_test::SetLocalAppData(Widen(fits.string()));
+  RestartTraceLog();
+  TraceEvent(u"fits", nullptr, nullptr, S_OK);
+  ASSERT_EQ(Lines(LogPath(fits)).size(), 2u);
+
+  qp_test::SetLocalAppData(Widen(tooLong.string()));
+  RestartTraceLog();
+  TraceEvent(u"off", nullptr, nullptr, S_OK);
+  EXPECT_FALSE(std::filesystem::exists(tooLong / "quorbelPDF"));
+  EXPECT_EQ(Lines(LogPath(fits)).size(), 2u);
+
+  // Still off: a restart without the variable changes nothing, so nothing is written.
+  qp_test::UnsetLocalAppData();
+  RestartTraceLog();
+  TraceEvent(u"still-off", nullptr, nullptr, S_OK);
+  EXPECT_EQ(Lines(LogPath(fits)).size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(tooLong / "quorbelPDF"));
+}
+
+TEST_F(TraceLogTest, DeletingTheFileStopsLinesUntilTheNextRestart) {
+  RestartTraceLog();
+  TraceEvent(u"first", nullptr, nullptr, S_OK);
+  ASSERT_TRUE(std::filesystem::remove(LogPath()));
+  TraceEvent(u"lost", nullptr, nullptr, S_OK);
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+
+  RestartTraceLog();
+  TraceEvent(u"again", nullptr, nullptr, S_OK);
+  const std::vector<std::u16string> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find(u"\tagain\t"), std::u16string::npos);
+}
+
+TEST_F(TraceLogTest, ConcurrentLinesLandWholeAndNoneIsLost) {
+  RestartTraceLog();
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 64;  // 512 in all: exactly the cap
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        const std::u16string event = u"t" + Widen(std::to_string(t)) + u"-" + Widen(std::to_string(i));
+        const std::u16string detail(size_t(1 + (t * 37 + i * 11) % 120), char16_t(u'a' + t));
+        TraceEvent(event.c_str(), detail.c_str(), detail.c_str(), HRESULT(0x80000000u | unsigned(t)));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+
+  const std::vector<std::u16string> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u + kThreads * kPerThread);
+  std::set<std::string> events;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string line = Narrow(lines[i]);
+    const std::vector<std::string> fields = Fields(line);
+    ASSERT_EQ(fields.size(), 5u) << line;
+    // Each thread writes its own letter and its number into the HRESULT, so a line
+    // mixed from two writers shows.
+    ASSERT_GE(fields[1].size(), 3u) << line;
+    const int t = fields[1][1] - '0';
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+    EXPECT_EQ(fields[1].compare(0, 3, "t" + std::to_string(t) + "-"), 0) << line;
+    EXPECT_EQ(fields[2], fields[3]) << line;
+    EXPECT_EQ(fields[2].find_first_not_of(char('a' + t)), std::string::npos) << line;
+    EXPECT_EQ(fields[4], "0x8000000" + std::to_string(t)) << line;
+    events.insert(fields[1]);
+  }
+  EXPECT_EQ(events.size(), size_t(kThreads * kPerThread));
+}
+
+TEST_F(TraceLogTest, RestartsWhileOtherThreadsWriteLeaveOnlyWholeLines) {
+  const std::filesystem::path folders[] = {root_ / "a", root_ / "b"};
+  for (const auto& folder : folders) std::filesystem::create_directory(folder);
+  qp_test::SetLocalAppData(Widen(folders[0].string()));
+  RestartTraceLog();
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&stop] {
+      while (!stop.load()) TraceEvent(u"writer", u"custom", u"42", S_OK);
+    });
+  for (int i = 0; i < 40; ++i) {
+    qp_test::SetLocalAppData(Widen(folders[i % 2].string()));
+    RestartTraceLog();
+  }
+  stop = true;
+  for (std::thread& writer : writers) writer.join();
+
+  for (const auto& folder : folders) {
+    // Lines of earlier threads may land before a new header; each one is still whole.
+    const std::vector<std::u16string> lines = Lines(LogPath(folder));
+    size_t headers = 0;
+    for (const std::u16string& line : lines) {
+      if (line == kHeader) {
+        ++headers;
+        continue;
+      }
+      ASSERT_EQ(Fields(Narrow(line)).size(), 5u) << Narrow(line);
+    }
+    EXPECT_EQ(headers, 1u);
+    EXPECT_LE(lines.size(), 1u + 512u + 4u);
+  }
+}
+
+}  // namespace
