@@ -1,0 +1,57 @@
+#include "settings/scaling_settings.h"
+
+#include "platform/win32/win32.h"
+#include "settings/parse_percent.h"
+
+namespace {
+
+constexpr const WCHAR* kSection = u"Scaling";
+// Profile values are read into this many characters, so at most 31 are judged.
+constexpr DWORD kValueBuffer = 32;
+
+// The profile value of key, or defaultValue, cut to 31 characters. Sets count to what
+// the read returned.
+WideString ReadValue(const WCHAR* key, const WCHAR* defaultValue, const WideString& path, DWORD& count) {
+  WCHAR buffer[kValueBuffer] = {};
+  count = GetPrivateProfileStringW(kSection, key, defaultValue, buffer, kValueBuffer, path.c_str());
+  if (count >= kValueBuffer) count = kValueBuffer - 1;
+  return WideString(buffer, count);
+}
+
+}  // namespace
+
+WideString SettingsFilePath() {
+  // 260 characters with the terminator: a longer value is no usable folder.
+  WCHAR localAppData[260];
+  const DWORD length = GetEnvironmentVariableW(u"LOCALAPPDATA", localAppData, 260);
+  if (length == 0 || length > 259) return WideString();
+  const WideString folder = WideString(localAppData, length) + u"\\quorbelPDF";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + u"\\printing.ini";
+}
+
+ScalingSettings LoadScalingSettings(bool fitByDefault) {
+  ScalingSettings settings{fitByDefault ? u"fit" : u"actual", u"100", u"auto"};
+  try {
+    const WideString path = SettingsFilePath();
+    if (path.empty()) return settings;
+
+    // Each key stands on its own: a bad value costs only that key its saved choice.
+    DWORD count = 0;
+    WideString mode = ReadValue(u"Mode", settings.mode.c_str(), path, count);
+    if (count != 0 && (mode == u"fit" || mode == u"actual" || mode == u"custom")) settings.mode = mode;
+
+    WideString percent = ReadValue(u"Percent", u"100", path, count);
+    double number = 100.0;
+    // The text is kept as entered (white space and a comma included), not the number.
+    if (count != 0 && ParsePercent(percent, number)) settings.percent = percent;
+
+    const WideString orientation = ReadValue(u"Orientation", u"auto", path, count);
+    // The dialog's own orientation names both mean the user picks the orientation.
+    if (orientation == u"manual" || orientation == u"portrait" || orientation == u"landscape")
+      settings.orientation = u"manual";
+  } catch (...) {
+    // Out of memory while composing a path: the defaults (or what was read) stand.
+  }
+  return settings;
+}
