@@ -1,0 +1,212 @@
+#include "platform/graphics/png_decoder.h"
+
+#include <fcntl.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/com/fault.h"
+#include "platform/win32/utf.h"
+#include "platform/win32/win32.h"
+
+namespace qp::graphics {
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Ancillary chunks (texts, profiles) that libspng keeps in memory at most.
+constexpr size_t kChunkCacheLimit = size_t(64) << 20;
+
+HRESULT FromErrno(int error) {
+  switch (error) {
+    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case EACCES:
+    case EPERM:
+    case EISDIR: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    case ENOMEM: return E_OUTOFMEMORY;
+  }
+  return WINCODEC_ERR_STREAMREAD;
+}
+
+HRESULT ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return FromErrno(error);
+  }
+  try {
+    bytes.resize(size_t(info.st_size));
+  } catch (...) {
+    ::close(fd);
+    return E_OUTOFMEMORY;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  ::close(fd);
+  bytes.resize(done);  // a file that shrank while being read is judged by what was read
+  return S_OK;
+}
+
+struct SpngContext {
+  spng_ctx* ctx = spng_ctx_new(0);
+  ~SpngContext() {
+    if (ctx) spng_ctx_free(ctx);
+  }
+};
+
+// A decoding context over the file, with the limits applied.
+int OpenContext(SpngContext& c, const PngFile& file) {
+  if (!c.ctx) return SPNG_EMEM;
+  spng_set_image_limits(c.ctx, kMaxImageSide, kMaxImageSide);
+  spng_set_chunk_limits(c.ctx, 0x7FFFFFFF, kChunkCacheLimit);
+  return spng_set_png_buffer(c.ctx, file.bytes.data(), file.bytes.size());
+}
+
+}  // namespace
+
+HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& out) {
+  auto file = std::make_shared<PngFile>();
+  if (HRESULT hr = ReadWholeFile(win32::PosixPath(path), file->bytes); FAILED(hr)) return hr;
+  if (file->bytes.size() < sizeof kPngSignature || std::memcmp(file->bytes.data(), kPngSignature, sizeof kPngSignature) != 0)
+    return WINCODEC_ERR_COMPONENTNOTFOUND;
+
+  SpngContext c;
+  if (int e = OpenContext(c, *file); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
+  spng_ihdr ihdr{};
+  if (int e = spng_get_ihdr(c.ctx, &ihdr); e != 0) {
+    if (e == SPNG_EUSER_WIDTH || e == SPNG_EUSER_HEIGHT) return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+    return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
+  }
+  if (uint64_t(ihdr.width) * ihdr.height > kMaxImagePixels) return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+  file->width = ihdr.width;
+  file->height = ihdr.height;
+  file->interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  out = std::move(file);
+  return S_OK;
+}
+
+HRESULT CheckCopyRect(const WICRect* rect, UINT width, UINT height, UINT bytesPerPixel, UINT stride, UINT bufferSize,
+                      BYTE* buffer, WICRect& checked) {
+  if (!buffer) return E_INVALIDARG;
+  checked = rect ? *rect : WICRect{0, 0, INT(width), INT(height)};
+  if (checked.X < 0 || checked.Y < 0 || checked.Width < 0 || checked.Height < 0 ||
+      int64_t(checked.X) + checked.Width > int64_t(width) || int64_t(checked.Y) + checked.Height > int64_t(height))
+    return E_INVALIDARG;
+  if (checked.Width == 0 || checked.Height == 0) return S_OK;
+  const uint64_t rowBytes = uint64_t(checked.Width) * bytesPerPixel;
+  if (stride < rowBytes) return E_INVALIDARG;
+  if (uint64_t(stride) * (checked.Height - 1) + rowBytes > bufferSize) return WINCODEC_ERR_INSUFFICIENTBUFFER;
+  return S_OK;
+}
+
+HRESULT PngFrame::GetSize(UINT* width, UINT* height) {
+  if (!width || !height) return E_INVALIDARG;
+  *width = file_->width;
+  *height = file_->height;
+  return S_OK;
+}
+
+HRESULT PngFrame::GetPixelFormat(WICPixelFormatGUID* pixelFormat) {
+  if (!pixelFormat) return E_INVALIDARG;
+  *pixelFormat = GUID_WICPixelFormat32bppBGRA;
+  return S_OK;
+}
+
+HRESULT PngFrame::GetResolution(double* dpiX, double* dpiY) {
+  if (!dpiX || !dpiY) return E_INVALIDARG;
+  *dpiX = *dpiY = 96.0;
+  SpngContext c;
+  spng_phys phys{};
+  if (OpenContext(c, *file_) == 0 && spng_get_phys(c.ctx, &phys) == 0 && phys.unit_specifier == 1 &&
+      phys.ppu_x && phys.ppu_y) {
+    *dpiX = phys.ppu_x * 0.0254;
+    *dpiY = phys.ppu_y * 0.0254;
+  }
+  return S_OK;
+}
+
+HRESULT PngFrame::CopyPalette(IWICPalette*) { return WINCODEC_ERR_PALETTEUNAVAILABLE; }
+
+HRESULT PngFrame::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) {
+  WICRect r{};
+  if (HRESULT hr = CheckCopyRect(rect, file_->width, file_->height, 4, stride, bufferSize, buffer, r); FAILED(hr))
+    return hr;
+  if (r.Width == 0 || r.Height == 0) return S_OK;
+  return DecodeRows(r, [&](uint32_t y, const uint8_t* rgba) {
+    uint8_t* out = buffer + size_t(y - uint32_t(r.Y)) * stride;
+    for (INT x = 0; x < r.Width; ++x, rgba += 4, out += 4) {
+      out[0] = rgba[2];
+      out[1] = rgba[1];
+      out[2] = rgba[0];
+      out[3] = rgba[3];
+    }
+  });
+}
+
+HRESULT PngFrame::DecodeRows(const WICRect& rect, const RgbaRowSink& sink) {
+  SpngContext c;
+  if (int e = OpenContext(c, *file_); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
+  const size_t rowBytes = size_t(file_->width) * 4;
+  const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);  // rows [first, last)
+  const size_t offset = size_t(rect.X) * 4;
+  try {
+    // Gray, palette, 16-bit and transparency-keyed images all come out as RGBA8.
+    const int flags = SPNG_DECODE_TRNS | (file_->interlaced ? 0 : SPNG_DECODE_PROGRESSIVE);
+    if (file_->interlaced) {
+      // Interlaced passes revisit rows, so the whole image is decoded first.
+      std::vector<uint8_t> image(rowBytes * file_->height);
+      if (spng_decode_image(c.ctx, image.data(), image.size(), SPNG_FMT_RGBA8, flags) != 0) return WINCODEC_ERR_BADSTREAMDATA;
+      for (uint32_t y = first; y < last; ++y) sink(y, image.data() + rowBytes * y + offset);
+      return S_OK;
+    }
+    if (spng_decode_image(c.ctx, nullptr, 0, SPNG_FMT_RGBA8, flags) != 0) return WINCODEC_ERR_BADSTREAMDATA;
+    std::vector<uint8_t> row(rowBytes);
+    for (uint32_t y = 0; y < last; ++y) {
+      int e = spng_decode_row(c.ctx, row.data(), row.size());
+      if (e != 0 && !(e == SPNG_EOI && y + 1 == file_->height)) return WINCODEC_ERR_BADSTREAMDATA;
+      if (y >= first) sink(y, row.data() + offset);
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT PngDecoder::GetContainerFormat(GUID* containerFormat) {
+  if (!containerFormat) return E_INVALIDARG;
+  *containerFormat = GUID_ContainerFormatPng;
+  return S_OK;
+}
+
+HRESULT PngDecoder::GetFrameCount(UINT* count) {
+  if (!count) return E_INVALIDARG;
+  *count = 1;
+  return S_OK;
+}
+
+HRESULT PngDecoder::GetFrame(UINT index, IWICBitmapFrameDecode** bitmapFrame) {
+  if (HRESULT hr = fault::Check("IWICBitmapDecoder::GetFrame"); FAILED(hr)) return hr;
+  if (!bitmapFrame) return E_INVALIDARG;
+  *bitmapFrame = nullptr;
+  if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
+  ComPtr<PngFrame> frame = Make<PngFrame>(file_);
+  if (!frame) return E_OUTOFMEMORY;
+  *bitmapFrame = frame.Detach();
+  return S_OK;
+}
+
+}  // namespace qp::graphics

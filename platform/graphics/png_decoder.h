@@ -1,0 +1,73 @@
+// Stand-in internal: the PNG decoder of the imaging factory (libspng), its frame, and
+// the limits that keep a hostile header from reserving absurd amounts of memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/com/runtime_class.h"
+#include "platform/graphics/wincodec.h"
+
+namespace qp::graphics {
+
+// Largest side and area a PNG may claim. 256 megapixels is 1 GiB of BGRA, far above
+// a 300-dpi A0 poster (about 140 megapixels).
+inline constexpr uint32_t kMaxImageSide = 65535;
+inline constexpr uint64_t kMaxImagePixels = uint64_t(256) << 20;
+
+// The file's bytes, read once by CreateDecoderFromFilename and shared by its frames.
+struct PngFile {
+  std::vector<uint8_t> bytes;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool interlaced = false;
+};
+
+// Opens and checks a PNG: a missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+// anything that is not a PNG WINCODEC_ERR_COMPONENTNOTFOUND, a damaged header
+// WINCODEC_ERR_BADHEADER and a size beyond the limits WINCODEC_ERR_IMAGESIZEOUTOFRANGE.
+HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& file);
+
+// Receives decoded rows in order: the row's index in the image and its pixels as
+// straight RGBA, 8 bits per channel (only the columns asked for).
+using RgbaRowSink = std::function<void(uint32_t y, const uint8_t* rgba)>;
+
+class PngFrame final : public RuntimeClass<IWICBitmapFrameDecode> {
+ public:
+  explicit PngFrame(std::shared_ptr<const PngFile> file) : file_(std::move(file)) {}
+
+  HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override;
+  HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* pixelFormat) override;
+  HRESULT STDMETHODCALLTYPE GetResolution(double* dpiX, double* dpiY) override;
+  HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette* palette) override;
+  HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) override;
+
+  // Decodes the rectangle (already checked against the image) row by row, so that a
+  // converter can turn each row into its own format while it is still in cache.
+  // Damaged or truncated image data gives a WINCODEC error.
+  HRESULT DecodeRows(const WICRect& rect, const RgbaRowSink& sink);
+
+ private:
+  std::shared_ptr<const PngFile> file_;
+};
+
+class PngDecoder final : public RuntimeClass<IWICBitmapDecoder> {
+ public:
+  explicit PngDecoder(std::shared_ptr<const PngFile> file) : file_(std::move(file)) {}
+
+  HRESULT STDMETHODCALLTYPE GetContainerFormat(GUID* containerFormat) override;
+  HRESULT STDMETHODCALLTYPE GetFrameCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetFrame(UINT index, IWICBitmapFrameDecode** bitmapFrame) override;
+
+ private:
+  std::shared_ptr<const PngFile> file_;
+};
+
+// Checks a copy rectangle (null: the whole image) against an image and a caller's
+// buffer of bytesPerPixel pixels; gives the rectangle to copy.
+HRESULT CheckCopyRect(const WICRect* rect, UINT width, UINT height, UINT bytesPerPixel, UINT stride, UINT bufferSize,
+                      BYTE* buffer, WICRect& checked);
+
+}  // namespace qp::graphics

@@ -1,0 +1,41 @@
+#include "platform/graphics/wic_bitmap.h"
+
+#include <cstring>
+
+#include "platform/graphics/png_decoder.h"
+
+namespace qp::graphics {
+
+HRESULT WicBitmap::GetSize(UINT* width, UINT* height) {
+  if (!width || !height) return E_INVALIDARG;
+  *width = pixels_->width;
+  *height = pixels_->height;
+  return S_OK;
+}
+
+HRESULT WicBitmap::GetPixelFormat(WICPixelFormatGUID* pixelFormat) {
+  if (!pixelFormat) return E_INVALIDARG;
+  *pixelFormat = format_;
+  return S_OK;
+}
+
+HRESULT WicBitmap::GetResolution(double* dpiX, double* dpiY) {
+  if (!dpiX || !dpiY) return E_INVALIDARG;
+  *dpiX = dpiX_;
+  *dpiY = dpiY_;
+  return S_OK;
+}
+
+HRESULT WicBitmap::CopyPalette(IWICPalette*) { return WINCODEC_ERR_PALETTEUNAVAILABLE; }
+
+HRESULT WicBitmap::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) {
+  WICRect r{};
+  if (HRESULT hr = CheckCopyRect(rect, pixels_->width, pixels_->height, 4, stride, bufferSize, buffer, r); FAILED(hr))
+    return hr;
+  for (INT y = 0; y < r.Height; ++y)
+    std::memcpy(buffer + size_t(y) * stride, pixels_->data.get() + size_t(r.Y + y) * pixels_->stride + size_t(r.X) * 4,
+                size_t(r.Width) * 4);
+  return S_OK;
+}
+
+}  // namespace qp::graphics
