@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/com/comptr.h"
+#include "platform/com/fault.h"
+#include "platform/com/roapi.h"
+#include "platform/graphics/wincodec.h"
+#include "platform/win32/win32.h"
+#include "tests/platform/graphics_png.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using qp::ComPtr;
+
+bool IsWincodecError(HRESULT hr) { return FAILED(hr) && ((uint32_t(hr) >> 16) & 0x1FFF) == 0x898; }
+
+class PngDecoding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qp::fault::Reset();
+    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)), S_OK);
+  }
+  void TearDown() override { qp::fault::Reset(); }
+
+  std::u16string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteBytes(folder.Path() / name, bytes);
+    return folder.Windows(name);
+  }
+
+  // The product's sequence: decoder, frame 0, converter to 32bppPBGRA, bitmap cached on
+  // load. Returns the first failure; pixels and size on success.
+  HRESULT Decode(const std::u16string& path, std::vector<uint8_t>& pbgra, UINT& width, UINT& height) {
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (HRESULT hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                        WICDecodeMetadataCacheOnLoad, &decoder);
+        FAILED(hr))
+      return hr;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (HRESULT hr = decoder->GetFrame(0, &frame); FAILED(hr)) return hr;
+    ComPtr<IWICFormatConverter> converter;
+    if (HRESULT hr = factory->CreateFormatConverter(&converter); FAILED(hr)) return hr;
+    if (HRESULT hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                           nullptr, 0.0, WICBitmapPaletteTypeCustom);
+        FAILED(hr))
+      return hr;
+    ComPtr<IWICBitmap> bitmap;
+    if (HRESULT hr = factory->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &bitmap); FAILED(hr))
+      return hr;
+    WICPixelFormatGUID format{};
+    EXPECT_EQ(bitmap->GetPixelFormat(&format), S_OK);
+    EXPECT_TRUE(format == GUID_WICPixelFormat32bppPBGRA);
+    EXPECT_EQ(bitmap->GetSize(&width, &height), S_OK);
+    pbgra.assign(size_t(width) * height * 4, 0xCD);
+    return bitmap->CopyPixels(nullptr, width * 4, UINT(pbgra.size()), pbgra.data());
+  }
+
+  TempFolder folder;
+  ComPtr<IWICImagingFactory> factory;
+};
+
+TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
+  struct Case {
+    const char* what;
+    PngSpec spec;
+    std::vector<uint8_t> expected;  // B, G, R, A per pixel
+  };
+  PngSpec gray = Png(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 200});
+  PngSpec grayAlpha = Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {200, 128});
+  PngSpec palette = Png(2, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 1});
+  palette.palette = {{10, 20, 30, 0}, {200, 100, 50, 0}};
+  palette.paletteAlpha = {255, 0};
+  PngSpec deep = Png(1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, {0xFF, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF});
+  // The half-transparent pixel: straight (200, 100, 50) at alpha 128 is stored
+  // premultiplied, rounded: 200 * 128 / 255 = 100.4 -> 100, 50.2 -> 50, 25.1 -> 25.
+  PngSpec half = Png(2, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {200, 100, 50, 128, 255, 255, 255, 0});
+  PngSpec interlaced = RgbImage(9, 9, [](uint32_t x, uint32_t y) { return (x * 20) << 16 | (y * 20); });
+  interlaced.interlaced = true;
+  std::vector<uint8_t> interlacedExpected;
+  for (uint32_t y = 0; y < 9; ++y)
+    for (uint32_t x = 0; x < 9; ++x) interlacedExpected.insert(interlacedExpected.end(), {uint8_t(y * 20), 0, uint8_t(x * 20), 255});
+  const Case cases[] = {
+      {"gray", gray, {0, 0, 0, 255, 200, 200, 200, 255}},
+      {"gray with alpha", grayAlpha, {100, 100, 100, 128}},
+      {"palette with transparency", palette, {30, 20, 10, 255, 0, 0, 0, 0}},
+      {"16 bits a channel", deep, {0, 128, 255, 255}},
+      {"half transparent", half, {25, 50, 100, 128, 0, 0, 0, 0}},
+      {"interlaced", interlaced, interlacedExpected},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels;
+    UINT w = 0, h = 0;
+    ASSERT_EQ(Decode(Write("image.png", EncodePng(c.spec)), pixels, w, h), S_OK) << c.what;
+    EXPECT_EQ(w, c.spec.width) << c.what;
+    EXPECT_EQ(h, c.spec.height) << c.what;
+    EXPECT_EQ(pixels, c.expected) << c.what;
+  }
+}
+
+// Rewrites the IHDR size of an encoded PNG, with its checksum.
+void SetHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = uint8_t(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 12; i < 29; ++i) {  // chunk type and data
+    crc ^= png[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  put(29, ~crc);
+}
+
+TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
+  std::vector<uint8_t> noise(64 * 64 * 3);
+  uint32_t seed = 1;
+  for (auto& b : noise) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+  const std::vector<uint8_t> good = EncodePng(Png(64, 64, SPNG_COLOR_TYPE_TRUECOLOR, 8, noise));
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+  std::vector<uint8_t> damaged = good;
+  damaged[good.size() / 2] ^= 0x5A;
+  std::vector<uint8_t> huge = EncodePng(Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0}));
+  SetHeaderSize(huge, 100000, 100000);
+  std::vector<uint8_t> tooManyPixels = huge;
+  SetHeaderSize(tooManyPixels, 30000, 30000);  // each side allowed, the area not
+  std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
+  const std::string text = "just some text, not an image\n";
+
+  struct Case {
+    const char* what;
+    std::u16string path;
+    HRESULT expected;  // 0: any WINCODEC error
+  } cases[] = {
+      {"missing", folder.Windows("absent.png"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {"foreign", Write("text.png", std::vector<uint8_t>(text.begin(), text.end())), WINCODEC_ERR_COMPONENTNOTFOUND},
+      {"empty", Write("empty.png", {}), WINCODEC_ERR_COMPONENTNOTFOUND},
+      {"header cut short", Write("short.png", headerOnly), WINCODEC_ERR_BADHEADER},
+      {"huge sides", Write("huge.png", huge), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+      {"huge area", Write("area.png", tooManyPixels), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+      {"truncated data", Write("truncated.png", truncated), 0},
+      {"damaged data", Write("damaged.png", damaged), 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels;
+    UINT w = 0, h = 0;
+    HRESULT hr = Decode(c.path, pixels, w, h);
+    if (c.expected)
+      EXPECT_EQ(hr, c.expected) << c.what;
+    else
+      EXPECT_TRUE(IsWincodecError(hr)) << c.what << " " << std::hex << hr;
+  }
+  std::vector<uint8_t> pixels;
+  UINT w = 0, h = 0;
+  EXPECT_EQ(Decode(Write("good.png", good), pixels, w, h), S_OK);
+  EXPECT_EQ(pixels[0], noise[2]);  // blue comes first
+  EXPECT_EQ(pixels[2], noise[0]);
+}
+
+TEST_F(PngDecoding, CreationStepsCanBeMadeToFail) {
+  const std::u16string path = Write("one.png", EncodePng(Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {7})));
+  for (const char* op : {"IWICImagingFactory::CreateDecoderFromFilename", "IWICBitmapDecoder::GetFrame",
+                         "IWICImagingFactory::CreateFormatConverter", "IWICFormatConverter::Initialize",
+                         "IWICImagingFactory::CreateBitmapFromSource"}) {
+    qp::fault::Reset();
+    qp::fault::Inject(op, E_OUTOFMEMORY);
+    std::vector<uint8_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(Decode(path, pixels, w, h), E_OUTOFMEMORY) << op;
+  }
+}
+
+}  // namespace
