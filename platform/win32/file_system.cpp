@@ -163,8 +163,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
   HandleObject::Kind kind = S_ISFIFO(st.st_mode) ? HandleObject::Kind::Pipe : HandleObject::Kind::File;
   HANDLE handle = AddHandle(fd, kind, append);
   if (!handle) return INVALID_HANDLE_VALUE;
-  // Success reports whether an existing file was opened, as Windows does.
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  // The two dispositions that may create report whether the file existed, as Windows does.
+  if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
 

@@ -4,8 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/fault.h"
 #include "platform/win32/win32.h"
-#include "temp_folder.h"
+#include "win32_temp_folder.h"
 
 namespace {
 
@@ -63,6 +64,30 @@ TEST(Win32File, FailuresSetWindowsErrors) {
   EXPECT_EQ(CreateFileW(dir.Windows("exists").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
+TEST(Win32File, InjectedFaultsFailWithTheirError) {
+  TempFolder dir;
+  std::u16string path = dir.Windows("trace.txt");
+  qp::fault::Reset();
+  qp::fault::Inject("CreateFileW", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), 2, path);
+  HANDLE first = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  CloseHandle(first);
+  SetLastError(0);
+  EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  qp::fault::Inject("WriteFile", E_ABORT);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD n = 7;
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(E_ABORT));  // not a Win32 code: the HRESULT itself
+  EXPECT_EQ(n, 0u);
+  CloseHandle(h);
+  EXPECT_EQ(dir.Read("trace.txt"), "");  // a failed call does nothing
+  EXPECT_EQ(qp::fault::CallCount("CreateFileW", path), 3);
+  qp::fault::Reset();
 }
 
 TEST(Win32File, InvalidHandlesAreRefused) {

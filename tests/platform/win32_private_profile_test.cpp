@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/win32/win32.h"
-#include "temp_folder.h"
+#include "win32_temp_folder.h"
 
 namespace {
 
@@ -167,6 +169,25 @@ TEST_F(Profile, GarbageReadsAsDefaults) {
   dir.Write("odd.ini", Utf16Le("[S]\nk=v\n") + "A");  // odd byte count
   char16_t buffer[8];
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, dir.Windows("odd.ini").c_str()), 1u);
+}
+
+TEST_F(Profile, ConcurrentWritersLoseNoKey) {
+  dir.Write("printing.ini", kMixed);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        std::u16string key = u"K" + std::u16string(1, char16_t(u'a' + t)) + std::u16string(1, char16_t(u'0' + i));
+        Write(u"Scaling", key.c_str(), u"v");
+      }
+    });
+  for (auto& t : threads) t.join();
+  char16_t buffer[1024];
+  DWORD n = GetPrivateProfileStringW(u"Scaling", nullptr, u"", buffer, 1024, Path().c_str());
+  int keys = 0;
+  for (DWORD i = 0; i < n; ++i) keys += buffer[i] == 0;
+  EXPECT_EQ(keys, 2 + 40);  // Mode and Orientation, and every key written
+  EXPECT_EQ(Read(u"Last", u"x"), u"1");
 }
 
 TEST_F(Profile, BadArguments) {
