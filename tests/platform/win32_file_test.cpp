@@ -6,7 +6,7 @@
 
 #include "platform/com/fault.h"
 #include "platform/win32/win32.h"
-#include "win32_temp_folder.h"
+#include "temp_folder.h"
 
 namespace {
 

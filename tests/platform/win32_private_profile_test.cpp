@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
-#include "win32_temp_folder.h"
+#include "temp_folder.h"
 
 namespace {
 
