@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/fault.h"
 #include "session/failure.h"
 
 namespace {
@@ -52,6 +53,7 @@ class RasterPipeTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    qp::fault::Reset();
     if (renderer_.joinable()) renderer_.join();
     if (requestRead_) CloseHandle(requestRead_);
     if (replyWrite_) CloseHandle(replyWrite_);
@@ -209,6 +211,60 @@ TEST_F(RasterPipeTest, NoReplyTimesOut) {
   EXPECT_EQ(request_, "2 120\n");
 }
 
+// Platform failures during a request, with no renderer thread so that only the
+// library's calls meet the armed fault.
+struct PlatformFailureCase {
+  const char* name;
+  const char* operation;
+  HRESULT injected;
+  const char* preloadedReply;  // already in the pipe when the request starts
+  HRESULT expected;
+};
+
+void PrintTo(const PlatformFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class RasterPipePlatformFailures : public RasterPipeTest,
+                                   public ::testing::WithParamInterface<PlatformFailureCase> {};
+
+TEST_P(RasterPipePlatformFailures, Outcome) {
+  const PlatformFailureCase& c = GetParam();
+  if (*c.preloadedReply) Reply(c.preloadedReply);
+  qp::fault::Inject(c.operation, c.injected);
+  const HRESULT hr = Request(0, 120);
+  EXPECT_EQ(hr, c.expected) << std::hex << hr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RasterPipePlatformFailures,
+    ::testing::Values(
+        // Whatever stopped the request line, the renderer cannot have it.
+        PlatformFailureCase{"RequestNotWritten", "WriteFile", E_ACCESSDENIED, "", kBrokenPipe},
+        // The pipe's own error comes back in its HRESULT form.
+        PlatformFailureCase{"PeekFails", "PeekNamedPipe", E_ACCESSDENIED, "", E_ACCESSDENIED},
+        PlatformFailureCase{"ReadFails", "ReadFile", E_ACCESSDENIED, "OK\n", kBrokenPipe}),
+    [](const ::testing::TestParamInfo<PlatformFailureCase>& info) { return std::string(info.param.name); });
+
+TEST(RasterPipeOpen, DuplicatesReadFirstThenWriteAndKeepsWhatItHas) {
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+  for (int failing : {1, 2}) {
+    RasterPipe pipe;
+    qp::fault::Inject("DuplicateHandle", E_ACCESSDENIED, failing);
+    HRESULT hr = S_OK;
+    try {
+      pipe.Open(read, write);
+    } catch (const Failure& failure) {
+      hr = failure.hr;
+    }
+    qp::fault::Reset();
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    EXPECT_EQ(pipe.readHandle != nullptr, failing == 2);
+    EXPECT_EQ(pipe.writeHandle, nullptr);
+  }
+  CloseHandle(read);
+  CloseHandle(write);
+}
+
 TEST(RasterPipeOpen, AFailedDuplicationRaisesTheLastErrorAndKeepsWhatWasDuplicated) {
   HANDLE read = nullptr, write = nullptr;
   ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
@@ -220,7 +276,7 @@ TEST(RasterPipeOpen, AFailedDuplicationRaisesTheLastErrorAndKeepsWhatWasDuplicat
     } catch (const Failure& failure) {
       hr = failure.hr;
     }
-    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
     EXPECT_NE(pipe.readHandle, nullptr);
     EXPECT_EQ(pipe.writeHandle, nullptr);
   }  // the destructor closes the duplicate of read

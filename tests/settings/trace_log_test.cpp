@@ -206,6 +206,22 @@ TEST_F(TraceLogTest, APathThatDoesNotFitIn260CharactersTurnsTracingOff) {
   EXPECT_FALSE(std::filesystem::exists(tooLong / "quorbelPDF"));
 }
 
+TEST_F(TraceLogTest, AFileThatCouldNotBeCreatedStillTakesLinesOnceItExists) {
+  // The folder does not exist, so neither the log folders nor the file can be made;
+  // the path stays set all the same.
+  const std::filesystem::path missing = root_ / "missing";
+  qp_test::SetLocalAppData(Widen(missing.string()));
+  RestartTraceLog();
+  TraceEvent(u"lost", nullptr, nullptr, S_OK);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  qp_test::WriteBytes(LogPath(missing), "");
+  TraceEvent(u"kept", nullptr, nullptr, S_OK);
+  const std::vector<std::u16string> lines = Lines(LogPath(missing));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(u"\tkept\t"), std::u16string::npos);
+}
+
 TEST_F(TraceLogTest, DeletingTheFileStopsLinesUntilTheNextRestart) {
   RestartTraceLog();
   TraceEvent(u"first", nullptr, nullptr, S_OK);
