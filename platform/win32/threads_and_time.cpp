@@ -45,6 +45,7 @@ DWORD WINAPI GetCurrentThreadId() {
 
 // Recursive, as Windows critical sections are.
 void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
+  if (!section) return;
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
@@ -52,8 +53,14 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
   pthread_mutexattr_destroy(&attributes);
 }
 
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_lock(MutexOf(section)); }
-void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_unlock(MutexOf(section)); }
-void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_destroy(MutexOf(section)); }
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
+  if (section) pthread_mutex_lock(MutexOf(section));
+}
+void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
+  if (section) pthread_mutex_unlock(MutexOf(section));
+}
+void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
+  if (section) pthread_mutex_destroy(MutexOf(section));
+}
 
 }  // extern "C"
