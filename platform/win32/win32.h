@@ -61,6 +61,11 @@ BOOL WINAPI CloseHandle(HANDLE object);
 DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
 BOOL WINAPI DeleteFileW(LPCWSTR fileName);
 
+// Profile (INI) files. Reads accept UTF-8 (with or without BOM) and UTF-16LE with BOM,
+// CRLF or LF; a write keeps the file's encoding and line endings and changes only the
+// line it concerns. A file created by a write is UTF-8 with CRLF: Windows creates new
+// profile files in the system's 8-bit encoding rather than UTF-16, and UTF-8 is that
+// encoding here.
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR defaultValue, LPWSTR returnedString,
                                       DWORD size, LPCWSTR fileName);
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR appName, LPCWSTR keyName, INT defaultValue, LPCWSTR fileName);
