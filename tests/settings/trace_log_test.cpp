@@ -303,7 +303,9 @@ TEST_F(TraceLogTest, RestartsWhileOtherThreadsWriteLeaveOnlyWholeLines) {
       ASSERT_EQ(Fields(Narrow(line)).size(), 5u) << Narrow(line);
     }
     EXPECT_EQ(headers, 1u);
-    EXPECT_LE(lines.size(), 1u + 512u + 4u);
+    // 512 numbers per restart, plus at most one line per writer that took its number
+    // before the last reset and one that still held the earlier path after the next.
+    EXPECT_LE(lines.size(), 1u + 512u + 2u * 4u);
   }
 }
 
