@@ -24,7 +24,7 @@ struct TraceNode {
 };
 
 std::atomic<const WCHAR*> gTracePath{nullptr};  // null: tracing is off
-volatile LONG gLineCount = 0;                    // lines attempted since the last restart
+std::atomic<LONG> gLineCount{0};                 // lines attempted since the last restart
 std::mutex gRestartLock;                         // orders restarts among themselves only
 TraceNode* gTraceNodes = nullptr;                // guarded by gRestartLock
 
@@ -66,7 +66,7 @@ void RestartTraceLog() {
   if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
   if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF\\logs", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
 
-  InterlockedExchange(&gLineCount, 0);
+  gLineCount.exchange(0);
 
   HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -89,8 +89,8 @@ void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRE
   // Once the cap is reached the count is left alone, so that it cannot wrap round and
   // let lines through again however many events follow; it also keeps a capped call
   // down to two loads.
-  if (__atomic_load_n(&gLineCount, __ATOMIC_RELAXED) >= kMaxLines) return;
-  if (InterlockedIncrement(&gLineCount) > kMaxLines) return;
+  if (gLineCount.load(std::memory_order_relaxed) >= kMaxLines) return;
+  if (gLineCount.fetch_add(1) + 1 > kMaxLines) return;
 
   const ULONGLONG tick = GetTickCount64();
   WCHAR line[kLineBuffer];
@@ -107,3 +107,5 @@ void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRE
   WriteFile(file, line, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
   CloseHandle(file);
 }
+
+LONG TraceLineCount() { return gLineCount.load(); }

@@ -8,3 +8,5 @@
 void RestartTraceLog();
 // Appends one line; null texts are written as empty fields. Never fails.
 void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRESULT hr);
+// Lines attempted since the last restart (dropped ones included); for tests.
+LONG TraceLineCount();

@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformFailureCase{"RequestNotWritten", "WriteFile", E_ACCESSDENIED, "", kBrokenPipe},
         // The pipe's own error comes back in its HRESULT form.
         PlatformFailureCase{"PeekFails", "PeekNamedPipe", E_ACCESSDENIED, "", E_ACCESSDENIED},
+        // A failed query whose last error reads as success still fails the request.
+        PlatformFailureCase{"PeekFailsWithoutAnError", "PeekNamedPipe", QP_HR(0x80070000), "", E_FAIL},
         PlatformFailureCase{"ReadFails", "ReadFile", E_ACCESSDENIED, "OK\n", kBrokenPipe}),
     [](const ::testing::TestParamInfo<PlatformFailureCase>& info) { return std::string(info.param.name); });
 

@@ -128,7 +128,12 @@ TEST_F(TraceLogTest, AtMost512LinesFollowEachRestart) {
   TraceEvent(u"still-capped", nullptr, nullptr, S_OK);
   EXPECT_EQ(Lines().size(), 513u);
 
+  // Capped calls leave the count where it is, so it can never wrap round and let lines
+  // through again, however long the process runs.
+  EXPECT_EQ(TraceLineCount(), 512);
+
   RestartTraceLog();
+  EXPECT_EQ(TraceLineCount(), 0);
   TraceEvent(u"after-restart", nullptr, nullptr, S_OK);
   lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -194,7 +199,9 @@ TEST_F(TraceLogTest, APathThatDoesNotFitIn260CharactersTurnsTracingOff) {
 
   qp_test::SetLocalAppData(Widen(tooLong.string()));
   RestartTraceLog();
+  const LONG countWhenTurnedOff = TraceLineCount();
   TraceEvent(u"off", nullptr, nullptr, S_OK);
+  EXPECT_EQ(TraceLineCount(), countWhenTurnedOff);  // while off, events are not even counted
   EXPECT_FALSE(std::filesystem::exists(tooLong / "quorbelPDF"));
   EXPECT_EQ(Lines(LogPath(fits)).size(), 2u);
 
