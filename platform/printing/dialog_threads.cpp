@@ -1,0 +1,136 @@
+#include "platform/printing/dialog_threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace qp::printing {
+namespace {
+
+thread_local bool t_onDialogThread = false;
+std::atomic<bool> g_shuttingDown{false};
+
+class Worker {
+ public:
+  explicit Worker(const char* name) : name_(name) {}
+  ~Worker() {
+    g_shuttingDown = true;
+    {
+      std::lock_guard guard(lock_);
+      stop_ = true;
+      queue_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Post(std::function<void()> work) {
+    std::lock_guard guard(lock_);
+    if (stop_) return;
+    queue_.push_back(std::move(work));
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    wake_.notify_all();
+  }
+
+  // With the shared idle lock held by the caller.
+  bool Idle() {
+    std::lock_guard guard(lock_);
+    return queue_.empty() && !running_;
+  }
+  std::string Activity() {
+    std::lock_guard guard(lock_);
+    return std::string(name_) + ": " + (running_ ? activity_ : "idle") + ", " + std::to_string(queue_.size()) +
+           " queued";
+  }
+  void SetActivity(const std::string& what) {
+    std::lock_guard guard(lock_);
+    activity_ = what;
+  }
+
+ private:
+  void Run();
+
+  const char* name_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+  bool stop_ = false;
+  std::string activity_;
+  std::thread thread_;
+};
+
+std::mutex g_idleLock;
+std::condition_variable g_idleChanged;
+
+void Worker::Run() {
+  t_onDialogThread = true;
+  std::unique_lock guard(lock_);
+  for (;;) {
+    wake_.wait(guard, [&] { return stop_ || !queue_.empty(); });
+    if (stop_) break;
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = true;
+    activity_ = "working";
+    guard.unlock();
+    work();
+    work = nullptr;  // what the work held goes before the lane counts as idle
+    guard.lock();
+    running_ = false;
+    activity_.clear();
+    guard.unlock();
+    {
+      std::lock_guard idle(g_idleLock);
+    }
+    g_idleChanged.notify_all();
+    guard.lock();
+  }
+}
+
+Worker& WorkerFor(Lane lane) {
+  static Worker user("user lane");
+  static Worker preview("preview lane");
+  return lane == Lane::User ? user : preview;
+}
+
+thread_local Lane t_lane = Lane::User;
+
+}  // namespace
+
+void Post(Lane lane, std::function<void()> work) {
+  Worker& worker = WorkerFor(lane);
+  worker.Post([lane, work = std::move(work)] {
+    t_lane = lane;
+    work();
+  });
+  std::lock_guard idle(g_idleLock);
+  g_idleChanged.notify_all();
+}
+
+bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock idle(g_idleLock);
+  for (;;) {
+    // Preview work may post user work and back, so both must be idle at one look.
+    if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle()) return true;
+    if (g_idleChanged.wait_until(idle, deadline) == std::cv_status::timeout &&
+        std::chrono::steady_clock::now() >= deadline) {
+      if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle()) return true;
+      if (busy) *busy = WorkerFor(Lane::User).Activity() + "; " + WorkerFor(Lane::Preview).Activity();
+      return false;
+    }
+  }
+}
+
+bool OnDialogThread() { return t_onDialogThread; }
+
+bool ShuttingDown() { return g_shuttingDown.load(); }
+
+void NoteActivity(const std::string& what) {
+  if (t_onDialogThread) WorkerFor(t_lane).SetActivity(what);
+}
+
+}  // namespace qp::printing

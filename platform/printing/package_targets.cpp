@@ -1,0 +1,134 @@
+#include "platform/printing/package_targets.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/graphics/surface_access.h"
+#include "platform/printing/print_dialog.h"
+#include "platform/printing/winrt_text.h"
+
+// The graphics part supplies the surface reader; until it is linked in, preview pages
+// are recorded without their pixels.
+namespace qp::graphics {
+bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra)
+    __attribute__((weak));
+}
+
+namespace qp::printing {
+namespace {
+
+HRESULT OneTargetType(const GUID& type, UINT32* targetCount, GUID** targetTypes) {
+  if (!targetCount || !targetTypes) return E_POINTER;
+  *targetCount = 0;
+  *targetTypes = nullptr;
+  auto* types = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (!types) return E_OUTOFMEMORY;
+  types[0] = type;
+  *targetCount = 1;
+  *targetTypes = types;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT PreviewDxgiTarget::SetJobPageCount(PageCountType countType, UINT32 count) {
+  QP_FAULT_POINT("IPrintPreviewDxgiPackageTarget::SetJobPageCount", nullptr);
+  if (auto dialog = dialog_.lock()) dialog->JobPageCountSet(countType, count);
+  return S_OK;
+}
+
+HRESULT PreviewDxgiTarget::DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) {
+  QP_FAULT_POINT("IPrintPreviewDxgiPackageTarget::DrawPage", nullptr);
+  if (!pageImage) return E_INVALIDARG;
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> bgra;
+  auto reader = &qp::graphics::ReadSurfacePixels;
+  if (reader && !reader(pageImage, width, height, bgra)) return E_INVALIDARG;  // not a surface of ours
+  if (auto dialog = dialog_.lock()) dialog->PageDrawn(jobPageNumber, width, height, std::move(bgra), dpiX, dpiY);
+  return S_OK;
+}
+
+HRESULT PreviewDxgiTarget::InvalidatePreview() {
+  QP_FAULT_POINT("IPrintPreviewDxgiPackageTarget::InvalidatePreview", nullptr);
+  if (auto dialog = dialog_.lock()) dialog->InvalidatePreview();
+  return S_OK;
+}
+
+PreviewPackageTarget::PreviewPackageTarget(std::weak_ptr<Dialog> dialog)
+    : dxgi_(Make<PreviewDxgiTarget>(std::move(dialog))) {}
+
+HRESULT PreviewPackageTarget::GetPackageTargetTypes(UINT32* targetCount, GUID** targetTypes) {
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::GetPackageTargetTypes", nullptr);
+  return OneTargetType(ID_PREVIEWPACKAGETARGET_DXGI, targetCount, targetTypes);
+}
+
+HRESULT PreviewPackageTarget::GetPackageTarget(REFGUID guidTargetType, REFIID riid, void** ppvTarget) {
+  if (!ppvTarget) return E_POINTER;
+  *ppvTarget = nullptr;
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::GetPackageTarget", nullptr);
+  if (!(guidTargetType == ID_PREVIEWPACKAGETARGET_DXGI)) return E_INVALIDARG;
+  if (!dxgi_) return E_OUTOFMEMORY;
+  return dxgi_->QueryInterface(riid, ppvTarget);
+}
+
+HRESULT PreviewPackageTarget::Cancel() {
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::Cancel", nullptr);
+  return S_OK;
+}
+
+DocumentPackageTarget::DocumentPackageTarget(std::shared_ptr<JobRecord> record) : record_(std::move(record)) {}
+
+HRESULT DocumentPackageTarget::GetPackageTargetTypes(UINT32* targetCount, GUID** targetTypes) {
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::GetPackageTargetTypes", nullptr);
+  return OneTargetType(ID_DOCUMENTPACKAGETARGET_QPPDF, targetCount, targetTypes);
+}
+
+HRESULT DocumentPackageTarget::GetPackageTarget(REFGUID guidTargetType, REFIID riid, void** ppvTarget) {
+  if (!ppvTarget) return E_POINTER;
+  *ppvTarget = nullptr;
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::GetPackageTarget", nullptr);
+  if (!(guidTargetType == ID_DOCUMENTPACKAGETARGET_QPPDF)) return E_INVALIDARG;
+  return QueryInterface(riid, ppvTarget);
+}
+
+HRESULT DocumentPackageTarget::Cancel() {
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::Cancel", nullptr);
+  std::lock_guard guard(record_->lock);
+  if (record_->job.closed) return S_OK;  // already published: the job went to the printer
+  record_->job.cancelled = true;
+  std::error_code ignored;
+  std::filesystem::remove(record_->partialPath, ignored);
+  return S_OK;
+}
+
+std::string DocumentPackageTarget::PartialOutputPath() {
+  std::lock_guard guard(record_->lock);
+  return record_->partialPath;
+}
+
+void DocumentPackageTarget::PageAdded(double widthDips, double heightDips) {
+  std::lock_guard guard(record_->lock);
+  if (!record_->job.cancelled && !record_->job.closed) record_->job.pageSizesDips.emplace_back(widthDips, heightDips);
+}
+
+HRESULT DocumentPackageTarget::JobClosed() {
+  std::lock_guard guard(record_->lock);
+  std::error_code error;
+  if (record_->job.cancelled) {
+    std::filesystem::remove(record_->partialPath, error);
+    return E_ABORT;
+  }
+  if (record_->job.closed) return E_ILLEGAL_METHOD_CALL;
+  std::filesystem::rename(record_->partialPath, record_->finalPath, error);
+  if (error) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);  // the print control wrote nothing there
+  record_->job.closed = true;
+  record_->job.outputPath = record_->finalPath;
+  return S_OK;
+}
+
+bool DocumentPackageTarget::IsCancelled() {
+  std::lock_guard guard(record_->lock);
+  return record_->job.cancelled;
+}
+
+}  // namespace qp::printing

@@ -1,0 +1,117 @@
+// Stand-in internal: the print dialog of one ShowPrintUIForWindowAsync. It behaves as
+// the Windows print dialog does, without a window: on its own threads (the lanes of
+// dialog_threads.h) it raises the print-task request, asks the task for its source,
+// waits for the deferral, pulls preview pages from the source, reports option
+// changes, and prints into a document package target. What the user does comes from
+// the control surface. Everything it delivered is kept for reading back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/printing/dialog_records.h"
+#include "platform/printing/print_task.h"
+#include "platform/printing/printer_model.h"
+#include "platform/printing/ui_operation.h"
+
+namespace qp::printing {
+
+class PrintManagerObject;
+class PreviewPackageTarget;
+struct JobRecord;
+
+class Dialog : public std::enable_shared_from_this<Dialog> {
+ public:
+  Dialog(HWND window, ComPtr<PrintManagerObject> manager, ComPtr<UiOperation> operation, PrinterModel model);
+  ~Dialog();
+  Dialog(const Dialog&) = delete;
+  Dialog& operator=(const Dialog&) = delete;
+
+  // Queues the opening on the user lane; requestRaised runs there once the
+  // print-task request has been answered.
+  void Open(std::function<void()> requestRaised);
+
+  // What the user does. Each is queued on the user lane and runs in order.
+  void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
+  void SetOption(const std::u16string& id, const std::u16string& value);
+  void RaiseOptionChange(const std::optional<std::u16string>& id);
+  void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
+  void Print();
+  // Cancel once a task exists; before that, closing ends the UI operation with false.
+  void Close();
+  void EndUiOperation(AsyncStatus status, HRESULT errorCode);
+  void CompleteTask(PrintTaskCompletion completion, HRESULT readFailure);
+  void RequestSourceAgain();
+  // Ends the dialog at once, giving up whatever it waits for (a reset of the system).
+  void Abort();
+
+  // Calls from the print system's objects.
+  void TaskCreated(ComPtr<PrintTaskObject> task);
+  void UiOperationCancelled();
+  void InvalidatePreview();
+  void JobPageCountSet(PageCountType type, UINT32 count);
+  void PageDrawn(UINT32 jobPage, uint32_t width, uint32_t height, std::vector<uint8_t> bgra, FLOAT dpiX, FLOAT dpiY);
+
+  // Reading back.
+  HWND Window() const { return window_; }
+  bool Ended() const;
+  ComPtr<PrintTaskObject> Task() const;
+  bool HasSource() const;
+  std::vector<DialogCall> Calls() const;
+  std::vector<PreviewPage> PreviewPages() const;
+  std::optional<UINT32> JobPageCount() const;
+  std::optional<PrintJob> Job() const;
+  // The task's standard options as they were when its source request was over.
+  std::optional<TaskPresets> PresetsAtSource() const;
+  ComPtr<UiOperation> Operation() const { return operation_; }
+
+ private:
+  // User lane.
+  void DoOpen(const std::function<void()>& requestRaised);
+  void DoRequestSource();
+  void DoSetOption(const std::u16string& id, const std::u16string& value);
+  void DoRaiseOptionChange(const std::optional<std::u16string>& id);
+  void DoPrint();
+  void DoClose();
+  void DoFinishTask(PrintTaskCompletion completion, HRESULT readFailure);
+  // Preview lane.
+  void DoPreviewOpen(uint64_t sourceGeneration);
+  void DoPaginateAndShow();
+  void DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height);
+
+  void PostUser(void (Dialog::*step)());
+  void Record(DialogCall call);
+  void Refuse(const std::string& action, HRESULT hr);
+  void End();
+
+  const HWND window_;
+  const PrinterModel model_;
+  const ComPtr<UiOperation> operation_;
+
+  mutable std::mutex lock_;
+  bool ended_ = false;
+  bool aborted_ = false;
+  ComPtr<PrintManagerObject> manager_;
+  ComPtr<PrintTaskObject> task_;
+  ComPtr<IPrintDocumentSource> source_;
+  uint64_t sourceGeneration_ = 0;
+  ComPtr<IPrintPreviewPageCollection> collection_;
+  ComPtr<PreviewPackageTarget> previewTarget_;
+  UINT32 shownPage_ = 1;
+  FLOAT shownWidth_ = 0;
+  FLOAT shownHeight_ = 0;
+  bool invalidatePending_ = false;
+
+  mutable std::mutex recordsLock_;
+  std::vector<DialogCall> calls_;
+  std::map<UINT32, PreviewPage> previewPages_;
+  std::optional<UINT32> jobPageCount_;
+  std::shared_ptr<JobRecord> job_;
+  std::optional<TaskPresets> presets_;
+};
+
+}  // namespace qp::printing

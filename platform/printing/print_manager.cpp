@@ -1,0 +1,63 @@
+// "Windows.Graphics.Printing.PrintManager" for desktop windows: IPrintManagerInterop.
+#include <future>
+
+#include "platform/com/activation.h"
+#include "platform/printing/dialog_threads.h"
+#include "platform/printing/print_dialog.h"
+#include "platform/printing/print_system.h"
+#include "platform/printing/printing.h"
+#include "platform/printing/winrt_text.h"
+
+namespace qp::printing {
+namespace {
+
+class PrintManagerInterop final : public RuntimeClass<IPrintManagerInterop> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetForWindow(HWND appWindow, REFIID riid, void** printManager) override {
+    if (!printManager) return E_POINTER;
+    *printManager = nullptr;
+    QP_FAULT_POINT("IPrintManagerInterop::GetForWindow", nullptr);
+    ComPtr<PrintManagerObject> manager = ManagerForWindow(appWindow);
+    if (!manager) return E_INVALIDARG;
+    return manager->QueryInterface(riid, printManager);
+  }
+
+  HRESULT STDMETHODCALLTYPE ShowPrintUIForWindowAsync(HWND appWindow, REFIID riid, void** asyncOperation) override {
+    if (!asyncOperation) return E_POINTER;
+    *asyncOperation = nullptr;
+    QP_FAULT_POINT("IPrintManagerInterop::ShowPrintUIForWindowAsync", nullptr);
+    ComPtr<PrintManagerObject> manager = ManagerForWindow(appWindow);
+    if (!manager) return E_INVALIDARG;
+    ComPtr<UiOperation> operation = Make<UiOperation>();
+    if (!operation) return E_OUTOFMEMORY;
+    HRESULT hr = operation->QueryInterface(riid, asyncOperation);
+    if (FAILED(hr)) return hr;
+
+    PrinterModel model = CurrentPrinterModel();
+    auto dialog = std::make_shared<Dialog>(appWindow, manager, operation, model);
+    operation->SetDialog(dialog);
+    ShowDialog(dialog);
+    if (model.taskRequestedBeforeShowReturns && !OnDialogThread()) {
+      // The request arrives on a dialog thread while this call waits for it.
+      auto raised = std::make_shared<std::promise<void>>();
+      std::future<void> done = raised->get_future();
+      dialog->Open([raised] { raised->set_value(); });
+      done.wait();
+    } else {
+      dialog->Open(nullptr);
+    }
+    return S_OK;
+  }
+};
+
+HRESULT GetPrintManagerInterop(REFIID riid, void** factory) {
+  ComPtr<PrintManagerInterop> object = Make<PrintManagerInterop>();
+  if (!object) return E_OUTOFMEMORY;
+  return object->QueryInterface(riid, factory);
+}
+
+activation::RuntimeClassRegistrar registrar(RuntimeClass_Windows_Graphics_Printing_PrintManager,
+                                            GetPrintManagerInterop);
+
+}  // namespace
+}  // namespace qp::printing

@@ -1,0 +1,55 @@
+// Stand-in internal: the print system of the process: the print manager of each
+// window, the dialog on show, and where print jobs are written.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/com/runtime_class.h"
+#include "platform/printing/event_source.h"
+#include "platform/printing/print_manager.h"
+
+namespace qp::printing {
+
+class Dialog;
+class PrintTaskRequestedArgs;
+
+using TaskRequestedEventHandler = ITypedEventHandler<PrintManager*, PrintTaskRequestedEventArgs*>;
+
+class PrintManagerObject final : public RuntimeClass<IPrintManager> {
+ public:
+  explicit PrintManagerObject(HWND window) : window_(window) {}
+  HRESULT STDMETHODCALLTYPE add_PrintTaskRequested(TaskRequestedEventHandler* eventHandler,
+                                                   EventRegistrationToken* eventCookie) override;
+  HRESULT STDMETHODCALLTYPE remove_PrintTaskRequested(EventRegistrationToken eventCookie) override;
+  HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* className) override;
+
+  HWND Window() const { return window_; }
+  size_t HandlerCount() const { return taskRequested_.Count(); }
+  // The first failure of the handlers, else S_OK.
+  HRESULT RaiseTaskRequested(IPrintTaskRequestedEventArgs* args);
+  void ReleaseHandlers() { taskRequested_.Clear(); }
+
+ private:
+  const HWND window_;
+  EventSource<TaskRequestedEventHandler> taskRequested_;
+};
+
+// The window's print manager, made on first use; null for a window that does not exist.
+ComPtr<PrintManagerObject> ManagerForWindow(HWND window);
+// The window went away: its print manager lets go of its handlers.
+void ForgetWindow(HWND window);
+
+std::shared_ptr<Dialog> CurrentDialog();
+// Makes dialog the one on show; a previous one that is still open is closed first.
+void ShowDialog(const std::shared_ptr<Dialog>& dialog);
+
+// The folder print jobs are written to (UTF-8), made when a job starts.
+std::string JobFolder();
+void SetJobFolder(const std::string& folder);
+
+// Back to a fresh print system: the dialog ends, every print manager and its handlers
+// go, the printer model and the job folder are the defaults again.
+void ResetPrintSystem();
+
+}  // namespace qp::printing

@@ -1,0 +1,177 @@
+#include "platform/printing/print_task.h"
+
+#include <chrono>
+
+#include "platform/printing/print_dialog.h"
+#include "platform/printing/printing.h"
+#include "platform/printing/winrt_text.h"
+
+namespace qp::printing {
+namespace {
+
+class CompletedArgs final : public RuntimeClass<IPrintTaskCompletedEventArgs> {
+ public:
+  CompletedArgs(PrintTaskCompletion completion, HRESULT readFailure)
+      : completion_(completion), readFailure_(readFailure) {}
+  HRESULT STDMETHODCALLTYPE get_Completion(PrintTaskCompletion* value) override {
+    if (!value) return E_POINTER;
+    QP_FAULT_POINT("IPrintTaskCompletedEventArgs::get_Completion", nullptr);
+    if (FAILED(readFailure_)) return readFailure_;
+    *value = completion_;
+    return S_OK;
+  }
+
+ private:
+  const PrintTaskCompletion completion_;
+  const HRESULT readFailure_;
+};
+
+class Deferral final : public RuntimeClass<IPrintTaskSourceRequestedDeferral> {
+ public:
+  explicit Deferral(ComPtr<SourceRequestedArgs> args) : args_(std::move(args)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    QP_FAULT_POINT("IPrintTaskSourceRequestedDeferral::Complete", nullptr);
+    std::lock_guard guard(lock_);
+    if (!args_) return S_OK;  // completing twice changes nothing
+    ComPtr<SourceRequestedArgs> args = std::move(args_);
+    args->CompleteDeferral();
+    return S_OK;
+  }
+
+ private:
+  std::mutex lock_;
+  ComPtr<SourceRequestedArgs> args_;
+};
+
+}  // namespace
+
+PrintTaskObject::PrintTaskObject(std::u16string title, ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler,
+                                 ComPtr<TaskOptions> options)
+    : title_(std::move(title)), options_(std::move(options)), sourceHandler_(std::move(sourceHandler)) {}
+
+HRESULT PrintTaskObject::get_Options(IPrintTaskOptionsCore** value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  QP_FAULT_POINT("IPrintTask::get_Options", nullptr);
+  return options_.CopyTo(value);
+}
+
+HRESULT PrintTaskObject::add_Completed(TaskCompletedHandler* eventHandler, EventRegistrationToken* eventCookie) {
+  QP_FAULT_POINT("IPrintTask::add_Completed", nullptr);
+  return completed_.Add(eventHandler, eventCookie);
+}
+
+HRESULT PrintTaskObject::remove_Completed(EventRegistrationToken eventCookie) {
+  QP_FAULT_POINT("IPrintTask::remove_Completed", nullptr);
+  return completed_.Remove(eventCookie);
+}
+
+HRESULT PrintTaskObject::GetRuntimeClassName(HSTRING* className) {
+  return NewHString(u"Windows.Graphics.Printing.PrintTask", className);
+}
+
+ComPtr<IPrintTaskSourceRequestedHandler> PrintTaskObject::SourceHandler() const {
+  std::lock_guard guard(lock_);
+  return sourceHandler_;
+}
+
+HRESULT PrintTaskObject::RaiseCompleted(PrintTaskCompletion completion, HRESULT readFailure) {
+  ComPtr<CompletedArgs> args = Make<CompletedArgs>(completion, readFailure);
+  if (!args) return E_OUTOFMEMORY;
+  HRESULT first = S_OK;
+  for (auto& handler : completed_.Snapshot()) {
+    HRESULT hr = handler->Invoke(this, args.Get());
+    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+  }
+  return first;
+}
+
+void PrintTaskObject::ReleaseHandlers() {
+  ComPtr<IPrintTaskSourceRequestedHandler> released;
+  {
+    std::lock_guard guard(lock_);
+    released = std::move(sourceHandler_);
+  }
+  completed_.Clear();
+}
+
+PrintTaskRequestObject::PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model)
+    : dialog_(std::move(dialog)), model_(std::move(model)) {}
+
+HRESULT PrintTaskRequestObject::CreatePrintTask(HSTRING title, IPrintTaskSourceRequestedHandler* handler,
+                                                IPrintTask** task) {
+  if (!task) return E_POINTER;
+  *task = nullptr;
+  QP_FAULT_POINT("IPrintTaskRequest::CreatePrintTask", nullptr);
+  if (!handler) return E_INVALIDARG;
+  std::shared_ptr<Dialog> dialog = dialog_.lock();
+  if (!dialog) return E_ABORT;
+  ComPtr<TaskOptions> options = Make<TaskOptions>(model_);
+  if (!options) return E_OUTOFMEMORY;
+  ComPtr<PrintTaskObject> created =
+      Make<PrintTaskObject>(TextOf(title), ComPtr<IPrintTaskSourceRequestedHandler>(handler), options);
+  if (!created) return E_OUTOFMEMORY;
+  dialog->TaskCreated(created);
+  *task = created.Detach();
+  return S_OK;
+}
+
+HRESULT PrintTaskRequestedArgs::get_Request(IPrintTaskRequest** value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  QP_FAULT_POINT("IPrintTaskRequestedEventArgs::get_Request", nullptr);
+  return request_.CopyTo(value);
+}
+
+HRESULT SourceRequestedArgs::SetSource(IPrintDocumentSource* source) {
+  QP_FAULT_POINT("IPrintTaskSourceRequestedArgs::SetSource", nullptr);
+  if (!source) return E_INVALIDARG;
+  ComPtr<IPrintDocumentSource> old;
+  std::lock_guard guard(lock_);
+  old = std::exchange(source_, ComPtr<IPrintDocumentSource>(source));
+  return S_OK;
+}
+
+HRESULT SourceRequestedArgs::GetDeferral(IPrintTaskSourceRequestedDeferral** deferral) {
+  if (!deferral) return E_POINTER;
+  *deferral = nullptr;
+  QP_FAULT_POINT("IPrintTaskSourceRequestedArgs::GetDeferral", nullptr);
+  ComPtr<Deferral> made = Make<Deferral>(ComPtr<SourceRequestedArgs>(this));
+  if (!made) return E_OUTOFMEMORY;
+  {
+    std::lock_guard guard(lock_);
+    ++deferralsOpen_;
+    deferralTaken_ = true;
+  }
+  *deferral = made.Detach();
+  return S_OK;
+}
+
+void SourceRequestedArgs::CompleteDeferral() {
+  {
+    std::lock_guard guard(lock_);
+    if (deferralsOpen_ > 0) --deferralsOpen_;
+  }
+  changed_.notify_all();
+}
+
+bool SourceRequestedArgs::WaitForDeferral(const std::function<bool()>& giveUp) {
+  std::unique_lock guard(lock_);
+  while (deferralsOpen_ > 0) {
+    if (giveUp()) return false;
+    changed_.wait_for(guard, std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+ComPtr<IPrintDocumentSource> SourceRequestedArgs::Source() const {
+  std::lock_guard guard(lock_);
+  return source_;
+}
+
+bool SourceRequestedArgs::DeferralTaken() const {
+  std::lock_guard guard(lock_);
+  return deferralTaken_;
+}
+
+}  // namespace qp::printing

@@ -1,0 +1,89 @@
+// Stand-in internal: a print task and the objects of its life: the print-task request
+// and its event arguments, the source request with its deferral, and the completion.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/com/runtime_class.h"
+#include "platform/printing/event_source.h"
+#include "platform/printing/task_options.h"
+
+namespace qp::printing {
+
+class Dialog;
+
+using TaskCompletedHandler = ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>;
+using TaskRequestedHandler = ITypedEventHandler<PrintManager*, PrintTaskRequestedEventArgs*>;
+
+class PrintTaskObject final : public RuntimeClass<IPrintTask> {
+ public:
+  PrintTaskObject(std::u16string title, ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler,
+                  ComPtr<TaskOptions> options);
+
+  HRESULT STDMETHODCALLTYPE get_Options(IPrintTaskOptionsCore** value) override;
+  HRESULT STDMETHODCALLTYPE add_Completed(TaskCompletedHandler* eventHandler, EventRegistrationToken* eventCookie) override;
+  HRESULT STDMETHODCALLTYPE remove_Completed(EventRegistrationToken eventCookie) override;
+  HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* className) override;
+
+  const std::u16string& Title() const { return title_; }
+  TaskOptions* Options() const { return options_.Get(); }
+  ComPtr<IPrintTaskSourceRequestedHandler> SourceHandler() const;
+  size_t CompletedHandlerCount() const { return completed_.Count(); }
+  // Raises Completed with the completion, or with one whose get_Completion fails with
+  // readFailure; the first failure of the handlers, else S_OK.
+  HRESULT RaiseCompleted(PrintTaskCompletion completion, HRESULT readFailure);
+  // The dialog is gone: the source handler and the completion handlers are let go.
+  void ReleaseHandlers();
+
+ private:
+  const std::u16string title_;
+  const ComPtr<TaskOptions> options_;
+  mutable std::mutex lock_;
+  ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler_;
+  EventSource<TaskCompletedHandler> completed_;
+};
+
+class PrintTaskRequestObject final : public RuntimeClass<IPrintTaskRequest> {
+ public:
+  PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model);
+  HRESULT STDMETHODCALLTYPE CreatePrintTask(HSTRING title, IPrintTaskSourceRequestedHandler* handler,
+                                            IPrintTask** task) override;
+
+ private:
+  const std::weak_ptr<Dialog> dialog_;
+  const PrinterModel model_;
+};
+
+class PrintTaskRequestedArgs final : public RuntimeClass<IPrintTaskRequestedEventArgs> {
+ public:
+  explicit PrintTaskRequestedArgs(ComPtr<PrintTaskRequestObject> request) : request_(std::move(request)) {}
+  HRESULT STDMETHODCALLTYPE get_Request(IPrintTaskRequest** value) override;
+
+ private:
+  ComPtr<PrintTaskRequestObject> request_;
+};
+
+class SourceRequestedArgs final : public RuntimeClass<IPrintTaskSourceRequestedArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE SetSource(IPrintDocumentSource* source) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(IPrintTaskSourceRequestedDeferral** deferral) override;
+
+  void CompleteDeferral();
+  // After the handler returned: waits until every deferral taken is complete. False
+  // when the wait was given up (the dialog closed or the process exits).
+  bool WaitForDeferral(const std::function<bool()>& giveUp);
+  ComPtr<IPrintDocumentSource> Source() const;
+  bool DeferralTaken() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  ComPtr<IPrintDocumentSource> source_;
+  int deferralsOpen_ = 0;
+  bool deferralTaken_ = false;
+};
+
+}  // namespace qp::printing

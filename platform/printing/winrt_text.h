@@ -1,0 +1,45 @@
+// Stand-in internal: moving texts between HSTRINGs and the print system's own
+// std::u16string fields, and the fault check every print-system operation starts with.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/fault.h"
+#include "platform/com/hstring.h"
+
+namespace qp::printing {
+
+// The characters of an HSTRING (the empty text for null).
+std::u16string TextOf(HSTRING string);
+
+// A new HSTRING holding a copy of text, for an out-argument the caller deletes.
+HRESULT NewHString(std::u16string_view text, HSTRING* out);
+
+// An owned HSTRING, deleted when it goes.
+class HString {
+ public:
+  HString() = default;
+  explicit HString(std::u16string_view text) { NewHString(text, &value_); }
+  HString(const HString&) = delete;
+  HString& operator=(const HString&) = delete;
+  ~HString() { WindowsDeleteString(value_); }
+  HSTRING Get() const { return value_; }
+  HSTRING* Put() {
+    WindowsDeleteString(value_);
+    value_ = nullptr;
+    return &value_;
+  }
+
+ private:
+  HSTRING value_ = nullptr;
+};
+
+}  // namespace qp::printing
+
+// Starts an operation: an armed fault for it is returned at once.
+#define QP_FAULT_POINT(operation, argument)                                                  \
+  do {                                                                                       \
+    if (HRESULT qpFaultHr = ::qp::fault::Check(operation, argument); FAILED(qpFaultHr)) \
+      return qpFaultHr;                                                                      \
+  } while (0)
