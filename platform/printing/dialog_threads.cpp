@@ -11,6 +11,9 @@ namespace {
 
 thread_local bool t_onDialogThread = false;
 std::atomic<bool> g_shuttingDown{false};
+// Moves on with every post and every finished piece of work, so that an idle check
+// can tell that nothing happened between its two looks.
+std::atomic<uint64_t> g_generation{0};
 
 class Worker {
  public:
@@ -30,6 +33,7 @@ class Worker {
     std::lock_guard guard(lock_);
     if (stop_) return;
     queue_.push_back(std::move(work));
+    ++g_generation;
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     wake_.notify_all();
   }
@@ -81,6 +85,7 @@ void Worker::Run() {
     guard.lock();
     running_ = false;
     activity_.clear();
+    ++g_generation;
     guard.unlock();
     {
       std::lock_guard idle(g_idleLock);
@@ -115,10 +120,14 @@ bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy) {
   std::unique_lock idle(g_idleLock);
   for (;;) {
     // Preview work may post user work and back, so both must be idle at one look.
-    if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle()) return true;
+    uint64_t before = g_generation.load();
+    if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle() && g_generation.load() == before)
+      return true;
     if (g_idleChanged.wait_until(idle, deadline) == std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= deadline) {
-      if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle()) return true;
+      before = g_generation.load();
+      if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle() && g_generation.load() == before)
+        return true;
       if (busy) *busy = WorkerFor(Lane::User).Activity() + "; " + WorkerFor(Lane::Preview).Activity();
       return false;
     }

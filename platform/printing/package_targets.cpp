@@ -7,13 +7,6 @@
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/winrt_text.h"
 
-// The graphics part supplies the surface reader; until it is linked in, preview pages
-// are recorded without their pixels.
-namespace qp::graphics {
-bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra)
-    __attribute__((weak));
-}
-
 namespace qp::printing {
 namespace {
 
@@ -42,8 +35,8 @@ HRESULT PreviewDxgiTarget::DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImag
   if (!pageImage) return E_INVALIDARG;
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> bgra;
-  auto reader = &qp::graphics::ReadSurfacePixels;
-  if (reader && !reader(pageImage, width, height, bgra)) return E_INVALIDARG;  // not a surface of ours
+  // The preview keeps a copy: the document may reuse or free the surface at once.
+  if (!qp::graphics::ReadSurfacePixels(pageImage, width, height, bgra)) return E_INVALIDARG;
   if (auto dialog = dialog_.lock()) dialog->PageDrawn(jobPageNumber, width, height, std::move(bgra), dpiX, dpiY);
   return S_OK;
 }

@@ -1,0 +1,152 @@
+// The control surface of the platform stand-in: what a test or a tool does as the print
+// dialog's user and as the printer, and how it reads back what the dialog holds. The
+// product never includes this header.
+//
+// User actions are asynchronous, as a person's are: each is queued on the dialog's
+// user thread and runs after the actions before it; preview requests run on the
+// dialog's preview thread at the same time. Call WaitIdle before reading results.
+// Actions that do not fit the dialog's state (printing before there is a source,
+// completing a task that does not exist) do nothing but add a "Refused:<action>"
+// entry to Calls().
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/com/fault.h"
+#include "platform/printing/dialog_records.h"
+#include "platform/printing/printer_model.h"
+
+namespace qp::sim {
+
+using printing::DialogCall;
+using printing::OptionInfo;
+using printing::PaperSize;
+using printing::PreviewPage;
+using printing::PrinterModel;
+using printing::PrintJob;
+using printing::TaskPresets;
+
+// ---- the whole system
+
+// Ends the dialog, drops every print manager and its handlers, disarms all faults, and
+// restores the default printer model and job folder. Call between tests.
+void Reset();
+
+// ---- windows
+
+// Creates a window for which IsWindow is true and GetForWindow gives a print manager.
+HWND CreateWindow();
+// Destroys the window; its print manager lets go of its handlers.
+void DestroyWindow(HWND window);
+
+// ---- the printer
+
+// The printer model that the next dialog (and its print tasks) will use.
+PrinterModel GetPrinterModel();
+// Sets the printer model: papers, imageable inset, optional interfaces, request timing.
+void SetPrinterModel(const PrinterModel& model);
+// The folder (UTF-8) where print jobs are written; made on first use; a fresh one per process by default.
+void SetJobFolder(const std::string& folder);
+// The folder where print jobs are written now.
+std::string JobFolder();
+
+// ---- acting as the user (asynchronous; on the dialog on show)
+
+// Shows job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) at width x height DIPs (0 x 0 allowed).
+void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
+// Chooses an item or types a text (cut to MaxCharacters) for the option id, then raises OptionChanged.
+void SetOptionValue(const std::u16string& id, const std::u16string& value);
+// Raises OptionChanged for id without changing anything.
+void RaiseOptionChange(const std::u16string& id);
+// Raises OptionChanged with a null option id.
+void RaiseNullOptionChange();
+// Replaces the task's custom page ranges (first, last) and raises OptionChanged for "CustomPageRanges".
+void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
+// Presses Print: BeginValidation, MakeDocument into a new job, then the task completes (Submitted or Failed).
+void Print();
+// Presses Cancel: the task completes as Canceled (before a task exists: as CloseDialog).
+void Cancel();
+// Closes the dialog: before a task exists the UI operation ends Completed with false; after, as Cancel.
+void CloseDialog();
+// Ends the UI operation with status (Completed gives true) and errorCode; without a task the dialog ends too.
+void EndUiOperation(AsyncStatus status, HRESULT errorCode = S_OK);
+// Completes the task with completion (any value, also one outside the enumeration).
+void CompleteTask(PrintTaskCompletion completion);
+// Completes the task with a completion whose get_Completion fails with readFailure.
+void CompleteTaskUnreadable(HRESULT readFailure);
+// Calls the task's source-requested handler again (new arguments; a new source restarts the preview).
+void RequestSourceAgain();
+// Asks the document for a preview page again: the same as ShowPage.
+void RequestPreviewPage(UINT32 jobPage, FLOAT width, FLOAT height);
+
+// ---- waiting
+
+// Waits until the dialog's threads have nothing queued or running; on timeout writes
+// what is still busy to stderr and returns false.
+bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// ---- reading what the dialog holds (the dialog on show, or the last one)
+
+// Whether a dialog was shown since the last Reset.
+bool HasDialog();
+// Whether that dialog has ended (printed, cancelled, closed or completed).
+bool DialogEnded();
+// The window the dialog was shown for.
+HWND DialogWindow();
+// Whether the dialog has a print task.
+bool HasTask();
+// The title the task was created with.
+std::u16string TaskTitle();
+// Whether the document handed a source to the task.
+bool HasSource();
+// The status of the UI operation (nothing without a dialog).
+std::optional<AsyncStatus> UiOperationStatus();
+// The displayed option ids, in display order.
+std::vector<std::u16string> DisplayedOptions();
+// Every option of the task (standard ones first, then custom ones in creation order).
+std::vector<OptionInfo> Options();
+// One option by id.
+std::optional<OptionInfo> Option(const std::u16string& id);
+// The job page count the document last set on the preview target.
+std::optional<UINT32> JobPageCount();
+// Every preview page delivered, by job page number.
+std::vector<PreviewPage> PreviewPages();
+// One preview page by job page number.
+std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage);
+// The print job of the last Print.
+std::optional<PrintJob> Job();
+// The task's standard options when its source request was over (the presets it received).
+std::optional<TaskPresets> PresetsAtSource();
+// The task's standard options now.
+std::optional<TaskPresets> CurrentTaskOptions();
+// The page description the task gives now.
+std::optional<PrintPageDescription> PageDescription();
+// Every call the dialog made into the application's objects, in order, with results.
+std::vector<DialogCall> Calls();
+// The calls named what, in order.
+std::vector<DialogCall> CallsOf(const std::string& what);
+// Handlers registered now: PrintTaskRequested of the window's manager.
+size_t TaskRequestedHandlerCount(HWND window);
+// Handlers registered now on the task: Completed.
+size_t CompletedHandlerCount();
+// Handlers registered now on the task's option details: OptionChanged.
+size_t OptionChangedHandlerCount();
+// Handlers registered now on the task's option details: BeginValidation.
+size_t BeginValidationHandlerCount();
+
+// ---- faults (re-exported from platform/com/fault.h)
+
+// Arms a fault: the nth matching call of operation ("Interface::Method") fails with hr, times in a row.
+using qp::fault::Inject;
+// Matching calls of operation so far (only those with argument when it is not empty).
+using qp::fault::CallCount;
+// Names of every operation called since the last reset, in first-call order.
+using qp::fault::OperationsSeen;
+// Disarms every fault and forgets the counts.
+inline void ResetFaults() { qp::fault::Reset(); }
+
+}  // namespace qp::sim
