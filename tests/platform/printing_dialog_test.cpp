@@ -1,0 +1,320 @@
+// The print dialog's sequence against a small scripted document source and host.
+#include <filesystem>
+#include <fstream>
+
+#include "tests/platform/printing_test_host.h"
+
+namespace printing_test {
+namespace {
+
+namespace sim = qp::sim;
+
+std::vector<std::string> CallNames() {
+  std::vector<std::string> names;
+  for (auto& call : sim::Calls()) names.push_back(call.what);
+  return names;
+}
+
+AsyncStatus Status(IAsyncOperation<bool>* operation) {
+  ComPtr<IAsyncInfo> info;
+  EXPECT_EQ(operation->QueryInterface(IID_PPV_ARGS(&info)), S_OK);
+  AsyncStatus status = Started;
+  EXPECT_EQ(info->get_Status(&status), S_OK);
+  return status;
+}
+
+using PrintDialog = PrintingTest;
+
+TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
+  {
+    TestHost host;
+    host.invalidateOnChange = true;
+    ASSERT_EQ(host.Show(), S_OK);
+    ASSERT_TRUE(sim::WaitIdle());
+
+    // Opening: the request, the source, then the preview of the first page.
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"PrintTaskRequested", "SourceRequested",
+                                                     "GetPreviewPageCollection", "Paginate", "MakePage"}));
+    for (auto& call : sim::Calls()) EXPECT_EQ(call.hr, S_OK) << call.what;
+    EXPECT_EQ(sim::TaskTitle(), u"Quarterly report");
+    EXPECT_FALSE(host.source->callbackThreads.Includes(std::this_thread::get_id()));
+    EXPECT_EQ(sim::JobPageCount(), 2u);
+
+    // The presets the task received while its source was requested.
+    auto presets = sim::PresetsAtSource();
+    ASSERT_TRUE(presets);
+    EXPECT_EQ(presets->orientation, PrintOrientation_Landscape);
+    EXPECT_EQ(presets->copies, 2u);
+    EXPECT_EQ(presets->mediaSize, PrintMediaSize_IsoA3);
+    EXPECT_EQ(sim::DisplayedOptions().front(), u"qpScaleMode");
+    EXPECT_EQ(sim::Option(u"qpScaleMode")->value, u"fit");
+
+    // The second page at a size of the user's choice.
+    sim::ShowPage(2, 400, 600);
+    ASSERT_TRUE(sim::WaitIdle());
+    auto makePages = sim::CallsOf("MakePage");
+    ASSERT_EQ(makePages.size(), 2u);
+    EXPECT_EQ(makePages[1].page, 2u);
+    EXPECT_EQ(makePages[1].width, 400);
+    auto second = sim::PreviewPageOf(2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->pixelWidth, 100u);
+    EXPECT_EQ(second->pixelHeight, 150u);
+    EXPECT_EQ(second->dpiX, 24.0f);
+    ASSERT_EQ(second->bgra.size(), 100u * 150u * 4u);
+    auto colour = PageColour(2);
+    EXPECT_TRUE(std::equal(colour.begin(), colour.end(), second->bgra.begin() + 4 * (75 * 100 + 50)));
+    EXPECT_EQ(sim::PreviewPageOf(1)->drawCount, 1);
+
+    // An option change: the host sees the id and invalidates, the dialog paginates
+    // again and draws the shown page again.
+    sim::SetOptionValue(u"qpScaleMode", u"actual");
+    ASSERT_TRUE(sim::WaitIdle());
+    EXPECT_EQ(sim::Option(u"qpScaleMode")->value, u"actual");
+    {
+      std::lock_guard guard(host.seen.lock);
+      EXPECT_EQ(host.seen.changedIds, std::vector<std::u16string>{u"qpScaleMode"});
+    }
+    EXPECT_EQ(host.source->paginations.load(), 2);
+    EXPECT_EQ(sim::PreviewPageOf(2)->drawCount, 2);
+
+    sim::Print();
+    ASSERT_TRUE(sim::WaitIdle());
+    auto names = CallNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"BeginValidation", "MakeDocument", "Completed"}));
+    {
+      std::lock_guard guard(host.seen.lock);
+      EXPECT_EQ(host.seen.validations, 1);
+      EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Submitted});
+    }
+    auto job = sim::Job();
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->closed);
+    EXPECT_FALSE(job->cancelled);
+    ASSERT_EQ(job->pageSizesDips.size(), 2u);
+    // A3 landscape: 420 x 297 mm.
+    EXPECT_NEAR(job->pageSizesDips[0].first, 420 / 25.4 * 96, 0.01);
+    EXPECT_NEAR(job->pageSizesDips[0].second, 297 / 25.4 * 96, 0.01);
+    std::ifstream file(job->outputPath);
+    std::string firstLine;
+    std::getline(file, firstLine);
+    EXPECT_EQ(firstLine.rfind("page 1 ", 0), 0u) << firstLine;
+    EXPECT_FALSE(std::filesystem::exists(job->outputPath + ".partial"));
+
+    EXPECT_TRUE(sim::DialogEnded());
+    EXPECT_EQ(Status(host.operation.Get()), Completed);
+    boolean shown = 0;
+    EXPECT_EQ(host.operation->GetResults(&shown), S_OK);
+    EXPECT_EQ(shown, 1);
+    // The dialog is gone: it let go of the handlers and the source it was handed.
+    EXPECT_EQ(sim::CompletedHandlerCount(), 0u);
+    EXPECT_EQ(sim::OptionChangedHandlerCount(), 0u);
+    EXPECT_EQ(host.source->RefCountForTesting(), 1u);
+    host.Close();
+  }
+}
+
+TEST_F(PrintDialog, CancelCompletesTheTaskAsCanceledAndWritesNoJob) {
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  sim::Cancel();
+  ASSERT_TRUE(sim::WaitIdle());
+  {
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Canceled});
+  }
+  EXPECT_FALSE(sim::Job());
+  EXPECT_EQ(Status(host.operation.Get()), Completed);
+  EXPECT_TRUE(!std::filesystem::exists(folder_) || std::filesystem::is_empty(folder_));
+  host.Close();
+}
+
+TEST_F(PrintDialog, FailedOrUnfinishedPrintJobsLeaveNothingThatLooksPrinted) {
+  for (bool failPrint : {true, false}) {
+    SCOPED_TRACE(failPrint ? "MakeDocument fails" : "the job is never closed");
+    TestHost host;
+    host.source->failPrint = failPrint;
+    host.source->leaveJobOpen = !failPrint;
+    ASSERT_EQ(host.Show(), S_OK);
+    sim::Print();
+    ASSERT_TRUE(sim::WaitIdle());
+    {
+      std::lock_guard guard(host.seen.lock);
+      EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Failed});
+    }
+    auto job = sim::Job();
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_FALSE(job->closed);
+    EXPECT_TRUE(job->outputPath.empty());
+    for (auto& entry : std::filesystem::directory_iterator(folder_)) ADD_FAILURE() << entry.path();
+    host.Close();
+    sim::Reset();
+    sim::SetJobFolder(folder_.string());
+  }
+}
+
+TEST_F(PrintDialog, FaultAtCreatePrintTaskLeavesTheDialogWithoutATask) {
+  sim::Inject("IPrintTaskRequest::CreatePrintTask", E_OUTOFMEMORY);
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  auto calls = sim::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].what, "PrintTaskRequested");
+  EXPECT_EQ(calls[0].hr, E_OUTOFMEMORY);
+  EXPECT_FALSE(sim::HasTask());
+  EXPECT_EQ(Status(host.operation.Get()), Started);
+
+  // The user closes the dialog: nothing was printed and the operation says so.
+  sim::CloseDialog();
+  ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_EQ(Status(host.operation.Get()), Completed);
+  boolean result = 1;
+  EXPECT_EQ(host.operation->GetResults(&result), S_OK);
+  EXPECT_EQ(result, 0);
+  host.Close();
+}
+
+TEST_F(PrintDialog, UiOperationEndsAsTheControlSurfaceSays) {
+  struct Case {
+    AsyncStatus status;
+    HRESULT code;
+    HRESULT resultsHr;
+  } cases[] = {{Canceled, S_OK, E_ILLEGAL_METHOD_CALL}, {Error, E_ACCESSDENIED, E_ACCESSDENIED}};
+  for (auto& c : cases) {
+    TestHost host(/*register_=*/false);
+    ASSERT_EQ(host.Show(), S_OK);
+    sim::EndUiOperation(c.status, c.code);
+    ASSERT_TRUE(sim::WaitIdle());
+    ComPtr<IAsyncInfo> info;
+    ASSERT_EQ(host.operation.As(&info), S_OK);
+    AsyncStatus status = Started;
+    HRESULT code = S_FALSE;
+    EXPECT_EQ(info->get_Status(&status), S_OK);
+    EXPECT_EQ(info->get_ErrorCode(&code), S_OK);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(code, c.code);
+    boolean result = 0;
+    EXPECT_EQ(host.operation->GetResults(&result), c.resultsHr);
+    EXPECT_TRUE(sim::DialogEnded());
+  }
+}
+
+TEST_F(PrintDialog, TaskCompletesWithAnyValueOrAnUnreadableCompletion) {
+  for (auto completion : {PrintTaskCompletion_Abandoned, PrintTaskCompletion_Failed, PrintTaskCompletion(7)}) {
+    TestHost host;
+    ASSERT_EQ(host.Show(), S_OK);
+    sim::CompleteTask(completion);
+    ASSERT_TRUE(sim::WaitIdle());
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{completion});
+  }
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  sim::CompleteTaskUnreadable(E_UNEXPECTED);
+  ASSERT_TRUE(sim::WaitIdle());
+  std::lock_guard guard(host.seen.lock);
+  EXPECT_TRUE(host.seen.completions.empty());
+  EXPECT_EQ(host.seen.completionReadFailures, std::vector<HRESULT>{E_UNEXPECTED});
+}
+
+TEST_F(PrintDialog, TaskRequestCanArriveBeforeShowReturns) {
+  for (bool early : {true, false}) {
+    auto model = sim::GetPrinterModel();
+    model.taskRequestedBeforeShowReturns = early;
+    sim::SetPrinterModel(model);
+    TestHost host;
+    host.holdDeferral = true;  // keeps the dialog from going on past the source request
+    ASSERT_EQ(host.Show(), S_OK);
+    if (early) {
+      // Already there, and not on this thread.
+      EXPECT_TRUE(host.Task());
+      std::lock_guard guard(host.seen.lock);
+      ASSERT_FALSE(host.seen.threads.empty());
+      EXPECT_NE(host.seen.threads[0], std::this_thread::get_id());
+    }
+    host.WaitForHeldDeferral()->Complete();
+    ASSERT_TRUE(sim::WaitIdle());
+    EXPECT_TRUE(host.Task());
+    host.Close();
+    sim::Reset();
+    sim::SetJobFolder(folder_.string());
+  }
+}
+
+TEST_F(PrintDialog, DeferralHoldsThePreviewBackUntilComplete) {
+  TestHost host;
+  host.holdDeferral = true;
+  ASSERT_EQ(host.Show(), S_OK);
+  ComPtr<IPrintTaskSourceRequestedDeferral> deferral = host.WaitForHeldDeferral();
+  // The source has been handed over, but the dialog waits for the deferral.
+  std::string busy;
+  EXPECT_FALSE(sim::WaitIdle(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(sim::CallsOf("GetPreviewPageCollection").empty());
+  EXPECT_EQ(deferral->Complete(), S_OK);
+  EXPECT_EQ(deferral->Complete(), S_OK);  // a second Complete changes nothing
+  ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_EQ(sim::CallsOf("GetPreviewPageCollection").size(), 1u);
+  EXPECT_EQ(sim::CallsOf("MakePage").size(), 1u);
+  host.Close();
+}
+
+TEST_F(PrintDialog, KeepsCallingTheHostsObjectsAfterItClosedItsSession) {
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  host.Close();
+
+  sim::RequestPreviewPage(1, 0, 0);
+  sim::RequestSourceAgain();
+  sim::RaiseNullOptionChange();
+  ASSERT_TRUE(sim::WaitIdle());
+  auto makePages = sim::CallsOf("MakePage");
+  ASSERT_EQ(makePages.size(), 2u);
+  EXPECT_EQ(makePages[1].hr, E_ABORT);  // the source refuses once closed
+  EXPECT_EQ(sim::CallsOf("SourceRequested").size(), 2u);
+  {
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.sourceRequests, 2);
+    EXPECT_TRUE(host.seen.changedIds.empty()) << "the host removed its option handler";
+  }
+  // The print system still holds the source until the dialog is gone.
+  EXPECT_GT(host.source->RefCountForTesting(), 1u);
+  sim::CloseDialog();
+  ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_EQ(host.source->RefCountForTesting(), 1u);
+}
+
+TEST_F(PrintDialog, UserInputFollowsTheOptionsRules) {
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  sim::SetOptionValue(u"qpScaleMode", u"custom");         // not one of its items
+  sim::SetOptionValue(u"noSuchOption", u"x");              // not an option of the task
+  sim::SetOptionValue(u"PageOrientation", u"Portrait");    // a standard option
+  sim::RaiseNullOptionChange();
+  sim::SetCustomPageRanges({{2, 2}, {1, 1}});
+  ASSERT_TRUE(sim::WaitIdle());
+
+  EXPECT_EQ(sim::Option(u"qpScaleMode")->value, u"fit");
+  EXPECT_EQ(sim::CallsOf("Refused:SetOption").size(), 2u);
+  EXPECT_EQ(sim::CurrentTaskOptions()->orientation, PrintOrientation_Portrait);
+  EXPECT_EQ(sim::Option(u"CustomPageRanges")->value, u"2,1");
+  {
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.changedIds,
+              (std::vector<std::u16string>{u"PageOrientation", u"<null>", u"CustomPageRanges"}));
+  }
+  // The paper turned: the preview paginates again.
+  EXPECT_EQ(host.source->paginations.load(), 2);
+  auto description = sim::PageDescription();
+  ASSERT_TRUE(description);
+  EXPECT_LT(description->PageSize.Width, description->PageSize.Height);
+  host.Close();
+}
+
+}  // namespace
+}  // namespace printing_test
