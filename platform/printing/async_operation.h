@@ -4,7 +4,7 @@
 
 #include "platform/printing/winrt_types.h"
 
-enum AsyncStatus { Started = 0, Completed = 1, Canceled = 2, Error = 3 };
+enum AsyncStatus : int { Started = 0, Completed = 1, Canceled = 2, Error = 3 };
 
 struct IAsyncInfo : IInspectable {
   QP_IID(0x51501004, 0x5150, 0x4C01, 0x80, 0x00, 0x51, 0x50, 0x10, 0x04, 0x00, 0x04)

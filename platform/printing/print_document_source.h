@@ -11,7 +11,7 @@ struct IDXGISurface;
 // document.
 #define JOB_PAGE_APPLICATION_DEFINED 0xFFFFFFFFu
 
-enum PageCountType { FinalPageCount = 0, IntermediatePageCount = 1 };
+enum PageCountType : int { FinalPageCount = 0, IntermediatePageCount = 1 };
 
 // The target type that GetPackageTarget gives the preview target for; it is also the
 // interface identifier of IPrintPreviewDxgiPackageTarget.

@@ -7,7 +7,7 @@
 #include "platform/printing/print_document_source.h"
 #include "platform/printing/print_task_options.h"
 
-enum PrintTaskCompletion {
+enum PrintTaskCompletion : int {
   PrintTaskCompletion_Abandoned = 0,
   PrintTaskCompletion_Canceled = 1,
   PrintTaskCompletion_Failed = 2,

@@ -5,7 +5,7 @@
 
 #include "platform/printing/print_task_options.h"
 
-enum PrintOptionType {
+enum PrintOptionType : int {
   PrintOptionType_Unknown = 0,
   PrintOptionType_Number = 1,
   PrintOptionType_Text = 2,
@@ -13,7 +13,7 @@ enum PrintOptionType {
   PrintOptionType_Toggle = 4,
 };
 
-enum PrintOptionStates {
+enum PrintOptionStates : int {
   PrintOptionStates_None = 0,
   PrintOptionStates_Enabled = 1,
   PrintOptionStates_Constrained = 2,

@@ -5,13 +5,13 @@
 
 #include "platform/printing/collections.h"
 
-enum PrintOrientation {
+enum PrintOrientation : int {
   PrintOrientation_Default = 0,
   PrintOrientation_Portrait = 3,
   PrintOrientation_Landscape = 5,
 };
 
-enum PrintMediaSize {
+enum PrintMediaSize : int {
   PrintMediaSize_Default = 0,
   PrintMediaSize_IsoA3 = 9,
   PrintMediaSize_IsoA4 = 12,
@@ -20,7 +20,7 @@ enum PrintMediaSize {
   PrintMediaSize_NorthAmericaLetter = 113,
 };
 
-enum PrintDuplex {
+enum PrintDuplex : int {
   PrintDuplex_Default = 0,
   PrintDuplex_OneSided = 1,
   PrintDuplex_TwoSidedShortEdge = 2,

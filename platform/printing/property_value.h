@@ -4,7 +4,7 @@
 
 #include "platform/printing/winrt_types.h"
 
-enum PropertyType {
+enum PropertyType : int {
   PropertyType_Empty = 0,
   PropertyType_UInt32 = 4,
   PropertyType_Int32 = 5,
