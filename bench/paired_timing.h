@@ -1,0 +1,104 @@
+// Paired timing: a piece of work and its baseline are timed one right after the other,
+// pair by pair, with the order swapped every pair, so that a busy spell of a shared
+// machine slows both sides of a pair instead of deciding the comparison. The figures
+// are medians over the pairs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+namespace qp_bench {
+
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + middle, values.end());
+  double upper = values[middle];
+  if (values.size() % 2 == 1) return upper;
+  const double lower = *std::max_element(values.begin(), values.begin() + middle);
+  return (lower + upper) / 2.0;
+}
+
+// Seconds taken by one call of work.
+template <class Work>
+double TimeOnce(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(end - start).count();
+}
+
+class PairedSamples {
+ public:
+  void Add(double subjectSeconds, double baselineSeconds) {
+    subject_.push_back(subjectSeconds);
+    baseline_.push_back(baselineSeconds);
+  }
+  size_t Count() const { return subject_.size(); }
+  double SubjectMedian() const { return Median(subject_); }
+  double BaselineMedian() const { return Median(baseline_); }
+  // The median of the pairs' own ratios: each ratio compares two runs made moments apart.
+  double RatioMedian() const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < subject_.size(); ++i)
+      if (baseline_[i] > 0) ratios.push_back(subject_[i] / baseline_[i]);
+    return Median(ratios);
+  }
+  double ExtraMedian() const {
+    std::vector<double> extra;
+    for (size_t i = 0; i < subject_.size(); ++i) extra.push_back(subject_[i] - baseline_[i]);
+    return Median(extra);
+  }
+
+  // Counters the runner reads: medians in microseconds, the ratio and the extra time.
+  void Report(benchmark::State& state) const {
+    state.counters["subject_us"] = SubjectMedian() * 1e6;
+    state.counters["baseline_us"] = BaselineMedian() * 1e6;
+    state.counters["ratio"] = RatioMedian();
+    state.counters["extra_us"] = ExtraMedian() * 1e6;
+    state.counters["pairs"] = double(Count());
+  }
+
+ private:
+  std::vector<double> subject_;
+  std::vector<double> baseline_;
+};
+
+// Runs one pair per benchmark iteration: prepare (untimed) before each side, then the
+// side itself, the two sides in alternating order. Benchmarks using it set
+// UseManualTime(); the iteration time is the subject's.
+template <class Prepare, class Subject, class Baseline>
+PairedSamples RunPairs(benchmark::State& state, Prepare&& prepare, Subject&& subject, Baseline&& baseline) {
+  PairedSamples samples;
+  bool subjectFirst = true;
+  for (auto _ : state) {
+    double s = 0, b = 0;
+    if (subjectFirst) {
+      prepare();
+      s = TimeOnce(subject);
+      prepare();
+      b = TimeOnce(baseline);
+    } else {
+      prepare();
+      b = TimeOnce(baseline);
+      prepare();
+      s = TimeOnce(subject);
+    }
+    subjectFirst = !subjectFirst;
+    samples.Add(s, b);
+    state.SetIterationTime(s);
+  }
+  samples.Report(state);
+  return samples;
+}
+
+template <class Subject, class Baseline>
+PairedSamples RunPairs(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
+  return RunPairs(state, [] {}, subject, baseline);
+}
+
+}  // namespace qp_bench
