@@ -1,0 +1,84 @@
+#include "platform/graphics/d2d_resources.h"
+
+#include "platform/com/fault.h"
+
+namespace qp::graphics {
+namespace {
+
+const cairo_user_data_key_t kPixelsKey{};
+
+// Wraps shared pixels in a cairo image that keeps them alive as long as cairo (a
+// recording, a pattern) holds the image.
+cairo_surface_t* WrapPixels(const std::shared_ptr<const PixelBuffer>& pixels) {
+  // cairo reads source images only; the pixels are never written through this surface.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels->data.get()),
+                                                                 CAIRO_FORMAT_ARGB32, int(pixels->width),
+                                                                 int(pixels->height), int(pixels->stride));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+  auto* keep = new std::shared_ptr<const PixelBuffer>(pixels);
+  if (cairo_surface_set_user_data(surface, &kPixelsKey, keep,
+                                  [](void* p) { delete static_cast<std::shared_ptr<const PixelBuffer>*>(p); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete keep;
+    cairo_surface_destroy(surface);
+    return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);  // an error surface
+  }
+  return surface;
+}
+
+}  // namespace
+
+Bitmap::Bitmap(ID2D1Factory* factory, ComPtr<Texture2D> texture, D2D1_BITMAP_OPTIONS options, float dpiX, float dpiY)
+    : FactoryResource(factory),
+      texture_(std::move(texture)),
+      surface_(cairo_surface_reference(texture_->Pixels())),
+      options_(options),
+      dpiX_(dpiX),
+      dpiY_(dpiY) {}
+
+Bitmap::Bitmap(ID2D1Factory* factory, std::shared_ptr<const PixelBuffer> pixels, D2D1_BITMAP_OPTIONS options,
+               float dpiX, float dpiY)
+    : FactoryResource(factory), surface_(WrapPixels(pixels)), options_(options), dpiX_(dpiX), dpiY_(dpiY) {}
+
+Bitmap::~Bitmap() { cairo_surface_destroy(surface_); }
+
+D2D1_SIZE_U Bitmap::GetPixelSize() {
+  if (!Valid()) return {0, 0};
+  return {UINT32(cairo_image_surface_get_width(surface_)), UINT32(cairo_image_surface_get_height(surface_))};
+}
+
+D2D1_SIZE_F Bitmap::GetSize() {
+  D2D1_SIZE_U pixels = GetPixelSize();
+  return {pixels.width * 96.0f / dpiX_, pixels.height * 96.0f / dpiY_};
+}
+
+D2D1_PIXEL_FORMAT Bitmap::GetPixelFormat() { return {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}; }
+
+void Bitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) {
+  if (dpiX) *dpiX = dpiX_;
+  if (dpiY) *dpiY = dpiY_;
+}
+
+HRESULT Bitmap::GetSurface(IDXGISurface** dxgiSurface) {
+  if (!dxgiSurface) return E_POINTER;
+  *dxgiSurface = nullptr;
+  if (!texture_) return D2DERR_INVALID_CALL;  // not made from a surface
+  return texture_->QueryInterface(__uuidof(IDXGISurface), reinterpret_cast<void**>(dxgiSurface));
+}
+
+CommandList::CommandList(ID2D1Factory* factory, FactoryLock lock)
+    : FactoryResource(factory),
+      lock_(std::move(lock)),
+      recording_(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr)) {}
+
+CommandList::~CommandList() { cairo_surface_destroy(recording_); }
+
+HRESULT CommandList::Close() {
+  std::lock_guard guard(*lock_);
+  if (HRESULT hr = fault::Check("ID2D1CommandList::Close"); FAILED(hr)) return hr;
+  if (closed_ || drawing_) return D2DERR_WRONG_STATE;
+  closed_ = true;
+  return cairo_surface_status(recording_) == CAIRO_STATUS_SUCCESS ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace qp::graphics

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "platform/com/fault.h"
+#include "tests/platform/graphics_page.h"
+#include "tests/platform/graphics_png.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using qp::ComPtr;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+
+// Red, green, blue and yellow quarters (top left, top right, bottom left, bottom right).
+PngSpec Quarters(uint32_t width, uint32_t height) {
+  return RgbImage(width, height, [=](uint32_t x, uint32_t y) {
+    const bool right = x >= width / 2, bottom = y >= height / 2;
+    return (bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed)) & 0xFFFFFF;
+  });
+}
+
+// A page of 400 × 550 DIPs with the printable area (20, 25) 360 × 500.
+constexpr D2D1_SIZE_F kPage{400, 550};
+constexpr D2D1_RECT_F kImageable{20, 25, 380, 525};
+
+class Drawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qp::fault::Reset();
+    ASSERT_EQ(devices.Create(), S_OK);
+  }
+  void TearDown() override { qp::fault::Reset(); }
+
+  std::u16string Image(const std::string& name, const PngSpec& spec) {
+    WriteBytes(folder.Path() / name, EncodePng(spec));
+    return folder.Windows(name);
+  }
+
+  TempFolder folder;
+  Devices devices;
+};
+
+TEST_F(Drawing, ImageLandsInItsRectangleAtTheScaleOfTheDpi) {
+  // A 240 × 330-point page fitted into the printable area: (20, 27.5) to (380, 522.5).
+  const PageDrawing page{Image("page.png", Quarters(240, 330)), kImageable, {20, 27.5f, 380, 522.5f}};
+  for (float s : {1.0f, 2.0f, 0.5f}) {
+    PreviewPixels px;
+    ASSERT_EQ(DrawPreviewPage(devices, kPage, s, page, px), S_OK) << s;
+    ASSERT_EQ(px.width, uint32_t(400 * s)) << s;
+    ASSERT_EQ(px.height, uint32_t(std::ceil(550 * s))) << s;
+    auto at = [&](float x, float y) { return px.At(uint32_t(x * s), uint32_t(y * s)); };
+    // The quarters meet at the rectangle's centre (200, 275).
+    EXPECT_EQ(at(190, 265), kRed) << s;
+    EXPECT_EQ(at(210, 265), kGreen) << s;
+    EXPECT_EQ(at(190, 285), kBlue) << s;
+    EXPECT_EQ(at(210, 285), kYellow) << s;
+    // Just inside the corners, and just outside the rectangle.
+    EXPECT_EQ(at(22, 30), kRed) << s;
+    EXPECT_EQ(at(377, 520), kYellow) << s;
+    EXPECT_EQ(at(200, 24), kWhite) << s;
+    EXPECT_EQ(at(10, 300), kWhite) << s;
+    EXPECT_EQ(at(390, 300), kWhite) << s;
+    EXPECT_EQ(at(200, 540), kWhite) << s;
+  }
+}
+
+TEST_F(Drawing, TheAliasedClipCutsTheImageAtThePrintableArea) {
+  // 150 % of a 240 × 330-point page, centred on the paper: (-40, -55) to (440, 605),
+  // far beyond the printable area on every side.
+  const PageDrawing page{Image("page.png", Quarters(240, 330)), kImageable, {-40, -55, 440, 605}};
+  for (float s : {1.0f, 1.5f}) {
+    PreviewPixels px;
+    ASSERT_EQ(DrawPreviewPage(devices, kPage, s, page, px), S_OK);
+    auto at = [&](float x, float y) { return px.At(uint32_t(x * s), uint32_t(y * s)); };
+    EXPECT_EQ(at(100, 24), kWhite) << s;
+    EXPECT_EQ(at(100, 25.5f), kRed) << s;
+    EXPECT_EQ(at(19, 100), kWhite) << s;
+    EXPECT_EQ(at(20.5f, 100), kRed) << s;
+    EXPECT_EQ(at(379.5f, 100), kGreen) << s;
+    EXPECT_EQ(at(381, 100), kWhite) << s;
+    EXPECT_EQ(at(379.5f, 524.5f), kYellow) << s;
+    EXPECT_EQ(at(300, 526), kWhite) << s;
+  }
+  // Aliased edges: at 1.5 pixels a DIP the clip's right edge 380 falls on pixel 570
+  // exactly; a pixel is in when its centre is.
+  PreviewPixels px;
+  ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.5f, page, px), S_OK);
+  EXPECT_EQ(px.At(569, 100), kGreen);
+  EXPECT_EQ(px.At(570, 100), kWhite);
+  EXPECT_EQ(px.At(30, 37), kWhite);  // 25 DIPs = 37.5 pixels: pixel 37's centre lies outside
+  EXPECT_EQ(px.At(30, 38), kRed);
+}
+
+TEST_F(Drawing, TheBorderIsABlackStrokeJustInsideTheImageEdge) {
+  PageDrawing page{Image("page.png", Quarters(240, 330)), kImageable, {20, 27.5f, 380, 522.5f}, true};
+  for (int s : {1, 2}) {
+    PreviewPixels px;
+    ASSERT_EQ(DrawPreviewPage(devices, kPage, float(s), page, px), S_OK);
+    // The left edge at 20 DIPs: the 1-DIP line covers exactly s pixels from there.
+    const uint32_t left = 20 * s, y = 100 * s;
+    EXPECT_EQ(px.At(left - 1, y), kWhite) << s;
+    for (int i = 0; i < s; ++i) EXPECT_EQ(px.At(left + i, y), kBlack) << s;
+    EXPECT_EQ(px.At(left + s, y), kRed) << s;
+    const uint32_t right = 380 * s;
+    EXPECT_EQ(px.At(right - s - 1, y), kGreen) << s;
+    for (int i = 1; i <= s; ++i) EXPECT_EQ(px.At(right - i, y), kBlack) << s;
+    EXPECT_EQ(px.At(right, y), kWhite) << s;
+    EXPECT_EQ(px.At(250 * s, 300 * s), kYellow) << s;  // the inside stays image
+  }
+}
+
+TEST_F(Drawing, AHalfTransparentImageIsPremultipliedOverTheWhitePage) {
+  // Straight (200, 100, 50) at alpha 128 over white: premultiplied (100, 50, 25) plus
+  // white × 127 / 255 = 127, so (227, 177, 152).
+  PngSpec spec = Png(1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {200, 100, 50, 128});
+  const PageDrawing page{Image("half.png", spec), kImageable, {100, 100, 200, 200}};
+  PreviewPixels px;
+  ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), S_OK);
+  EXPECT_EQ(px.At(150, 150), 0xFFE3B198u);
+  EXPECT_EQ(px.At(99, 150), kWhite);
+  EXPECT_EQ(px.At(0, 0), kWhite);  // cleared, not left transparent
+}
+
+TEST_F(Drawing, StrongReductionAveragesInsteadOfAliasing) {
+  // One-pixel black and white stripes shrunk 12 times: every pixel is mid grey, where
+  // plain bilinear sampling would pick stripes and show black, white or moiré.
+  PngSpec stripes = RgbImage(1200, 1320, [](uint32_t x, uint32_t) { return (x & 1) ? 0xFFFFFFu : 0u; });
+  const PageDrawing page{Image("stripes.png", stripes), {0, 0, 400, 550}, {0, 0, 100, 110}};
+  PreviewPixels px;
+  ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), S_OK);
+  for (uint32_t y = 0; y < 110; y += 7)
+    for (uint32_t x = 0; x < 100; ++x) {
+      const int gray = int(px.At(x, y) & 0xFF);
+      ASSERT_NEAR(gray, 128, 3) << x << "," << y;
+    }
+}
+
+TEST_F(Drawing, EndDrawReportsWhatWentWrong) {
+  const std::u16string image = Image("page.png", Quarters(8, 8));
+  D3D11_TEXTURE2D_DESC desc{16, 16, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  ComPtr<ID3D11Texture2D> texture;
+  ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+  ComPtr<IDXGISurface> surface;
+  ASSERT_EQ(texture.As(&surface), S_OK);
+  ComPtr<ID2D1Bitmap1> target;
+  ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target), S_OK);
+  ID2D1DeviceContext* c = devices.context.Get();
+  const D2D1_RECT_F r{0, 0, 8, 8};
+
+  struct Case {
+    const char* what;
+    HRESULT expected;
+    void (*draw)(ID2D1DeviceContext*, ID2D1Bitmap1*, const D2D1_RECT_F&);
+  } cases[] = {
+      {"no target", D2DERR_WRONG_STATE, [](ID2D1DeviceContext* c, ID2D1Bitmap1*, const D2D1_RECT_F&) { c->BeginDraw(); }},
+      {"clip left pushed", D2DERR_PUSH_POP_UNBALANCED,
+       [](ID2D1DeviceContext* c, ID2D1Bitmap1* t, const D2D1_RECT_F& r) {
+         c->SetTarget(t);
+         c->BeginDraw();
+         c->PushAxisAlignedClip(&r, D2D1_ANTIALIAS_MODE_ALIASED);
+       }},
+      {"pop without push", D2DERR_POP_CALL_DID_NOT_MATCH_PUSH,
+       [](ID2D1DeviceContext* c, ID2D1Bitmap1* t, const D2D1_RECT_F&) {
+         c->SetTarget(t);
+         c->BeginDraw();
+         c->PopAxisAlignedClip();
+       }},
+      {"drawing the target", D2DERR_BITMAP_CANNOT_DRAW,
+       [](ID2D1DeviceContext* c, ID2D1Bitmap1* t, const D2D1_RECT_F& r) {
+         c->SetTarget(t);
+         c->BeginDraw();
+         c->DrawBitmap(t, &r, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr, nullptr);
+       }},
+      {"drawn before BeginDraw", D2DERR_WRONG_STATE,
+       [](ID2D1DeviceContext* c, ID2D1Bitmap1* t, const D2D1_RECT_F&) {
+         c->SetTarget(t);
+         const D2D1_COLOR_F white{1, 1, 1, 1};
+         c->Clear(&white);
+         c->BeginDraw();
+       }},
+  };
+  for (const Case& k : cases) {
+    k.draw(c, target.Get(), r);
+    EXPECT_EQ(c->EndDraw(nullptr, nullptr), k.expected) << k.what;
+    c->SetTarget(nullptr);
+  }
+  EXPECT_EQ(c->EndDraw(nullptr, nullptr), D2DERR_WRONG_STATE) << "EndDraw without BeginDraw";
+  // After all that the context draws normally again.
+  PreviewPixels px;
+  ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.0f, PageDrawing{image, kImageable, {100, 100, 108, 108}}, px), S_OK);
+  EXPECT_EQ(px.At(101, 101), kRed);
+}
+
+TEST_F(Drawing, CreationCallsCanBeMadeToFail) {
+  const PageDrawing page{Image("page.png", Quarters(8, 8)), kImageable, {100, 100, 108, 108}, true};
+  for (const char* op : {"ID3D11Device::CreateTexture2D", "ID2D1DeviceContext::CreateBitmapFromDxgiSurface",
+                         "ID2D1DeviceContext::CreateBitmapFromWicBitmap",
+                         "ID2D1DeviceContext::CreateSolidColorBrush", "ID2D1DeviceContext::EndDraw"}) {
+    qp::fault::Reset();
+    qp::fault::Inject(op, E_OUTOFMEMORY);
+    PreviewPixels px;
+    EXPECT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), E_OUTOFMEMORY) << op;
+  }
+  qp::fault::Reset();
+  ComPtr<ID2D1Factory1> factory;
+  qp::fault::Inject("D2D1CreateFactory", E_OUTOFMEMORY);
+  EXPECT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory1), nullptr,
+                              reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
+            E_OUTOFMEMORY);
+  EXPECT_FALSE(factory);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/com/fault.h"
+#include "platform/com/runtime_class.h"
+#include "platform/printing/print_document_source.h"
+#include "platform/printing/print_job_target.h"
+#include "tests/platform/graphics_page.h"
+#include "tests/platform/graphics_png.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using qp::ComPtr;
+
+// The print system's side of a job, as the dialog's package target keeps it: a
+// partial file while the job is made, published under its final name when it closes.
+class JobTarget final : public qp::RuntimeClass<IPrintDocumentPackageTarget, IQpPrintJobTarget> {
+ public:
+  explicit JobTarget(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32* count, GUID** types) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID, REFIID, void** target) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    cancelled = true;
+    return S_OK;
+  }
+  std::string PartialOutputPath() override { return (folder_ / "job.partial").string(); }
+  void PageAdded(double width, double height) override { pages.push_back({width, height}); }
+  HRESULT JobClosed() override {
+    if (cancelled) return E_ABORT;
+    std::filesystem::rename(folder_ / "job.partial", folder_ / "job.pdf");
+    return S_OK;
+  }
+  bool IsCancelled() override { return cancelled; }
+
+  std::vector<std::pair<double, double>> pages;
+  bool cancelled = false;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Where a page target lacks the job interface, the print control cannot write to it.
+class OtherTarget final : public qp::RuntimeClass<IPrintDocumentPackageTarget> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32*, GUID**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Cancel() override { return S_OK; }
+};
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A page of a PDF rasterised by poppler at 96 dpi, so that one pixel is one DIP.
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+Raster Rasterise(const std::filesystem::path& pdf, int page, const std::filesystem::path& folder) {
+  const std::filesystem::path prefix = folder / ("page" + std::to_string(page));
+  RunCommand("pdftoppm -r 96 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf.string() +
+      "' '" + prefix.string() + "'");
+  Raster r;
+  std::ifstream in(prefix.string() + ".ppm", std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> r.width >> r.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255) return {};
+  r.rgb.resize(size_t(r.width) * r.height * 3);
+  in.read(reinterpret_cast<char*>(r.rgb.data()), std::streamsize(r.rgb.size()));
+  return r;
+}
+
+bool Near(uint32_t rgb, uint32_t expected, int tolerance = 8) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(int((rgb >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
+
+PngSpec Quarters(uint32_t width, uint32_t height) {
+  return RgbImage(width, height, [=](uint32_t x, uint32_t y) {
+    const bool right = x >= width / 2, bottom = y >= height / 2;
+    return bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
+  });
+}
+
+class PrintControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qp::fault::Reset();
+    ASSERT_EQ(devices.Create(), S_OK);
+    target = qp::Make<JobTarget>(folder.Path());
+  }
+  void TearDown() override { qp::fault::Reset(); }
+
+  HRESULT Create(ComPtr<ID2D1PrintControl>& control) {
+    const D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 300.0f, D2D1_COLOR_SPACE_SRGB};
+    return devices.d2d->CreatePrintControl(devices.wic.Get(), static_cast<IPrintDocumentPackageTarget*>(target.Get()),
+                                           &properties, &control);
+  }
+
+  // One print page: a command list as target at 96 dpi, the page image drawn, closed.
+  HRESULT RecordPage(const PageDrawing& page, ComPtr<ID2D1CommandList>& list) {
+    ID2D1DeviceContext* c = devices.context.Get();
+    HRESULT hr = c->CreateCommandList(&list);
+    if (FAILED(hr)) return hr;
+    c->SetTarget(list.Get());
+    c->BeginDraw();
+    hr = DrawPageImage(devices, page);
+    const HRESULT end = c->EndDraw(nullptr, nullptr);
+    c->SetTarget(nullptr);
+    if (FAILED(hr)) return hr;
+    if (FAILED(end)) return end;
+    return list->Close();
+  }
+
+  TempFolder folder;
+  Devices devices;
+  ComPtr<JobTarget> target;
+};
+
+// The whole of a preview page and a two-page print job, drawn with the calls, the
+// arguments and in the order the document source uses.
+TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
+  WriteBytes(folder.Path() / "page-120.png", EncodePng(Quarters(400, 550)));
+  WriteBytes(folder.Path() / "page-300.png", EncodePng(Quarters(1000, 1375)));  // 240 × 330 points at 300 dpi
+
+  // Preview: fitted into the printable area (20, 25) 360 × 500, with the border, at 2
+  // pixels a DIP.
+  const PageDrawing fitted{folder.Windows("page-120.png"), {20, 25, 380, 525}, {20, 27.5f, 380, 522.5f}, true};
+  PreviewPixels px;
+  ASSERT_EQ(DrawPreviewPage(devices, {400, 550}, 2.0f, fitted, px), S_OK);
+  EXPECT_EQ(px.At(380, 530), 0xFFFF0000u);
+  EXPECT_EQ(px.At(420, 570), 0xFFFFFF00u);
+  EXPECT_EQ(px.At(40, 600), 0xFF000000u);
+  EXPECT_EQ(px.At(39, 600), 0xFFFFFFFFu);
+
+  // Print: page 1 as the preview at 300 dpi; page 2 on landscape paper at actual size,
+  // centred on the paper: (115, -20) to (435, 420), cut at the top and bottom by the
+  // printable area (25, 20) 500 × 360.
+  ComPtr<ID2D1PrintControl> control;
+  ASSERT_EQ(Create(control), S_OK);
+  devices.context->SetDpi(96, 96);
+  const D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+  devices.context->SetTransform(&identity);
+  const PageDrawing printPages[] = {
+      {folder.Windows("page-300.png"), {20, 25, 380, 525}, {20, 27.5f, 380, 522.5f}, true},
+      {folder.Windows("page-300.png"), {25, 20, 525, 380}, {115, -20, 435, 420}, false},
+  };
+  const D2D_SIZE_F sizes[] = {{400, 550}, {550, 400}};
+  for (int i = 0; i < 2; ++i) {
+    ComPtr<ID2D1CommandList> list;
+    ASSERT_EQ(RecordPage(printPages[i], list), S_OK);
+    ASSERT_EQ(control->AddPage(list.Get(), sizes[i], nullptr, nullptr, nullptr), S_OK);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.pdf"));  // not before Close
+  ASSERT_EQ(control->Close(), S_OK);
+  EXPECT_EQ(target->pages, (std::vector<std::pair<double, double>>{{400, 550}, {550, 400}}));
+  const std::filesystem::path pdf = folder.Path() / "job.pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+
+  // Page count and sizes in points (DIPs × 72 / 96).
+  const std::string info = RunCommand("pdfinfo -f 1 -l 2 '" + pdf.string() + "'");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page\\s+1 size:\\s+300 x 412.5 pts"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page\\s+2 size:\\s+412.5 x 300 pts"))) << info;
+
+  // The images are embedded as they are: 1000 × 1375, at 300 ppi where drawn actual size.
+  const std::string images = RunCommand("pdfimages -list '" + pdf.string() + "'");
+  std::smatch m;
+  std::string rest = images;
+  int found = 0;
+  const std::regex line("\\n\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)");
+  while (std::regex_search(rest, m, line)) {
+    ++found;
+    EXPECT_EQ(m[2], "1000") << images;
+    EXPECT_EQ(m[3], "1375") << images;
+    if (m[1] == "2") {
+      EXPECT_EQ(m[4], "300") << images;
+    }
+    rest = m.suffix();
+  }
+  EXPECT_EQ(found, 2) << images;
+
+  // Page 1 rasterised back: the quarters meet at (200, 275), the border is a line.
+  const Raster one = Rasterise(pdf, 1, folder.Path());
+  ASSERT_EQ(one.width, 400);
+  ASSERT_EQ(one.height, 550);
+  EXPECT_TRUE(Near(one.At(190, 265), kRed));
+  EXPECT_TRUE(Near(one.At(210, 265), kGreen));
+  EXPECT_TRUE(Near(one.At(190, 285), kBlue));
+  EXPECT_TRUE(Near(one.At(210, 285), kYellow));
+  EXPECT_TRUE(Near(one.At(20, 300), 0x000000, 40));
+  EXPECT_TRUE(Near(one.At(17, 300), kWhite));
+  EXPECT_TRUE(Near(one.At(200, 20), kWhite));
+
+  // Page 2: centred on the paper, cut where the printable area ends.
+  const Raster two = Rasterise(pdf, 2, folder.Path());
+  ASSERT_EQ(two.width, 550);
+  ASSERT_EQ(two.height, 400);
+  EXPECT_TRUE(Near(two.At(200, 22), kRed));
+  EXPECT_TRUE(Near(two.At(200, 17), kWhite));  // the image goes on up to -20; the clip stops it
+  EXPECT_TRUE(Near(two.At(300, 250), kYellow));
+  EXPECT_TRUE(Near(two.At(300, 383), kWhite));
+  EXPECT_TRUE(Near(two.At(110, 200), kWhite));
+  EXPECT_TRUE(Near(two.At(120, 200), kBlue));
+}
+
+TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
+  WriteBytes(folder.Path() / "page.png", EncodePng(Quarters(100, 100)));
+  const PageDrawing page{folder.Windows("page.png"), {0, 0, 400, 550}, {0, 0, 400, 550}};
+  // Cancelled before Close; released without Close; cancelled before a page.
+  for (int way = 0; way < 3; ++way) {
+    target->cancelled = false;
+    ComPtr<ID2D1PrintControl> control;
+    ASSERT_EQ(Create(control), S_OK);
+    ComPtr<ID2D1CommandList> list;
+    ASSERT_EQ(RecordPage(page, list), S_OK);
+    if (way == 2) target->cancelled = true;
+    EXPECT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), way == 2 ? E_ABORT : S_OK);
+    if (way == 0) {
+      target->cancelled = true;
+      EXPECT_EQ(control->Close(), E_ABORT);
+    }
+    control.Reset();
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial")) << way;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.pdf")) << way;
+  }
+}
+
+TEST_F(PrintControl, MisuseAndFaultsAreRefused) {
+  ComPtr<ID2D1PrintControl> control;
+  ComPtr<OtherTarget> other = qp::Make<OtherTarget>();
+  const D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 300.0f, D2D1_COLOR_SPACE_SRGB};
+  EXPECT_EQ(devices.d2d->CreatePrintControl(devices.wic.Get(), other.Get(), &properties, &control),
+            D2DERR_PRINT_FORMAT_NOT_SUPPORTED);
+  qp::fault::Inject("ID2D1Device::CreatePrintControl", E_OUTOFMEMORY);
+  EXPECT_EQ(Create(control), E_OUTOFMEMORY);
+
+  ASSERT_EQ(Create(control), S_OK);
+  ComPtr<ID2D1CommandList> open;
+  ASSERT_EQ(devices.context->CreateCommandList(&open), S_OK);
+  EXPECT_EQ(control->AddPage(open.Get(), {400, 550}, nullptr, nullptr, nullptr), D2DERR_WRONG_STATE);
+  ASSERT_EQ(open->Close(), S_OK);
+  EXPECT_EQ(open->Close(), D2DERR_WRONG_STATE);
+  EXPECT_EQ(control->AddPage(open.Get(), {0, 550}, nullptr, nullptr, nullptr), E_INVALIDARG);
+  qp::fault::Inject("ID2D1PrintControl::AddPage", E_FAIL);
+  EXPECT_EQ(control->AddPage(open.Get(), {400, 550}, nullptr, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(control->AddPage(open.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
+  // A closed command list is no target any more.
+  devices.context->SetTarget(open.Get());
+  devices.context->BeginDraw();
+  EXPECT_EQ(devices.context->EndDraw(nullptr, nullptr), D2DERR_WRONG_STATE);
+  ASSERT_EQ(control->Close(), S_OK);
+  EXPECT_EQ(control->AddPage(open.Get(), {400, 550}, nullptr, nullptr, nullptr), D2DERR_PRINT_JOB_CLOSED);
+  EXPECT_EQ(control->Close(), D2DERR_PRINT_JOB_CLOSED);
+  EXPECT_EQ(target->pages.size(), 1u);
+}
+
+}  // namespace
