@@ -66,11 +66,17 @@ void PdfPrintControl::Abandon() {
     cairo_surface_destroy(pdf_);
     pdf_ = nullptr;
   }
+  ReleasePageRecordings();
   if (file) {
     std::fclose(file);
     ::unlink(path_.c_str());
   }
   closed_ = true;
+}
+
+void PdfPrintControl::ReleasePageRecordings() {
+  for (cairo_surface_t* recording : pageRecordings_) cairo_surface_destroy(recording);
+  pageRecordings_.clear();
 }
 
 HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageSize, IStream* pagePrintTicketStream,
@@ -89,7 +95,6 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
   }
   const double width = pageSize.width * kPointsPerDip, height = pageSize.height * kPointsPerDip;
   cairo_pdf_surface_set_size(pdf_, width, height);
-  { double x, y, w, h; cairo_recording_surface_ink_extents(list->Recording(), &x, &y, &w, &h); fprintf(stderr, "ink %g %g %g %g status %d\n", x, y, w, h, cairo_surface_status(list->Recording())); }
   cairo_t* cr = cairo_create(pdf_);
   // The recording is in DIPs; the page is in points.
   cairo_scale(cr, kPointsPerDip, kPointsPerDip);
@@ -103,6 +108,10 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
     Abandon();
     return ioError ? HRESULT_FROM_WIN32(kErrorWriteFault) : E_OUTOFMEMORY;
   }
+  // cairo writes a page painted from a recording surface (as a form) only when the
+  // whole file is finished, and reads the recording then. The caller may release the
+  // command list as soon as AddPage returns, so the recording is kept until Close.
+  pageRecordings_.push_back(cairo_surface_reference(list->Recording()));
   ++pages_;
   target_->PageAdded(pageSize.width, pageSize.height);
   return S_OK;
@@ -120,6 +129,7 @@ HRESULT PdfPrintControl::Close() {
   const bool ok = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !writeFailed_;
   cairo_surface_destroy(pdf_);
   pdf_ = nullptr;
+  ReleasePageRecordings();
   const bool flushed = std::fflush(file_) == 0;
   std::fclose(file_);
   file_ = nullptr;

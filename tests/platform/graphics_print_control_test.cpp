@@ -191,7 +191,9 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   std::smatch m;
   std::string rest = images;
   int found = 0;
-  const std::regex line("\\n\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)");
+  // page, num, type, width, height, color, comp, bpc, enc, interp, object, generation, x-ppi
+  const std::regex line(
+      "\\n\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s+(\\d+)");
   while (std::regex_search(rest, m, line)) {
     ++found;
     EXPECT_EQ(m[2], "1000") << images;
@@ -223,8 +225,9 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   EXPECT_TRUE(Near(two.At(200, 17), kWhite));  // the image goes on up to -20; the clip stops it
   EXPECT_TRUE(Near(two.At(300, 250), kYellow));
   EXPECT_TRUE(Near(two.At(300, 383), kWhite));
-  EXPECT_TRUE(Near(two.At(110, 200), kWhite));
-  EXPECT_TRUE(Near(two.At(120, 200), kBlue));
+  // The image's left edge at 115; y = 200 is where its top and bottom halves meet.
+  EXPECT_TRUE(Near(two.At(110, 210), kWhite));
+  EXPECT_TRUE(Near(two.At(120, 210), kBlue));
 }
 
 TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
