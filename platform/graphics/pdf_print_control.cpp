@@ -66,17 +66,11 @@ void PdfPrintControl::Abandon() {
     cairo_surface_destroy(pdf_);
     pdf_ = nullptr;
   }
-  ReleasePageRecordings();
   if (file) {
     std::fclose(file);
     ::unlink(path_.c_str());
   }
   closed_ = true;
-}
-
-void PdfPrintControl::ReleasePageRecordings() {
-  for (cairo_surface_t* recording : pageRecordings_) cairo_surface_destroy(recording);
-  pageRecordings_.clear();
 }
 
 HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageSize, IStream* pagePrintTicketStream,
@@ -95,23 +89,27 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
   }
   const double width = pageSize.width * kPointsPerDip, height = pageSize.height * kPointsPerDip;
   cairo_pdf_surface_set_size(pdf_, width, height);
+  // The page is the recording's rectangle of the page size, painted as a bounded
+  // piece of it. cairo writes the page's form when the file is finished; painted
+  // unbounded, the recording came out empty when the command list was released before
+  // Close (as the document does right after AddPage), and cairo 1.16 never freed the
+  // images in it.
+  cairo_surface_t* page = cairo_surface_create_for_rectangle(list->Recording(), 0, 0, pageSize.width, pageSize.height);
   cairo_t* cr = cairo_create(pdf_);
   // The recording is in DIPs; the page is in points.
   cairo_scale(cr, kPointsPerDip, kPointsPerDip);
-  cairo_set_source_surface(cr, list->Recording(), 0, 0);
+  cairo_set_source_surface(cr, page, 0, 0);
   cairo_paint(cr);
   cairo_show_page(cr);
-  const cairo_status_t status = cairo_status(cr);
+  cairo_status_t status = cairo_surface_status(page);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(cr);
   cairo_destroy(cr);
+  cairo_surface_destroy(page);
   if (status != CAIRO_STATUS_SUCCESS || cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS) {
     const bool ioError = writeFailed_;
     Abandon();
     return ioError ? HRESULT_FROM_WIN32(kErrorWriteFault) : E_OUTOFMEMORY;
   }
-  // cairo writes a page painted from a recording surface (as a form) only when the
-  // whole file is finished, and reads the recording then. The caller may release the
-  // command list as soon as AddPage returns, so the recording is kept until Close.
-  pageRecordings_.push_back(cairo_surface_reference(list->Recording()));
   ++pages_;
   target_->PageAdded(pageSize.width, pageSize.height);
   return S_OK;
@@ -129,7 +127,6 @@ HRESULT PdfPrintControl::Close() {
   const bool ok = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !writeFailed_;
   cairo_surface_destroy(pdf_);
   pdf_ = nullptr;
-  ReleasePageRecordings();
   const bool flushed = std::fflush(file_) == 0;
   std::fclose(file_);
   file_ = nullptr;

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "platform/graphics/d2d_resources.h"
 #include "platform/printing/print_job_target.h"
@@ -31,7 +30,6 @@ class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
   // Stops the job: no further byte reaches the file, and what is there is removed,
   // so that nothing that looks like a finished job is left behind.
   void Abandon();
-  void ReleasePageRecordings();
 
   FactoryLock lock_;
   ComPtr<IQpPrintJobTarget> target_;
@@ -40,8 +38,6 @@ class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
   FILE* file_ = nullptr;
   bool writeFailed_ = false;
   cairo_surface_t* pdf_ = nullptr;
-  // Each page's recording, held until the file is finished (see AddPage).
-  std::vector<cairo_surface_t*> pageRecordings_;
   bool closed_ = false;
   int pages_ = 0;
 };

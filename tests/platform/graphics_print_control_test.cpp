@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 
 #include "platform/com/fault.h"
 #include "platform/com/runtime_class.h"
@@ -62,6 +62,19 @@ std::string RunCommand(const std::string& command) {
     pclose(p);
   }
   return out;
+}
+
+// The output of a command, line by line, each line split at white space.
+std::vector<std::vector<std::string>> Lines(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> tokens;
+    for (std::string word; words >> word;) tokens.push_back(word);
+    lines.push_back(std::move(tokens));
+  }
+  return lines;
 }
 
 // A page of a PDF rasterised by poppler at 96 dpi, so that one pixel is one DIP.
@@ -182,26 +195,27 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
 
   // Page count and sizes in points (DIPs × 72 / 96).
   const std::string info = RunCommand("pdfinfo -f 1 -l 2 '" + pdf.string() + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page\\s+1 size:\\s+300 x 412.5 pts"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page\\s+2 size:\\s+412.5 x 300 pts"))) << info;
+  std::vector<std::string> pageSizes;
+  std::string pages;
+  for (const auto& t : Lines(info)) {
+    if (t.size() >= 2 && t[0] == "Pages:") pages = t[1];
+    if (t.size() >= 7 && t[0] == "Page" && t[2] == "size:") pageSizes.push_back(t[1] + ": " + t[3] + " x " + t[5] + " " + t[6]);
+  }
+  EXPECT_EQ(pages, "2") << info;
+  EXPECT_EQ(pageSizes, (std::vector<std::string>{"1: 300 x 412.5 pts", "2: 412.5 x 300 pts"})) << info;
 
   // The images are embedded as they are: 1000 × 1375, at 300 ppi where drawn actual size.
+  // Columns: page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
   const std::string images = RunCommand("pdfimages -list '" + pdf.string() + "'");
-  std::smatch m;
-  std::string rest = images;
   int found = 0;
-  // page, num, type, width, height, color, comp, bpc, enc, interp, object, generation, x-ppi
-  const std::regex line(
-      "\\n\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s+(\\d+)");
-  while (std::regex_search(rest, m, line)) {
+  for (const auto& t : Lines(images)) {
+    if (t.size() < 14 || t[2] != "image") continue;
     ++found;
-    EXPECT_EQ(m[2], "1000") << images;
-    EXPECT_EQ(m[3], "1375") << images;
-    if (m[1] == "2") {
-      EXPECT_EQ(m[4], "300") << images;
+    EXPECT_EQ(t[3], "1000") << images;
+    EXPECT_EQ(t[4], "1375") << images;
+    if (t[0] == "2") {
+      EXPECT_EQ(t[12], "300") << images;
     }
-    rest = m.suffix();
   }
   EXPECT_EQ(found, 2) << images;
 
