@@ -97,9 +97,10 @@ struct PreviewPixels {
 };
 
 // A preview page: a texture of the page at scale s (pixels per DIP), a target bitmap
-// on its surface at s × 96 dpi, cleared to white, the page image drawn, EndDraw.
-inline HRESULT DrawPreviewPage(Devices& d, D2D1_SIZE_F pageSize, float s, const PageDrawing& page,
-                               PreviewPixels& out) {
+// on its surface at s × 96 dpi, cleared to white, the page image drawn, EndDraw. The
+// surface is what the document hands to the preview target.
+inline HRESULT DrawPreviewSurface(Devices& d, D2D1_SIZE_F pageSize, float s, const PageDrawing& page,
+                                  qp::ComPtr<IDXGISurface>& surface) {
   using qp::ComPtr;
   D3D11_TEXTURE2D_DESC desc{};
   desc.Width = std::max(1u, UINT(std::ceil(pageSize.width * s)));
@@ -113,7 +114,6 @@ inline HRESULT DrawPreviewPage(Devices& d, D2D1_SIZE_F pageSize, float s, const 
   ComPtr<ID3D11Texture2D> texture;
   HRESULT hr = d.d3d->CreateTexture2D(&desc, nullptr, &texture);
   if (FAILED(hr)) return hr;
-  ComPtr<IDXGISurface> surface;
   if (FAILED(hr = texture.As(&surface))) return hr;
   const D2D1_BITMAP_PROPERTIES1 properties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
                                            s * 96.0f,
@@ -133,7 +133,33 @@ inline HRESULT DrawPreviewPage(Devices& d, D2D1_SIZE_F pageSize, float s, const 
   HRESULT end = d.context->EndDraw(nullptr, nullptr);
   d.context->SetTarget(nullptr);
   if (FAILED(hr)) return hr;
-  if (FAILED(end)) return end;
+  return end;
+}
+
+// The same, read back.
+inline HRESULT DrawPreviewPage(Devices& d, D2D1_SIZE_F pageSize, float s, const PageDrawing& page,
+                               PreviewPixels& out) {
+  qp::ComPtr<IDXGISurface> surface;
+  HRESULT hr = DrawPreviewSurface(d, pageSize, s, page, surface);
+  if (FAILED(hr)) return hr;
   if (!qp::graphics::ReadSurfacePixels(surface.Get(), out.width, out.height, out.bgra)) return E_FAIL;
   return S_OK;
+}
+
+// One print page: a command list as target at 96 dpi, the page image drawn, closed.
+inline HRESULT RecordPrintPage(Devices& d, const PageDrawing& page, qp::ComPtr<ID2D1CommandList>& list) {
+  ID2D1DeviceContext* c = d.context.Get();
+  HRESULT hr = c->CreateCommandList(&list);
+  if (FAILED(hr)) return hr;
+  c->SetTarget(list.Get());
+  c->SetDpi(96, 96);
+  const D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+  c->SetTransform(&identity);
+  c->BeginDraw();
+  hr = DrawPageImage(d, page);
+  const HRESULT end = c->EndDraw(nullptr, nullptr);
+  c->SetTarget(nullptr);
+  if (FAILED(hr)) return hr;
+  if (FAILED(end)) return end;
+  return list->Close();
 }

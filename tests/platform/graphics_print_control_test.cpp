@@ -11,6 +11,7 @@
 #include "platform/printing/print_job_target.h"
 #include "tests/platform/graphics_page.h"
 #include "tests/platform/graphics_png.h"
+#include "tests/platform/printing_test_host.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {
@@ -133,19 +134,8 @@ class PrintControl : public ::testing::Test {
                                            &properties, &control);
   }
 
-  // One print page: a command list as target at 96 dpi, the page image drawn, closed.
   HRESULT RecordPage(const PageDrawing& page, ComPtr<ID2D1CommandList>& list) {
-    ID2D1DeviceContext* c = devices.context.Get();
-    HRESULT hr = c->CreateCommandList(&list);
-    if (FAILED(hr)) return hr;
-    c->SetTarget(list.Get());
-    c->BeginDraw();
-    hr = DrawPageImage(devices, page);
-    const HRESULT end = c->EndDraw(nullptr, nullptr);
-    c->SetTarget(nullptr);
-    if (FAILED(hr)) return hr;
-    if (FAILED(end)) return end;
-    return list->Close();
+    return RecordPrintPage(devices, page, list);
   }
 
   TempFolder folder;
@@ -293,6 +283,189 @@ TEST_F(PrintControl, MisuseAndFaultsAreRefused) {
   EXPECT_EQ(control->AddPage(open.Get(), {400, 550}, nullptr, nullptr, nullptr), D2DERR_PRINT_JOB_CLOSED);
   EXPECT_EQ(control->Close(), D2DERR_PRINT_JOB_CLOSED);
   EXPECT_EQ(target->pages.size(), 1u);
+}
+
+// ---- through the print system: the dialog's preview target and its print job
+
+// A document of two page images, each stretched over the printable area, drawn as the
+// product draws: preview pages onto textures handed to the preview target, the print
+// job through a print control on the dialog's document target.
+class ImageDocument final
+    : public qp::RuntimeClass<IPrintDocumentSource, IPrintDocumentPageSource, IPrintPreviewPageCollection> {
+ public:
+  ImageDocument(Devices& devices, std::vector<std::u16string> images)
+      : devices_(devices), images_(std::move(images)) {}
+
+  HRESULT STDMETHODCALLTYPE GetPreviewPageCollection(IPrintDocumentPackageTarget* target,
+                                                     IPrintPreviewPageCollection** collection) override {
+    HRESULT hr = target->GetPackageTarget(ID_PREVIEWPACKAGETARGET_DXGI, __uuidof(IPrintPreviewDxgiPackageTarget),
+                                          reinterpret_cast<void**>(preview_.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) return hr;
+    return QueryInterface(IID_PPV_ARGS(collection));
+  }
+  HRESULT STDMETHODCALLTYPE Paginate(UINT32, IInspectable* options) override {
+    ComPtr<IPrintTaskOptionsCore> core;
+    HRESULT hr = options->QueryInterface(IID_PPV_ARGS(&core));
+    if (SUCCEEDED(hr)) hr = core->GetPageDescription(1, &description_);
+    if (SUCCEEDED(hr)) hr = preview_->SetJobPageCount(FinalPageCount, UINT32(images_.size()));
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE MakePage(UINT32 page, FLOAT width, FLOAT height) override {
+    if (page < 1 || page > images_.size()) return E_INVALIDARG;
+    const float s = width > 0 ? width / description_.PageSize.Width : 0.5f;
+    ComPtr<IDXGISurface> surface;
+    HRESULT hr = DrawPreviewSurface(devices_, {description_.PageSize.Width, description_.PageSize.Height}, s,
+                                    Drawing(page, description_), surface);
+    if (SUCCEEDED(hr)) hr = preview_->DrawPage(page, surface.Get(), s * 96, s * 96);
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE MakeDocument(IInspectable* options, IPrintDocumentPackageTarget* target) override {
+    ComPtr<IPrintTaskOptionsCore> core;
+    HRESULT hr = options->QueryInterface(IID_PPV_ARGS(&core));
+    if (FAILED(hr)) return hr;
+    ComPtr<ID2D1PrintControl> control;
+    const D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 300.0f, D2D1_COLOR_SPACE_SRGB};
+    if (FAILED(hr = devices_.d2d->CreatePrintControl(devices_.wic.Get(), target, &properties, &control))) return hr;
+    for (UINT32 page = 1; page <= images_.size(); ++page) {
+      PrintPageDescription d{};
+      if (FAILED(hr = core->GetPageDescription(page, &d))) return hr;
+      ComPtr<ID2D1CommandList> list;
+      if (FAILED(hr = RecordPrintPage(devices_, Drawing(page, d), list))) return hr;
+      if (FAILED(hr = control->AddPage(list.Get(), {d.PageSize.Width, d.PageSize.Height}, nullptr, nullptr, nullptr)))
+        return hr;
+    }
+    return control->Close();
+  }
+
+ private:
+  PageDrawing Drawing(UINT32 page, const PrintPageDescription& d) const {
+    const Rect& r = d.ImageableRect;
+    const D2D1_RECT_F area{r.X, r.Y, r.X + r.Width, r.Y + r.Height};
+    return {images_[page - 1], area, area, false};
+  }
+
+  Devices& devices_;
+  const std::vector<std::u16string> images_;
+  ComPtr<IPrintPreviewDxgiPackageTarget> preview_;  // set before the dialog's first Paginate
+  PrintPageDescription description_{};
+};
+
+class PrintSystem : public printing_test::PrintingTest {
+ protected:
+  void SetUp() override {
+    PrintingTest::SetUp();
+    ASSERT_EQ(devices.Create(), S_OK);
+  }
+
+  // What a printing application does, reduced: the task request creates a task whose
+  // source is the document.
+  void Show(IPrintDocumentSource* document) {
+    using namespace printing_test;
+    window = qp::sim::CreateWindow();
+    auto interop = Factory<IPrintManagerInterop>(RuntimeClass_Windows_Graphics_Printing_PrintManager);
+    ASSERT_EQ(interop->GetForWindow(window, IID_PPV_ARGS(&manager)), S_OK);
+    ComPtr<IPrintDocumentSource> source(document);
+    auto requested = qp::Make<TaskRequestedDelegate>([source](IPrintManager*, IPrintTaskRequestedEventArgs* args) {
+      ComPtr<IPrintTaskRequest> request;
+      HRESULT hr = args->get_Request(&request);
+      if (FAILED(hr)) return hr;
+      auto sourceRequested = qp::Make<SourceRequestedDelegate>(
+          [source](IPrintTaskSourceRequestedArgs* sourceArgs) { return sourceArgs->SetSource(source.Get()); });
+      ComPtr<IPrintTask> task;
+      return request->CreatePrintTask(Text(u"Two pictures"), sourceRequested.Get(), &task);
+    });
+    ASSERT_EQ(manager->add_PrintTaskRequested(requested.Get(), &token), S_OK);
+    ASSERT_EQ(interop->ShowPrintUIForWindowAsync(window, __uuidof(IAsyncOperation<bool>),
+                                                 reinterpret_cast<void**>(operation.ReleaseAndGetAddressOf())),
+              S_OK);
+  }
+  void TearDown() override {
+    if (manager) manager->remove_PrintTaskRequested(token);
+    if (window) qp::sim::DestroyWindow(window);
+    operation.Reset();
+    manager.Reset();
+    PrintingTest::TearDown();
+  }
+
+  TempFolder folder;
+  Devices devices;
+  HWND window = nullptr;
+  ComPtr<IPrintManager> manager;
+  ComPtr<IAsyncOperation<bool>> operation;
+  EventRegistrationToken token{};
+};
+
+PngSpec Halves(uint32_t width, uint32_t height, uint32_t top, uint32_t bottom) {
+  return RgbImage(width, height, [=](uint32_t, uint32_t y) { return y < height / 2 ? top : bottom; });
+}
+
+// The preview target keeps the pixels the document drew, and the print control's file
+// is the job the dialog publishes.
+TEST_F(PrintSystem, PreviewPixelsAndThePrintedFileReachTheDialog) {
+  WriteBytes(folder.Path() / "one.png", EncodePng(Quarters(600, 850)));
+  WriteBytes(folder.Path() / "two.png", EncodePng(Halves(600, 850, kBlue, kRed)));
+  auto document = qp::Make<ImageDocument>(devices, std::vector{folder.Windows("one.png"), folder.Windows("two.png")});
+  Show(document.Get());
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const std::optional<PrintPageDescription> page = qp::sim::PageDescription();
+  ASSERT_TRUE(page);
+  // A4 portrait with a quarter-inch margin: 793.7 × 1122.5 DIPs, printable from 24 to
+  // 769.7 across and 1098.5 down.
+  ASSERT_NEAR(page->PageSize.Width, 793.7, 0.1);
+  ASSERT_NEAR(page->ImageableRect.X, 24, 0.1);
+
+  // Page 2 at half size: the texture is 397 × 562 pixels at 48 dpi.
+  qp::sim::ShowPage(2, page->PageSize.Width / 2, page->PageSize.Height / 2);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const std::optional<qp::sim::PreviewPage> two = qp::sim::PreviewPageOf(2);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->pixelWidth, 397u);
+  EXPECT_EQ(two->pixelHeight, 562u);
+  EXPECT_EQ(two->dpiX, 48.0f);
+  ASSERT_EQ(two->bgra.size(), size_t(397) * 562 * 4);
+  PreviewPixels px{two->pixelWidth, two->pixelHeight, two->bgra};
+  EXPECT_EQ(px.At(200, 100), 0xFF0000FFu);  // the blue top half
+  EXPECT_EQ(px.At(200, 450), 0xFFFF0000u);  // the red bottom half
+  EXPECT_EQ(px.At(5, 300), 0xFFFFFFFFu);    // the margin: the page was cleared to white
+  EXPECT_EQ(px.At(200, 557), 0xFFFFFFFFu);
+
+  qp::sim::Print();
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  for (const auto& call : qp::sim::CallsOf("MakeDocument")) EXPECT_EQ(call.hr, S_OK);
+  const std::optional<qp::sim::PrintJob> job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->closed);
+  ASSERT_EQ(job->pageSizesDips.size(), 2u);
+  EXPECT_NEAR(job->pageSizesDips[1].first, page->PageSize.Width, 0.01);
+  ASSERT_TRUE(std::filesystem::exists(job->outputPath));
+  EXPECT_FALSE(std::filesystem::exists(job->outputPath + ".partial"));
+
+  const std::string info = RunCommand("pdfinfo -f 1 -l 2 '" + job->outputPath + "'");
+  int pages = 0;
+  for (const auto& t : Lines(info)) {
+    if (t.size() >= 2 && t[0] == "Pages:") {
+      EXPECT_EQ(t[1], "2") << info;
+    }
+    if (t.size() >= 6 && t[0] == "Page" && t[2] == "size:") {
+      ++pages;
+      EXPECT_NEAR(std::stod(t[3]), page->PageSize.Width * 0.75, 0.01) << info;
+      EXPECT_NEAR(std::stod(t[5]), page->PageSize.Height * 0.75, 0.01) << info;
+    }
+  }
+  EXPECT_EQ(pages, 2) << info;
+  // Each page carries its own image: quarters on the first, halves on the second.
+  const Raster one = Rasterise(job->outputPath, 1, folder.Path());
+  const Raster second = Rasterise(job->outputPath, 2, folder.Path());
+  ASSERT_EQ(one.width, 794);
+  ASSERT_EQ(second.width, 794);
+  EXPECT_TRUE(Near(one.At(200, 300), kRed));
+  EXPECT_TRUE(Near(one.At(600, 300), kGreen));
+  EXPECT_TRUE(Near(one.At(200, 800), kBlue));
+  EXPECT_TRUE(Near(one.At(600, 800), kYellow));
+  EXPECT_TRUE(Near(one.At(10, 500), kWhite));
+  EXPECT_TRUE(Near(second.At(400, 300), kBlue));
+  EXPECT_TRUE(Near(second.At(400, 800), kRed));
+  EXPECT_TRUE(Near(second.At(400, 1110), kWhite));
 }
 
 }  // namespace
