@@ -1,0 +1,587 @@
+#include "document/document_source.h"
+
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "document/page_layout.h"
+#include "document/raster_pipe.h"
+#include "document/section_lock.h"
+#include "platform/com/roapi.h"
+#include "platform/graphics/d2d1.h"
+#include "platform/graphics/d3d11.h"
+#include "platform/graphics/wincodec.h"
+#include "session/failure.h"
+#include "session/state.h"
+#include "settings/option_values.h"
+#include "settings/parse_percent.h"
+#include "settings/scaling_settings.h"
+#include "settings/trace_log.h"
+
+using qp::ComPtr;
+
+namespace {
+
+constexpr WCHAR kRuntimeClassName[] = u"quorbelPDF.PrintDocumentSource";
+constexpr UINT kPreviewDpi = 120;
+constexpr UINT kPrintDpi = 300;
+
+// Page sizes in points that the layout can work with: positive and far enough inside
+// the range of a float that converting to DIPs, scaling by up to 1000 % and dividing
+// the printable area by them all stay finite. A plain "greater than 0" would let
+// infinities and values beyond a float's range through, and the layout would then
+// produce infinite or NaN rectangles.
+constexpr double kMinPagePoints = 0x1p-60;
+constexpr double kMaxPagePoints = 0x1p60;
+
+bool UsablePageSize(double points) { return points >= kMinPagePoints && points <= kMaxPagePoints; }
+
+const WCHAR* ModeText(int32_t mode) {
+  if (mode == Fit) return u"fit";
+  if (mode == Actual) return u"actual";
+  return u"custom";
+}
+
+// Holds the context's target for one drawing: on every way out the drawing is ended
+// and the target taken away again, so that no bitmap or command list stays bound to
+// the shared context.
+class TargetDrawing {
+ public:
+  TargetDrawing(ID2D1DeviceContext* context, ID2D1Image* target) : context_(context) { context_->SetTarget(target); }
+  ~TargetDrawing() {
+    if (drawing_) context_->EndDraw(nullptr, nullptr);
+    if (bound_) context_->SetTarget(nullptr);
+  }
+  TargetDrawing(const TargetDrawing&) = delete;
+  TargetDrawing& operator=(const TargetDrawing&) = delete;
+
+  void Begin() {
+    context_->BeginDraw();
+    drawing_ = true;
+  }
+  // EndDraw's result; the target is released either way.
+  HRESULT End() {
+    drawing_ = false;
+    HRESULT hr = context_->EndDraw(nullptr, nullptr);
+    bound_ = false;
+    context_->SetTarget(nullptr);
+    return hr;
+  }
+
+ private:
+  ID2D1DeviceContext* context_;
+  bool drawing_ = false;
+  bool bound_ = true;
+};
+
+}  // namespace
+
+DocumentSource::DocumentSource() {
+  InitializeCriticalSection(&lock);
+  // Free-threaded: the print system calls us directly on its own threads. Without a
+  // marshaler the IMarshal methods report E_OUTOFMEMORY.
+  IUnknown* outer = static_cast<IPrintDocumentSource*>(this);
+  if (FAILED(CoCreateFreeThreadedMarshaler(outer, &marshaler_))) marshaler_.Reset();
+}
+
+DocumentSource::~DocumentSource() { DeleteCriticalSection(&lock); }
+
+// ---- host-side operations ----
+
+HRESULT DocumentSource::Initialize(const WCHAR* const* pagePrefixes, const double* pageWidths,
+                                   const double* pageHeights, uint32_t pageCount, bool fitByDefault,
+                                   std::shared_ptr<State> sessionState) {
+  try {
+    SectionLock guard(lock);
+    ScalingSettings saved = LoadScalingSettings(fitByDefault);
+    if (saved.mode == u"fit") {
+      scaling.mode = Fit;
+    } else if (saved.mode == u"custom") {
+      scaling.mode = Custom;
+    } else {
+      scaling.mode = Actual;
+    }
+    scaling.percent = 100.0;
+    double savedPercent = 0;
+    if (ParsePercent(saved.percent, savedPercent)) scaling.percent = savedPercent;
+    // The border comes from the dialog's option at drawing time.
+    scaling.percentValid = true;
+    scaling.pageBorder = false;
+
+    state = std::move(sessionState);
+
+    if (!pagePrefixes || !pageWidths || !pageHeights || pageCount == 0) return E_INVALIDARG;
+    std::vector<PageEntry> list;
+    list.reserve(pageCount);
+    for (uint32_t i = 0; i < pageCount; ++i) {
+      if (!pagePrefixes[i] || !UsablePageSize(pageWidths[i]) || !UsablePageSize(pageHeights[i])) return E_INVALIDARG;
+      list.push_back(PageEntry{pagePrefixes[i], static_cast<float>(pageWidths[i]), static_cast<float>(pageHeights[i])});
+    }
+    pages = std::move(list);
+    pageRecords.assign(pageCount, PageRenderRecord{});
+
+    CreateDevices();
+    return S_OK;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    if (state) state->RecordFailure(hr);
+    return hr;
+  }
+}
+
+void DocumentSource::CreateDevices() {
+  ComPtr<ID3D11Device> device;
+  HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr,
+                                 0, D3D11_SDK_VERSION, &device, nullptr, nullptr);
+  if (FAILED(hr)) {
+    // No usable hardware: the software rasteriser draws the same pixels.
+    hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                           D3D11_SDK_VERSION, &device, nullptr, nullptr);
+  }
+  ThrowIfFailed(hr);
+  ComPtr<IDXGIDevice> dxgiDevice;
+  ThrowIfFailed(device.As(&dxgiDevice));
+  ComPtr<ID2D1Factory1> factory;
+  ThrowIfFailed(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory1), nullptr, &factory));
+  d3dDevice = device;
+  ThrowIfFailed(factory->CreateDevice(dxgiDevice.Get(), &d2dDevice));
+  ThrowIfFailed(d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &d2dContext));
+  ThrowIfFailed(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                                 __uuidof(IWICImagingFactory), &wicFactory));
+}
+
+void DocumentSource::SetRasterPipe(std::shared_ptr<RasterPipe> pipe) { rasterPipe = std::move(pipe); }
+
+void DocumentSource::StoreTaskOptions(IPrintTaskOptionsCore* options) {
+  SectionLock guard(lock);
+  // Once closed the source lets go of the print system's objects for good.
+  if (closed) return;
+  taskOptions = options;
+}
+
+HRESULT DocumentSource::SetOptionDetails(IPrintTaskOptionDetails* details) {
+  SectionLock guard(lock);
+  if (!closed) optionDetails = details;
+  return S_OK;
+}
+
+HRESULT DocumentSource::SetScaling(const RenderScaling& newScaling) {
+  try {
+    {
+      SectionLock guard(lock);
+      if (closed) return E_ABORT;
+      if (static_cast<uint32_t>(newScaling.mode) > 2 || !(newScaling.percent >= 1.0 && newScaling.percent <= 1000.0))
+        return E_INVALIDARG;
+      bool changed = !SameScaling(newScaling, scaling);
+      scaling = newScaling;
+      // An invalid custom percentage leaves the preview as it is until a valid one
+      // arrives.
+      if (changed && newScaling.percentValid && previewTarget) InterlockedExchange(&refreshRequested, 1);
+    }
+    WCHAR percentText[32];
+    swprintf_s(percentText, 32, u"%.2f", newScaling.percent);
+    TraceEvent(u"set-scaling-queued", ModeText(newScaling.mode), percentText, S_OK);
+    return S_OK;
+  } catch (...) {
+    return HResultFromCaught();
+  }
+}
+
+HRESULT DocumentSource::ApplyAutoOrientation() {
+  SectionLock guard(lock);
+  if (closed) return E_ABORT;
+  if (!taskOptions) return S_OK;
+
+  PrintPageDescription paper = GetPageDescription(1);
+  double s = std::fmin(paper.PageSize.Width, paper.PageSize.Height);
+  double l = std::fmax(paper.PageSize.Width, paper.PageSize.Height);
+  // The paper area the pages would cover when fitted, on portrait and on landscape
+  // paper; the units of the page sizes cancel out.
+  double portrait = 0;
+  double landscape = 0;
+  for (const PageEntry& page : pages) {
+    double w = page.width;
+    double h = page.height;
+    double p = std::fmin(s / w, l / h);
+    portrait += w * h * p * p;
+    double q = std::fmin(l / w, s / h);
+    landscape += w * h * q * q;
+  }
+  PrintOrientation wanted = landscape >= portrait ? PrintOrientation_Landscape : PrintOrientation_Portrait;
+
+  ComPtr<IPrintTaskOptionsCoreProperties> properties;
+  ThrowIfFailed(taskOptions.As(&properties));
+  PrintOrientation current = PrintOrientation_Default;
+  ThrowIfFailed(properties->get_Orientation(&current));
+  if (current != wanted) {
+    ThrowIfFailed(properties->put_Orientation(wanted));
+    if (previewTarget) InterlockedExchange(&refreshRequested, 1);
+  }
+  return S_OK;
+}
+
+PrintPageDescription DocumentSource::GetPageDescription(UINT32 jobPageNumber) {
+  if (closed || !taskOptions) throw Failure{E_ABORT};
+  PrintPageDescription description{};
+  ThrowIfFailed(taskOptions->GetPageDescription(jobPageNumber, &description));
+  if (!(description.PageSize.Width > 0) || !(description.PageSize.Height > 0) ||
+      !(description.ImageableRect.Width > 0) || !(description.ImageableRect.Height > 0))
+    throw Failure{E_INVALIDARG};
+  return description;
+}
+
+void DocumentSource::Close() {
+  // Without the lock: a page image request may be waiting for the renderer while it
+  // holds the lock, and gives up once the pipe is cancelled.
+  if (rasterPipe) rasterPipe->Cancel();
+  SectionLock guard(lock);
+  closed = true;
+  previewTarget.Reset();
+  taskOptions.Reset();
+  optionDetails.Reset();
+}
+
+// ---- identity ----
+
+HRESULT DocumentSource::GetIids(ULONG* iidCount, IID** iids) {
+  if (!iidCount || !iids) return E_POINTER;
+  *iidCount = 0;
+  *iids = nullptr;
+  static constexpr IID kIids[] = {__uuidof(IPrintDocumentSource), __uuidof(IWeakReferenceSource),
+                                  __uuidof(IPrintDocumentPageSource), __uuidof(IPrintPreviewPageCollection)};
+  constexpr ULONG count = sizeof(kIids) / sizeof(kIids[0]);
+  IID* out = static_cast<IID*>(CoTaskMemAlloc(sizeof(kIids)));
+  if (!out) return E_OUTOFMEMORY;
+  for (ULONG i = 0; i < count; ++i) out[i] = kIids[i];
+  *iidCount = count;
+  *iids = out;
+  return S_OK;
+}
+
+HRESULT DocumentSource::GetRuntimeClassName(HSTRING* className) {
+  if (!className) return E_POINTER;
+  *className = nullptr;
+  return WindowsCreateString(kRuntimeClassName, static_cast<UINT32>(std::char_traits<char16_t>::length(kRuntimeClassName)),
+                             className);
+}
+
+HRESULT DocumentSource::GetTrustLevel(TrustLevel* trustLevel) {
+  if (!trustLevel) return E_POINTER;
+  *trustLevel = BaseTrust;
+  return S_OK;
+}
+
+// ---- IMarshal, forwarded to the free-threaded marshaler ----
+
+#define QP_FORWARD_TO_MARSHALER(call)                                            \
+  if (!marshaler_) return E_OUTOFMEMORY;                                         \
+  ComPtr<IMarshal> marshal;                                                      \
+  HRESULT hr = marshaler_->QueryInterface(__uuidof(IMarshal), &marshal);         \
+  if (FAILED(hr)) return hr;                                                     \
+  return marshal->call
+
+HRESULT DocumentSource::GetUnmarshalClass(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
+                                          DWORD mshlflags, CLSID* pCid) {
+  QP_FORWARD_TO_MARSHALER(GetUnmarshalClass(riid, pv, destContext, pvDestContext, mshlflags, pCid));
+}
+HRESULT DocumentSource::GetMarshalSizeMax(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
+                                          DWORD mshlflags, DWORD* pSize) {
+  QP_FORWARD_TO_MARSHALER(GetMarshalSizeMax(riid, pv, destContext, pvDestContext, mshlflags, pSize));
+}
+HRESULT DocumentSource::MarshalInterface(IStream* pStm, REFIID riid, void* pv, DWORD destContext,
+                                         void* pvDestContext, DWORD mshlflags) {
+  QP_FORWARD_TO_MARSHALER(MarshalInterface(pStm, riid, pv, destContext, pvDestContext, mshlflags));
+}
+HRESULT DocumentSource::UnmarshalInterface(IStream* pStm, REFIID riid, void** ppv) {
+  QP_FORWARD_TO_MARSHALER(UnmarshalInterface(pStm, riid, ppv));
+}
+HRESULT DocumentSource::ReleaseMarshalData(IStream* pStm) { QP_FORWARD_TO_MARSHALER(ReleaseMarshalData(pStm)); }
+HRESULT DocumentSource::DisconnectObject(DWORD dwReserved) { QP_FORWARD_TO_MARSHALER(DisconnectObject(dwReserved)); }
+
+#undef QP_FORWARD_TO_MARSHALER
+
+// ---- preview collection and pagination ----
+
+HRESULT DocumentSource::GetPreviewPageCollection(IPrintDocumentPackageTarget* docPackageTarget,
+                                                 IPrintPreviewPageCollection** docPageCollection) {
+  if (!docPackageTarget || !docPageCollection) return E_POINTER;
+  *docPageCollection = nullptr;
+  SectionLock guard(lock);
+  try {
+    if (closed) return E_ABORT;
+    state->SetPhase(70);
+    previewTarget.Reset();
+    HRESULT hr = docPackageTarget->GetPackageTarget(ID_PREVIEWPACKAGETARGET_DXGI,
+                                                    __uuidof(IPrintPreviewDxgiPackageTarget), &previewTarget);
+    if (FAILED(hr)) {
+      state->RecordFailure(hr);
+      return hr;
+    }
+    return QueryInterface(__uuidof(IPrintPreviewPageCollection), reinterpret_cast<void**>(docPageCollection));
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    state->RecordFailure(hr);
+    return hr;
+  }
+}
+
+HRESULT DocumentSource::Paginate(UINT32 currentJobPage, IInspectable* printTaskOptions) {
+  SectionLock guard(lock);
+  try {
+    if (closed) return E_ABORT;
+    if (!printTaskOptions) return E_POINTER;
+    state->SetPhase(80);
+    taskOptions.Reset();
+    ThrowIfFailed(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptionsCore), &taskOptions));
+    // The preview always shows the whole document; page ranges matter only for printing.
+    if (previewTarget) ThrowIfFailed(previewTarget->SetJobPageCount(FinalPageCount, static_cast<UINT32>(pages.size())));
+    return S_OK;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    state->RecordFailure(hr);
+    return hr;
+  }
+}
+
+// ---- drawing ----
+
+void DocumentSource::RefreshScalingFromOptions() {
+  if (!optionDetails) return;
+  try {
+    WideString modeText = OptionValueText(LookupOption(optionDetails.Get(), u"qpScaleMode").Get());
+    WideString percentText = OptionValueText(LookupOption(optionDetails.Get(), u"qpScalePercent").Get());
+    RenderScaling next;
+    if (modeText == u"fit") {
+      next.mode = Fit;
+    } else if (modeText == u"actual") {
+      next.mode = Actual;
+    } else if (modeText == u"custom") {
+      next.mode = Custom;
+    } else {
+      TraceEvent(u"makepage-invalid-mode", modeText.c_str(), percentText.c_str(), E_INVALIDARG);
+      return;
+    }
+    next.percent = 100.0;
+    next.percentValid = true;
+    // Only a custom scale reads the percentage; fit and actual draw at 100 % whatever
+    // the option shows.
+    if (next.mode == Custom) {
+      double value = 0;
+      if (ParsePercent(percentText, value)) {
+        next.percent = value;
+      } else {
+        next.percentValid = false;
+      }
+    }
+    WideString borderText = OptionValueText(LookupOption(optionDetails.Get(), u"qpPageBorder").Get());
+    next.pageBorder = borderText == u"on";
+    scaling = next;
+    TraceEvent(u"makepage", modeText.c_str(), percentText.c_str(), next.percentValid ? S_OK : E_INVALIDARG);
+  } catch (const Failure& failure) {
+    TraceEvent(u"makepage-value-not-ready", u"", u"", failure.hr);
+  } catch (...) {
+    TraceEvent(u"makepage-value-error", u"", u"", E_FAIL);
+  }
+}
+
+void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool preview) {
+  if (pageIndex >= pages.size()) throw std::out_of_range("page index");
+  const PageEntry& page = pages[pageIndex];
+
+  state->SetPhase(91);
+  WideString path = rasterPipe ? rasterPipe->RequestImage(pageIndex, preview ? kPreviewDpi : kPrintDpi, page.prefix)
+                               : page.prefix;
+
+  state->SetPhase(92);
+  ComPtr<IWICBitmapDecoder> decoder;
+  ThrowIfFailed(wicFactory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                      WICDecodeMetadataCacheOnLoad, &decoder));
+  state->SetPhase(93);
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ThrowIfFailed(decoder->GetFrame(0, &frame));
+  state->SetPhase(94);
+  ComPtr<IWICFormatConverter> converter;
+  ThrowIfFailed(wicFactory->CreateFormatConverter(&converter));
+  ThrowIfFailed(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                      0.0, WICBitmapPaletteTypeCustom));
+  state->SetPhase(95);
+  // Decoded in full now, so that drawing never goes back to the file.
+  ComPtr<IWICBitmap> decoded;
+  ThrowIfFailed(wicFactory->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &decoded));
+  converter.Reset();
+  frame.Reset();
+  decoder.Reset();
+
+  ComPtr<ID2D1Bitmap1> bitmap;
+  ThrowIfFailed(d2dContext->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, &bitmap));
+
+  state->SetPhase(96);
+  D2D1_RECT_F clip = PrintableClipRect(description);
+  d2dContext->PushAxisAlignedClip(&clip, D2D1_ANTIALIAS_MODE_ALIASED);
+  D2D1_RECT_F destination = ComputeImageRect(page.width, page.height, description, scaling);
+  d2dContext->DrawBitmap(bitmap.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr,
+                         nullptr);
+  if (scaling.pageBorder) {
+    try {
+      ComPtr<ID2D1SolidColorBrush> black;
+      D2D1_COLOR_F color{0.0f, 0.0f, 0.0f, 1.0f};
+      ThrowIfFailed(d2dContext->CreateSolidColorBrush(&color, nullptr, &black));
+      D2D1_RECT_F frameRect = PageBorderRect(destination);
+      d2dContext->DrawRectangle(&frameRect, black.Get(), kPageBorderWidth, nullptr);
+    } catch (...) {
+      d2dContext->PopAxisAlignedClip();
+      throw;
+    }
+  }
+  d2dContext->PopAxisAlignedClip();
+}
+
+HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) {
+  SectionLock guard(lock);
+  if (closed || !previewTarget) return E_ABORT;
+  try {
+    state->SetPhase(90);
+    UINT32 jobPage = desiredJobPage == JOB_PAGE_APPLICATION_DEFINED ? 1u : desiredJobPage;
+    if (jobPage == 0 || jobPage > pages.size()) return E_INVALIDARG;
+
+    PrintPageDescription description = GetPageDescription(jobPage);
+    RefreshScalingFromOptions();
+    PreviewSize size = EffectivePreviewSize(width, height);
+    // Redraws of stale pages keep the page on display as the one to come back to.
+    if (!refreshingStale) {
+      currentPage = jobPage;
+      currentWidth = size.width;
+      currentHeight = size.height;
+    }
+    RenderScaling drawnWith = scaling;
+    PreviewSurface surface = ComputePreviewSurface(size, description);
+    FLOAT dpi = surface.Dpi();
+
+    D3D11_TEXTURE2D_DESC textureDesc{};
+    textureDesc.Width = surface.pixelWidth;
+    textureDesc.Height = surface.pixelHeight;
+    textureDesc.MipLevels = 1;
+    textureDesc.ArraySize = 1;
+    textureDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    textureDesc.SampleDesc.Count = 1;
+    textureDesc.SampleDesc.Quality = 0;
+    textureDesc.Usage = D3D11_USAGE_DEFAULT;
+    textureDesc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    textureDesc.CPUAccessFlags = 0;
+    textureDesc.MiscFlags = 0;
+    ComPtr<ID3D11Texture2D> texture;
+    ThrowIfFailed(d3dDevice->CreateTexture2D(&textureDesc, nullptr, &texture));
+    ComPtr<IDXGISurface> dxgiSurface;
+    ThrowIfFailed(texture.As(&dxgiSurface));
+    D2D1_BITMAP_PROPERTIES1 bitmapProperties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpi, dpi,
+                                             D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
+    ComPtr<ID2D1Bitmap1> target;
+    ThrowIfFailed(d2dContext->CreateBitmapFromDxgiSurface(dxgiSurface.Get(), &bitmapProperties, &target));
+
+    {
+      TargetDrawing drawing(d2dContext.Get(), target.Get());
+      d2dContext->SetDpi(dpi, dpi);
+      D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+      d2dContext->SetTransform(&identity);
+      drawing.Begin();
+      D2D1_COLOR_F white{1.0f, 1.0f, 1.0f, 1.0f};
+      d2dContext->Clear(&white);
+      DrawPageImage(jobPage - 1, description, true);
+      ThrowIfFailed(drawing.End());
+    }
+
+    ThrowIfFailed(previewTarget->DrawPage(jobPage, dxgiSurface.Get(), dpi, dpi));
+    pageRecords[jobPage - 1] = PageRenderRecord{true, drawnWith, size.width, size.height};
+
+    WCHAR modeText[32];
+    WCHAR percentText[32];
+    swprintf_s(modeText, 32, u"page=%u,mode=%d", jobPage, drawnWith.mode);
+    swprintf_s(percentText, 32, u"%.2f", drawnWith.percent);
+    TraceEvent(u"page-rendered", modeText, percentText, S_OK);
+    state->CountPreviewPage();
+    return S_OK;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    state->RecordFailure(hr);
+    return hr;
+  }
+}
+
+// ---- print output ----
+
+std::vector<uint32_t> DocumentSource::CollectPrintPages(IInspectable* printTaskOptions) {
+  std::vector<bool> chosen(pages.size(), false);
+  bool selection = false;
+  ComPtr<IPrintTaskOptions2> options2;
+  if (SUCCEEDED(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptions2), &options2))) {
+    ComPtr<IVector<PrintPageRange*>> ranges;
+    ThrowIfFailed(options2->get_CustomPageRanges(&ranges));
+    UINT32 count = 0;
+    ThrowIfFailed(ranges->get_Size(&count));
+    selection = count > 0;
+    for (UINT32 i = 0; i < count; ++i) {
+      ComPtr<IPrintPageRange> item;
+      ThrowIfFailed(ranges->GetAt(i, &item));
+      ComPtr<IPrintPageRange> range;
+      ThrowIfFailed(item.As(&range));
+      INT32 first = 0;
+      INT32 last = 0;
+      ThrowIfFailed(range->get_FirstPageNumber(&first));
+      ThrowIfFailed(range->get_LastPageNumber(&last));
+      if (first < 1 || last < first || static_cast<int64_t>(last) > static_cast<int64_t>(pages.size()))
+        throw Failure{E_INVALIDARG};
+      for (INT32 p = first; p <= last; ++p) chosen[p - 1] = true;
+    }
+  }
+  // Overlapping or unordered ranges print each page once, in document order.
+  std::vector<uint32_t> indices;
+  for (uint32_t i = 0; i < pages.size(); ++i)
+    if (!selection || chosen[i]) indices.push_back(i);
+  return indices;
+}
+
+HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocumentPackageTarget* docPackageTarget) {
+  SectionLock guard(lock);
+  if (closed || !printTaskOptions || !docPackageTarget) return E_ABORT;
+  RefreshScalingFromOptions();
+  // A custom percentage that does not parse stops printing (the preview shows 100 %).
+  if (!scaling.percentValid) return E_INVALIDARG;
+  try {
+    state->SetPhase(100);
+    taskOptions.Reset();
+    ThrowIfFailed(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptionsCore), &taskOptions));
+
+    D2D1_PRINT_CONTROL_PROPERTIES controlProperties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, static_cast<FLOAT>(kPrintDpi),
+                                                    D2D1_COLOR_SPACE_SRGB};
+    ComPtr<ID2D1PrintControl> printControl;
+    ThrowIfFailed(d2dDevice->CreatePrintControl(wicFactory.Get(), docPackageTarget, &controlProperties, &printControl));
+    // One device unit per DIP; the print control rasterises at its own resolution.
+    d2dContext->SetDpi(96.0f, 96.0f);
+    D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+    d2dContext->SetTransform(&identity);
+
+    for (uint32_t index : CollectPrintPages(printTaskOptions)) {
+      PrintPageDescription description = GetPageDescription(index + 1);
+      // One command list per page, released once the print control has it.
+      ComPtr<ID2D1CommandList> commands;
+      ThrowIfFailed(d2dContext->CreateCommandList(&commands));
+      {
+        TargetDrawing drawing(d2dContext.Get(), commands.Get());
+        drawing.Begin();
+        DrawPageImage(index, description, false);
+        ThrowIfFailed(drawing.End());
+      }
+      ThrowIfFailed(commands->Close());
+      D2D1_SIZE_F pageSize{description.PageSize.Width, description.PageSize.Height};
+      ThrowIfFailed(printControl->AddPage(commands.Get(), pageSize, nullptr, nullptr, nullptr));
+      state->CountDocumentPage();
+    }
+    ThrowIfFailed(printControl->Close());
+    return S_OK;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    docPackageTarget->Cancel();
+    state->RecordFailure(hr);
+    return hr;
+  }
+}

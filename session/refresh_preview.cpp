@@ -1,0 +1,93 @@
+// The preview refresh that QP_PollPrint runs on the host's thread after the scaling or
+// the orientation changed.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "document/document_source.h"
+#include "document/section_lock.h"
+#include "session/deferred_ui_work.h"
+#include "session/state.h"
+#include "settings/trace_log.h"
+
+namespace {
+
+// A preview page drawn with other scaling values than those in force.
+struct StalePage {
+  uint32_t page;  // one-based job page number
+  float width;    // the preview size recorded with its last drawing
+  float height;
+};
+
+}  // namespace
+
+HRESULT RefreshPreviewOnUiThread(DocumentSource& source) {
+  try {
+    if (!source.state || GetCurrentThreadId() != source.state->ownerThreadId) return RPC_E_WRONG_THREAD;
+
+    qp::ComPtr<IPrintPreviewDxgiPackageTarget> target;
+    uint32_t shownPage = 0;
+    float shownWidth = 0;
+    float shownHeight = 0;
+    std::vector<StalePage> stale;
+    {
+      SectionLock guard(source.lock);
+      if (InterlockedExchange(&source.refreshRequested, 0) == 0) return S_OK;
+      target = source.previewTarget;
+      shownPage = source.currentPage;
+      shownWidth = source.currentWidth;
+      shownHeight = source.currentHeight;
+      for (size_t i = 0; i < source.pageRecords.size(); ++i) {
+        const PageRenderRecord& record = source.pageRecords[i];
+        if (record.drawn && !SameScaling(record.scaling, source.scaling))
+          stale.push_back(StalePage{static_cast<uint32_t>(i + 1), record.width, record.height});
+      }
+    }
+
+    // The request is used up even when there is no preview to refresh.
+    if (!target) return S_OK;
+
+    if (stale.empty()) {
+      // Nothing drawn with other values (an orientation change, say): redraw the page
+      // on display, or let the preview ask again when none was shown yet.
+      WCHAR pageText[16];
+      swprintf_s(pageText, 16, u"%u", shownPage);
+      HRESULT hr;
+      if (shownPage != 0) {
+        hr = source.MakePage(shownPage, shownWidth, shownHeight);
+        TraceEvent(u"ui-thread-redraw-current-page", pageText, u"", hr);
+      } else {
+        hr = target->InvalidatePreview();
+        TraceEvent(u"ui-thread-invalidate", pageText, u"", hr);
+      }
+      return hr;
+    }
+
+    // The page on display last, so that it is the freshest; the others in page order.
+    std::stable_sort(stale.begin(), stale.end(), [shownPage](const StalePage& a, const StalePage& b) {
+      return (a.page == shownPage) < (b.page == shownPage);
+    });
+    {
+      SectionLock guard(source.lock);
+      source.refreshingStale = true;
+    }
+    HRESULT result = S_OK;
+    for (const StalePage& entry : stale) {
+      HRESULT hr = source.MakePage(entry.page, entry.width, entry.height);
+      if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    }
+    {
+      SectionLock guard(source.lock);
+      source.refreshingStale = false;
+      source.currentPage = shownPage;
+      source.currentWidth = shownWidth;
+      source.currentHeight = shownHeight;
+    }
+    TraceEvent(u"ui-thread-refresh-stale-pages", u"", u"", result);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
