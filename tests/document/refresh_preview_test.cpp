@@ -1,0 +1,166 @@
+// The preview refresh that the host's poll runs: which pages are redrawn, in what
+// order, what is traced, and what stays as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "session/deferred_ui_work.h"
+#include "tests/document/document_fixture.h"
+
+using namespace doctest;
+using qp::ComPtr;
+
+namespace {
+
+class RefreshPreviewTest : public DocumentTest {
+ protected:
+  ComPtr<DocumentSource> OpenWithPages(const std::vector<Rgb>& colors) {
+    paths = WritePages("page", colors);
+    ComPtr<DocumentSource> source = MakeSource(paths);
+    OpenPreview(source.Get());
+    return source;
+  }
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (const TraceLine& line : Trace()) events.push_back(line.event);
+    return events;
+  }
+  std::vector<std::string> paths;
+};
+
+const RenderScaling kHalf{Custom, 50.0, true, false};
+
+TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
+  ComPtr<DocumentSource> source = OpenWithPages({kRed, kGreen, kBlue});
+  ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
+  ASSERT_EQ(source->MakePage(3, 200, 275), S_OK);
+  ASSERT_EQ(source->MakePage(2, 400, 550), S_OK);
+  ASSERT_EQ(source->SetScaling(kHalf), S_OK);
+  ASSERT_EQ(source->refreshRequested, 1);
+  RestartTraceLog();
+
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  std::vector<UINT32> order = preview->DrawnOrder();
+  ASSERT_EQ(order.size(), 6u);
+  EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 3, 2}));
+  // Each page at the size it was last asked for, now at 50 %.
+  EXPECT_EQ(preview->pages[4].pixels.width, 200u);
+  EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 275), kGreen));
+  EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 120), kWhite));
+  for (const PageRenderRecord& record : source->pageRecords) EXPECT_TRUE(SameScaling(record.scaling, kHalf));
+  EXPECT_EQ(source->currentPage, 2u);
+  EXPECT_EQ(source->currentWidth, 400.0f);
+  EXPECT_FALSE(source->refreshingStale);
+  EXPECT_EQ(source->refreshRequested, 0);
+
+  std::vector<TraceLine> trace = Trace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().event, "ui-thread-refresh-stale-pages");
+  EXPECT_EQ(trace.back().mode, "");
+  EXPECT_EQ(trace.back().hresult, "0x00000000");
+
+  // The request is used up: the next poll does nothing.
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(preview->DrawnOrder().size(), 6u);
+}
+
+TEST_F(RefreshPreviewTest, StalePagesKeepThePageOnDisplayWhenItIsNotStale) {
+  ComPtr<DocumentSource> source = OpenWithPages({kRed, kGreen, kBlue});
+  ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
+  ASSERT_EQ(source->MakePage(2, 400, 550), S_OK);
+  ASSERT_EQ(source->SetScaling(kHalf), S_OK);
+  // Page 3 is shown at the new scale; 1 and 2 are stale.
+  ASSERT_EQ(source->MakePage(3, 300, 412.5f), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  std::vector<UINT32> order = preview->DrawnOrder();
+  EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 2}));
+  EXPECT_EQ(source->currentPage, 3u);
+  EXPECT_EQ(source->currentWidth, 300.0f);
+  EXPECT_EQ(source->currentHeight, 412.5f);
+}
+
+TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePreviewInvalidated) {
+  ComPtr<DocumentSource> source = OpenWithPages({kRed, kGreen});
+  // Nothing drawn or asked for yet: the preview is told to ask again.
+  ASSERT_EQ(source->SetScaling(kHalf), S_OK);
+  RestartTraceLog();
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(preview->invalidations, 1);
+  EXPECT_TRUE(preview->DrawnOrder().empty());
+  std::vector<TraceLine> trace = Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].event, "ui-thread-invalidate");
+  EXPECT_EQ(trace[0].mode, "0");
+  EXPECT_EQ(trace[0].percent, "");
+  EXPECT_EQ(trace[0].hresult, "0x00000000");
+
+  // An orientation change with every page up to date: the page on display again,
+  // at its remembered size.
+  ASSERT_EQ(source->MakePage(2, 200, 275), S_OK);
+  InterlockedExchange(&source->refreshRequested, 1);
+  RestartTraceLog();
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  std::vector<UINT32> order = preview->DrawnOrder();
+  EXPECT_EQ(order, (std::vector<UINT32>{2, 2}));
+  EXPECT_EQ(preview->pages.back().pixels.width, 200u);
+  trace = Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].event, "page-rendered");
+  EXPECT_EQ(trace[1].event, "ui-thread-redraw-current-page");
+  EXPECT_EQ(trace[1].mode, "2");
+  EXPECT_EQ(trace[1].hresult, "0x00000000");
+  EXPECT_EQ(preview->invalidations, 1);
+}
+
+TEST_F(RefreshPreviewTest, OffTheOwnerThreadNothingHappensAndTheRequestStays) {
+  ComPtr<DocumentSource> source = OpenWithPages({kRed});
+  ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
+  ASSERT_EQ(source->SetScaling(kHalf), S_OK);
+  HRESULT result = S_OK;
+  std::thread other([&] { result = RefreshPreviewOnUiThread(*source); });
+  other.join();
+  EXPECT_EQ(result, RPC_E_WRONG_THREAD);
+  EXPECT_EQ(source->refreshRequested, 1);
+  EXPECT_EQ(preview->DrawnOrder().size(), 1u);
+  // Back on the owner thread the refresh happens.
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(preview->DrawnOrder().size(), 2u);
+}
+
+TEST_F(RefreshPreviewTest, OneFailingRedrawDoesNotStopTheOthers) {
+  ComPtr<DocumentSource> source = OpenWithPages({kRed, kGreen, kBlue});
+  for (UINT32 page : {1u, 2u, 3u}) ASSERT_EQ(source->MakePage(page, 400, 550), S_OK);
+  ASSERT_EQ(source->SetScaling(kHalf), S_OK);
+  // Page 1's image went bad in the meantime.
+  FILE* f = std::fopen(paths[0].c_str(), "wb");
+  std::fputs("garbage", f);
+  std::fclose(f);
+  RestartTraceLog();
+
+  HRESULT result = RefreshPreviewOnUiThread(*source);
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(result, state->firstFailure.load());
+  std::vector<UINT32> order = preview->DrawnOrder();
+  EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{2, 3}));  // page 1 failed
+  EXPECT_EQ(source->currentPage, 3u);
+  EXPECT_FALSE(source->refreshingStale);
+  std::vector<TraceLine> trace = Trace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().event, "ui-thread-refresh-stale-pages");
+  EXPECT_EQ(trace.back().hresult, Hex(result));
+  EXPECT_EQ(source->refreshRequested, 0);
+}
+
+TEST_F(RefreshPreviewTest, ARefreshWithoutAPreviewUsesTheRequestUp) {
+  ComPtr<DocumentSource> source = OpenWithPages({kRed});
+  ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
+  ASSERT_EQ(source->SetScaling(kHalf), S_OK);
+  source->Close();
+  RestartTraceLog();
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_TRUE(Trace().empty());
+}
+
+}  // namespace
