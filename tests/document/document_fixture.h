@@ -18,9 +18,11 @@
 #include "document/document_source.h"
 #include "document/raster_pipe.h"
 #include "platform/com/runtime_class.h"
+#include "platform/graphics/d2d1.h"
 #include "platform/printing/print_job_target.h"
 #include "platform/printing/printing.h"
 #include "session/state.h"
+#include "settings/trace_log.h"
 
 namespace doctest {
 

@@ -168,7 +168,7 @@ TEST_F(MakeDocumentTest, ClosingDuringAWaitEndsTheJobWithAbort) {
 
 // ---- the PDF ----
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -194,7 +194,7 @@ TEST_F(MakeDocumentTest, ThePdfHasThePagesAtTheirPlaces) {
   EXPECT_EQ(target->sizes[0].first, 400.0);
   EXPECT_EQ(target->sizes[0].second, 550.0);
 
-  std::string info = Run("pdfinfo -f 1 -l 2 '" + target->outputPath + "'");
+  std::string info = RunCommand("pdfinfo -f 1 -l 2 '" + target->outputPath + "'");
   EXPECT_NE(info.find("Pages:          2"), std::string::npos) << info;
   // 400 x 550 DIPs are 300 x 412.5 points.
   EXPECT_NE(info.find("Page    1 size: 300 x 412.5 pts"), std::string::npos) << info;

@@ -40,7 +40,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   ASSERT_EQ(source->refreshRequested, 1);
   RestartTraceLog();
 
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   ASSERT_EQ(order.size(), 6u);
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 3, 2}));
@@ -61,7 +61,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   EXPECT_EQ(trace.back().hresult, "0x00000000");
 
   // The request is used up: the next poll does nothing.
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   EXPECT_EQ(preview->DrawnOrder().size(), 6u);
 }
 
@@ -72,7 +72,7 @@ TEST_F(RefreshPreviewTest, StalePagesKeepThePageOnDisplayWhenItIsNotStale) {
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   // Page 3 is shown at the new scale; 1 and 2 are stale.
   ASSERT_EQ(source->MakePage(3, 300, 412.5f), S_OK);
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 2}));
   EXPECT_EQ(source->currentPage, 3u);
@@ -85,7 +85,7 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   // Nothing drawn or asked for yet: the preview is told to ask again.
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   RestartTraceLog();
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   EXPECT_EQ(preview->invalidations, 1);
   EXPECT_TRUE(preview->DrawnOrder().empty());
   std::vector<TraceLine> trace = Trace();
@@ -100,7 +100,7 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   ASSERT_EQ(source->MakePage(2, 200, 275), S_OK);
   InterlockedExchange(&source->refreshRequested, 1);
   RestartTraceLog();
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(order, (std::vector<UINT32>{2, 2}));
   EXPECT_EQ(preview->pages.back().pixels.width, 200u);
@@ -118,13 +118,13 @@ TEST_F(RefreshPreviewTest, OffTheOwnerThreadNothingHappensAndTheRequestStays) {
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   HRESULT result = S_OK;
-  std::thread other([&] { result = RefreshPreviewOnUiThread(*source); });
+  std::thread other([&] { result = RefreshPreviewOnUiThread(*source.Get()); });
   other.join();
   EXPECT_EQ(result, RPC_E_WRONG_THREAD);
   EXPECT_EQ(source->refreshRequested, 1);
   EXPECT_EQ(preview->DrawnOrder().size(), 1u);
   // Back on the owner thread the refresh happens.
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   EXPECT_EQ(preview->DrawnOrder().size(), 2u);
 }
 
@@ -138,7 +138,7 @@ TEST_F(RefreshPreviewTest, OneFailingRedrawDoesNotStopTheOthers) {
   std::fclose(f);
   RestartTraceLog();
 
-  HRESULT result = RefreshPreviewOnUiThread(*source);
+  HRESULT result = RefreshPreviewOnUiThread(*source.Get());
   EXPECT_LT(result, 0);
   EXPECT_EQ(result, state->firstFailure.load());
   std::vector<UINT32> order = preview->DrawnOrder();
@@ -158,7 +158,7 @@ TEST_F(RefreshPreviewTest, ARefreshWithoutAPreviewUsesTheRequestUp) {
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   source->Close();
   RestartTraceLog();
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source), S_OK);
+  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
   EXPECT_EQ(source->refreshRequested, 0);
   EXPECT_TRUE(Trace().empty());
 }
