@@ -172,8 +172,12 @@ TEST_F(DocumentSourceTest, InitializeStartsFromTheSavedScaling) {
       {u"custom", u"50", true, Custom, 50.0},
       {u"fit", u"250", false, Fit, 250.0},
       {u"actual", u"abc", true, Actual, 100.0},
-      {u"", u"", true, Actual, 100.0},
-      {u"FIT", u"75", true, Actual, 75.0},
+      // An empty or inexact mode text is no mode: the host's default stands, and the
+      // percentage is judged by itself.
+      {u"", u"", true, Fit, 100.0},
+      {u"", u"", false, Actual, 100.0},
+      {u"FIT", u"75", true, Fit, 75.0},
+      {u"FIT", u"75", false, Actual, 75.0},
       {nullptr, nullptr, true, Fit, 100.0},  // nothing saved: the host's default
       {nullptr, nullptr, false, Actual, 100.0},
   };

@@ -195,10 +195,15 @@ TEST_F(MakeDocumentTest, ThePdfHasThePagesAtTheirPlaces) {
   EXPECT_EQ(target->sizes[0].second, 550.0);
 
   std::string info = RunCommand("pdfinfo -f 1 -l 2 '" + target->outputPath + "'");
-  EXPECT_NE(info.find("Pages:          2"), std::string::npos) << info;
+  // pdfinfo pads its labels with a varying number of spaces: compare with runs of
+  // spaces collapsed into one.
+  std::string flat;
+  for (char c : info)
+    if (c != ' ' || flat.empty() || flat.back() != ' ') flat += c;
+  EXPECT_NE(flat.find("\nPages: 2\n"), std::string::npos) << info;
   // 400 x 550 DIPs are 300 x 412.5 points.
-  EXPECT_NE(info.find("Page    1 size: 300 x 412.5 pts"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    2 size: 300 x 412.5 pts"), std::string::npos) << info;
+  EXPECT_NE(flat.find("Page 1 size: 300 x 412.5 pts"), std::string::npos) << info;
+  EXPECT_NE(flat.find("Page 2 size: 300 x 412.5 pts"), std::string::npos) << info;
 
   // Rasterised at 96 dpi, one pixel per DIP.
   std::string base = dir + "/raster";
