@@ -90,10 +90,11 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
   const double width = pageSize.width * kPointsPerDip, height = pageSize.height * kPointsPerDip;
   cairo_pdf_surface_set_size(pdf_, width, height);
   // The page is the recording's rectangle of the page size, painted as a bounded
-  // piece of it. cairo writes the page's form when the file is finished; painted
-  // unbounded, the recording came out empty when the command list was released before
-  // Close (as the document does right after AddPage), and cairo 1.16 never freed the
-  // images in it.
+  // piece of it: cairo then writes the page, its images included, when the page ends,
+  // so that a long job does not pile up in memory. Painted unbounded, cairo 1.16 kept
+  // every page until the file was finished, wrote it empty when the command list had
+  // been released before (as the document does right after AddPage), and never freed
+  // the images in it.
   cairo_surface_t* page = cairo_surface_create_for_rectangle(list->Recording(), 0, 0, pageSize.width, pageSize.height);
   cairo_t* cr = cairo_create(pdf_);
   // The recording is in DIPs; the page is in points.

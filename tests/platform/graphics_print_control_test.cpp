@@ -234,6 +234,32 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   EXPECT_TRUE(Near(two.At(120, 210), kBlue));
 }
 
+// A page reaches the file when it is added, not when the job closes: a long job never
+// holds all its pages in memory. Noise does not compress, so each page's image adds
+// about 1.4 MB to the file.
+TEST_F(PrintControl, EachPageIsWrittenWhenItIsAdded) {
+  uint32_t seed = 12345;
+  WriteBytes(folder.Path() / "noise.png", EncodePng(RgbImage(600, 800, [&](uint32_t, uint32_t) {
+               seed = seed * 1664525u + 1013904223u;
+               return seed >> 8;
+             })));
+  const PageDrawing page{folder.Windows("noise.png"), {0, 0, 400, 550}, {0, 0, 400, 550}};
+  ComPtr<ID2D1PrintControl> control;
+  ASSERT_EQ(Create(control), S_OK);
+  const std::filesystem::path partial = folder.Path() / "job.partial";
+  uintmax_t sizes[2] = {};
+  for (uintmax_t& size : sizes) {
+    ComPtr<ID2D1CommandList> list;
+    ASSERT_EQ(RecordPage(page, list), S_OK);
+    ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
+    size = std::filesystem::file_size(partial);
+  }
+  EXPECT_GT(sizes[0], 1000000u);
+  EXPECT_GT(sizes[1], sizes[0] + 1000000u);
+  ASSERT_EQ(control->Close(), S_OK);
+  EXPECT_EQ(target->pages.size(), 2u);
+}
+
 TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
   WriteBytes(folder.Path() / "page.png", EncodePng(Quarters(100, 100)));
   const PageDrawing page{folder.Windows("page.png"), {0, 0, 400, 550}, {0, 0, 400, 550}};
