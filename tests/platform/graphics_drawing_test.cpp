@@ -136,6 +136,57 @@ TEST_F(Drawing, StrongReductionAveragesInsteadOfAliasing) {
     }
 }
 
+// A source rectangle picks a part of the bitmap (in its DIPs) and stretches it over the
+// destination, in the cubic path and in cairo's.
+TEST_F(Drawing, ASourceRectanglePicksThePartThatIsDrawn) {
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  ComPtr<IWICBitmap> cached;
+  const std::u16string path = Image("page.png", Quarters(80, 80));
+  ASSERT_EQ(devices.wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                   &decoder),
+            S_OK);
+  ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
+  ASSERT_EQ(devices.wic->CreateFormatConverter(&converter), S_OK);
+  ASSERT_EQ(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                  WICBitmapPaletteTypeCustom),
+            S_OK);
+  ASSERT_EQ(devices.wic->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &cached), S_OK);
+  ComPtr<ID2D1Bitmap1> bitmap;
+  ASSERT_EQ(devices.context->CreateBitmapFromWicBitmap(cached.Get(), nullptr, &bitmap), S_OK);
+
+  D3D11_TEXTURE2D_DESC desc{200, 200, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  ComPtr<ID3D11Texture2D> texture;
+  ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+  ComPtr<IDXGISurface> surface;
+  ASSERT_EQ(texture.As(&surface), S_OK);
+  ComPtr<ID2D1Bitmap1> target;
+  ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target), S_OK);
+
+  const D2D1_RECT_F green{40, 0, 80, 40}, blueAndYellow{0, 40, 80, 80};
+  for (D2D1_INTERPOLATION_MODE mode : {D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, D2D1_INTERPOLATION_MODE_LINEAR}) {
+    ID2D1DeviceContext* c = devices.context.Get();
+    c->SetTarget(target.Get());
+    c->BeginDraw();
+    const D2D1_COLOR_F white{1, 1, 1, 1};
+    c->Clear(&white);
+    const D2D1_RECT_F top{20, 20, 180, 100}, bottom{20, 120, 180, 160};
+    c->DrawBitmap(bitmap.Get(), &top, 1.0f, mode, &green, nullptr);  // 40 × 40 stretched to 160 × 80
+    c->DrawBitmap(bitmap.Get(), &bottom, 1.0f, mode, &blueAndYellow, nullptr);
+    ASSERT_EQ(c->EndDraw(nullptr, nullptr), S_OK) << mode;
+    c->SetTarget(nullptr);
+    PreviewPixels px;
+    ASSERT_TRUE(qp::graphics::ReadSurfacePixels(surface.Get(), px.width, px.height, px.bgra));
+    for (auto [x, y] : {std::pair{26u, 26u}, {100u, 60u}, {173u, 93u}}) EXPECT_EQ(px.At(x, y), kGreen) << mode << " " << x;
+    EXPECT_EQ(px.At(60, 140), kBlue) << mode;
+    EXPECT_EQ(px.At(140, 140), kYellow) << mode;
+    EXPECT_EQ(px.At(100, 110), kWhite) << mode;
+    EXPECT_EQ(px.At(10, 60), kWhite) << mode;
+  }
+}
+
 TEST_F(Drawing, EndDrawReportsWhatWentWrong) {
   const std::u16string image = Image("page.png", Quarters(8, 8));
   D3D11_TEXTURE2D_DESC desc{16, 16, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
