@@ -345,7 +345,15 @@ class ImageDocument final
     if (SUCCEEDED(hr)) hr = preview_->DrawPage(page, surface.Get(), s * 96, s * 96);
     return hr;
   }
+  // As the product: a failure cancels the target and releases the control unclosed.
   HRESULT STDMETHODCALLTYPE MakeDocument(IInspectable* options, IPrintDocumentPackageTarget* target) override {
+    const HRESULT hr = Print(options, target);
+    if (FAILED(hr)) target->Cancel();
+    return hr;
+  }
+
+ private:
+  HRESULT Print(IInspectable* options, IPrintDocumentPackageTarget* target) {
     ComPtr<IPrintTaskOptionsCore> core;
     HRESULT hr = options->QueryInterface(IID_PPV_ARGS(&core));
     if (FAILED(hr)) return hr;
@@ -363,7 +371,6 @@ class ImageDocument final
     return control->Close();
   }
 
- private:
   PageDrawing Drawing(UINT32 page, const PrintPageDescription& d) const {
     const Rect& r = d.ImageableRect;
     const D2D1_RECT_F area{r.X, r.Y, r.X + r.Width, r.Y + r.Height};
@@ -492,6 +499,30 @@ TEST_F(PrintSystem, PreviewPixelsAndThePrintedFileReachTheDialog) {
   EXPECT_TRUE(Near(second.At(400, 300), kBlue));
   EXPECT_TRUE(Near(second.At(400, 800), kRed));
   EXPECT_TRUE(Near(second.At(400, 1110), kWhite));
+}
+
+// A job that fails on its second page is cancelled: the dialog publishes nothing and
+// no partial file stays behind.
+TEST_F(PrintSystem, AFailedPrintLeavesNoFile) {
+  WriteBytes(folder.Path() / "one.png", EncodePng(Quarters(60, 85)));
+  auto document = qp::Make<ImageDocument>(devices, std::vector{folder.Windows("one.png"), folder.Windows("one.png")});
+  Show(document.Get());
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  qp::sim::Inject("ID2D1PrintControl::AddPage", E_OUTOFMEMORY, 2);
+  qp::sim::Print();
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const auto calls = qp::sim::CallsOf("MakeDocument");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].hr, E_OUTOFMEMORY);
+  const std::optional<qp::sim::PrintJob> job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_FALSE(job->closed);
+  EXPECT_TRUE(job->outputPath.empty());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(qp::sim::JobFolder()))
+    if (entry.is_regular_file()) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace
