@@ -254,6 +254,20 @@ TEST_F(Drawing, CreationCallsCanBeMadeToFail) {
     PreviewPixels px;
     EXPECT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), E_OUTOFMEMORY) << op;
   }
+  // The print page's own calls.
+  for (const char* op : {"ID2D1DeviceContext::CreateCommandList", "ID2D1CommandList::Close"}) {
+    qp::fault::Reset();
+    qp::fault::Inject(op, E_OUTOFMEMORY);
+    ComPtr<ID2D1CommandList> list;
+    EXPECT_EQ(RecordPrintPage(devices, page, list), E_OUTOFMEMORY) << op;
+  }
+  // The devices made at start-up.
+  for (const char* op : {"D3D11CreateDevice", "ID2D1Factory1::CreateDevice", "ID2D1Device::CreateDeviceContext"}) {
+    qp::fault::Reset();
+    qp::fault::Inject(op, E_OUTOFMEMORY);
+    Devices other;
+    EXPECT_EQ(other.Create(), E_OUTOFMEMORY) << op;
+  }
   qp::fault::Reset();
   ComPtr<ID2D1Factory1> factory;
   qp::fault::Inject("D2D1CreateFactory", E_OUTOFMEMORY);
