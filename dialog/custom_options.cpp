@@ -1,0 +1,199 @@
+#include "dialog/custom_options.h"
+
+#include "dialog/print_task_handlers.h"
+#include "dialog/task_presets.h"
+#include "platform/com/roapi.h"
+#include "session/failure.h"
+#include "settings/scaling_options.h"
+#include "settings/scaling_settings.h"
+#include "settings/trace_log.h"
+
+namespace {
+
+// A default the option does not take (an item it does not have) is E_INVALIDARG.
+void SetDefault(IPrintOptionDetails* option, const WCHAR* value) {
+  qp::ComPtr<IInspectable> boxed = BoxString(value);
+  boolean taken = false;
+  ThrowIfFailed(option->TrySetValue(boxed.Get(), &taken));
+  if (!taken) throw Failure{E_INVALIDARG};
+}
+
+template <class Option>
+void SetDefault(const qp::ComPtr<Option>& option, const WideString& value) {
+  qp::ComPtr<IPrintOptionDetails> details;
+  ThrowIfFailed(option.As(&details));
+  SetDefault(details.Get(), value.c_str());
+}
+
+qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionDetails* details, const WCHAR* id,
+                                                               const WideString& displayName) {
+  HStringReference idText(id);
+  HStringReference nameText(displayName);
+  qp::ComPtr<IPrintCustomItemListOptionDetails> option;
+  ThrowIfFailed(details->CreateItemListOption(idText.Get(), nameText.Get(), &option));
+  return option;
+}
+
+void AddItem(IPrintCustomItemListOptionDetails* option, const WCHAR* value, const WideString& displayName) {
+  HStringReference valueText(value);
+  HStringReference nameText(displayName);
+  ThrowIfFailed(option->AddItem(valueText.Get(), nameText.Get()));
+}
+
+void InsertAt(IVector<HSTRING>* list, UINT32 index, const WCHAR* id) {
+  HStringReference text(id);
+  ThrowIfFailed(list->InsertAt(index, text.Get()));
+}
+
+}  // namespace
+
+qp::ComPtr<IInspectable> BoxString(const WCHAR* text) {
+  HStringReference className(u"Windows.Foundation.PropertyValue");
+  qp::ComPtr<IPropertyValueStatics> statics;
+  ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&statics)));
+  HStringReference value(text);
+  qp::ComPtr<IInspectable> boxed;
+  ThrowIfFailed(statics->CreateString(value.Get(), &boxed));
+  return boxed;
+}
+
+HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSource,
+                            IPrintTaskOptionsCore* taskOptions, bool fitByDefault,
+                            const std::vector<WideString>& optionLabels) {
+  const WCHAR* step = u"activation-factory";
+  try {
+    HStringReference className(u"Windows.Graphics.Printing.OptionDetails.PrintTaskOptionDetails");
+    qp::ComPtr<IPrintTaskOptionDetailsStatic> statics;
+    ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&statics)));
+
+    step = u"get-task-options";
+    qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
+    ThrowIfFailed(statics->GetFromPrintTaskOptions(taskOptions, &optionDetails));
+
+    step = u"bind-custom-options";
+    // BindCustomOptions traces its own failures.
+    return BindCustomOptions(options, documentSource, optionDetails.Get(), fitByDefault, optionLabels);
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    TraceEvent(u"init-failed", step, u"", hr);
+    return hr;
+  }
+}
+
+HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSource,
+                          IPrintTaskOptionDetails* optionDetails, bool fitByDefault,
+                          const std::vector<WideString>& optionLabels) {
+  const WCHAR* step = u"create-mode";
+  try {
+    if (optionLabels.size() < 13) throw Failure{E_INVALIDARG};
+    options.documentSource = documentSource;
+    options.optionDetails = optionDetails;
+    options.invalidPercentMessage = optionLabels[5];
+
+    step = u"create-mode";
+    options.modeOption = CreateListOption(optionDetails, u"qpScaleMode", optionLabels[0]);
+
+    step = u"add-mode-items";
+    AddItem(options.modeOption.Get(), u"fit", optionLabels[1]);
+    AddItem(options.modeOption.Get(), u"actual", optionLabels[2]);
+    AddItem(options.modeOption.Get(), u"custom", optionLabels[3]);
+
+    step = u"set-mode-default";
+    const ScalingSettings saved = LoadScalingSettings(fitByDefault);
+    SetDefault(options.modeOption, saved.mode);
+
+    step = u"create-orientation";
+    options.orientationOption = CreateListOption(optionDetails, u"qpOrientation", optionLabels[6]);
+    AddItem(options.orientationOption.Get(), u"auto", optionLabels[7]);
+    AddItem(options.orientationOption.Get(), u"manual", optionLabels[8]);
+    SetDefault(options.orientationOption, saved.orientation);
+
+    step = u"create-page-border";
+    options.pageBorderOption = CreateListOption(optionDetails, u"qpPageBorder", optionLabels[10]);
+    AddItem(options.pageBorderOption.Get(), u"off", optionLabels[11]);
+    AddItem(options.pageBorderOption.Get(), u"on", optionLabels[12]);
+    const WideString path = SettingsFilePath();
+    const bool borderOn = !path.empty() && GetPrivateProfileIntW(u"Scaling", u"PageBorder", 0, path.c_str()) != 0;
+    SetDefault(options.pageBorderOption, WideString(borderOn ? u"on" : u"off"));
+
+    step = u"create-percent";
+    {
+      HStringReference idText(u"qpScalePercent");
+      HStringReference nameText(optionLabels[4]);
+      ThrowIfFailed(optionDetails->CreateTextOption(idText.Get(), nameText.Get(), &options.percentOption));
+    }
+
+    step = u"set-percent-default";
+    SetDefault(options.percentOption, saved.percent);
+
+    step = u"configure-percent";
+    {
+      qp::ComPtr<IPrintOptionDetails> percentDetails;
+      ThrowIfFailed(options.percentOption.As(&percentDetails));
+      percentDetails->put_State(PrintOptionStates_Enabled);
+      // The limit comes after the default, which may be longer than what a user may type.
+      ThrowIfFailed(options.percentOption->put_MaxCharacters(8));
+    }
+
+    step = u"get-ui-options";
+    qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
+    ThrowIfFailed(optionDetails->QueryInterface(IID_PPV_ARGS(&ui)));
+    qp::ComPtr<IVector<HSTRING>> displayed;
+    ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
+
+    step = u"display-mode";
+    ThrowIfFailed(displayed->Clear());
+    AddStandardDisplayedOptions(displayed.Get());
+    {
+      HStringReference className(u"Windows.Graphics.Printing.StandardPrintTaskOptions");
+      qp::ComPtr<IStandardPrintTaskOptionsStatic> standard;
+      ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&standard)));
+      HStringOwner orientationId;
+      ThrowIfFailed(standard->get_Orientation(orientationId.Put()));
+      options.orientationOptionId = orientationId.Text();
+    }
+    {
+      HStringReference orientationId(options.orientationOptionId);
+      UINT32 index = 0;
+      boolean found = false;
+      ThrowIfFailed(displayed->IndexOf(orientationId.Get(), &index, &found));
+      if (found) ThrowIfFailed(displayed->RemoveAt(index));
+    }
+    InsertAt(displayed.Get(), 0, u"qpOrientation");
+    InsertAt(displayed.Get(), 1, options.orientationOptionId.c_str());
+    InsertAt(displayed.Get(), 2, u"qpScaleMode");
+
+    step = u"display-percent";
+    const bool custom = saved.mode == u"custom";
+    if (custom) InsertAt(displayed.Get(), 3, u"qpScalePercent");
+    InsertAt(displayed.Get(), custom ? 4 : 3, u"qpPageBorder");
+
+    // Throws bad_weak_ptr when the record is not under shared ownership.
+    std::shared_ptr<ScalingOptions> self = options.shared_from_this();
+
+    {
+      auto handler = MakeOptionChangedHandler(self);
+      if (!handler) throw Failure{E_OUTOFMEMORY};
+      step = u"subscribe-option-changed";
+      ThrowIfFailed(optionDetails->add_OptionChanged(handler.Get(), &options.optionChangedToken));
+      options.optionChangedSubscribed = true;
+    }
+    {
+      auto handler = MakeBeginValidationHandler(self);
+      if (!handler) throw Failure{E_OUTOFMEMORY};
+      step = u"subscribe-validation";
+      ThrowIfFailed(optionDetails->add_BeginValidation(handler.Get(), &options.beginValidationToken));
+      options.beginValidationSubscribed = true;
+    }
+
+    step = u"store-options-for-rendering";
+    ThrowIfFailed(documentSource->SetOptionDetails(optionDetails));
+
+    TraceEvent(u"init-success", u"fit-or-custom", u"", S_OK);
+    return S_OK;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    TraceEvent(u"bind-failed", step, u"", hr);
+    return hr;
+  }
+}

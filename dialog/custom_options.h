@@ -1,0 +1,26 @@
+// The library's four custom print options: their creation with the host's texts and
+// the saved defaults, their place among the displayed options, and the handlers that
+// report their changes.
+#pragma once
+
+#include <vector>
+
+#include "document/document_source.h"
+#include "platform/com/comptr.h"
+#include "platform/printing/printing.h"
+#include "session/wide_text.h"
+
+class ScalingOptions;
+
+// Gets the task's option details and binds the custom options to them. Never raises;
+// a failure is traced once ("init-failed" or "bind-failed") and returned.
+HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSource,
+                            IPrintTaskOptionsCore* taskOptions, bool fitByDefault,
+                            const std::vector<WideString>& optionLabels);
+// Creates the options, sets their defaults, lays out the displayed options, registers
+// the option handlers and hands the option details to the document source. Never raises.
+HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSource,
+                          IPrintTaskOptionDetails* optionDetails, bool fitByDefault,
+                          const std::vector<WideString>& optionLabels);
+// A string property value holding a copy of text. Raises Failure.
+qp::ComPtr<IInspectable> BoxString(const WCHAR* text);

@@ -1,0 +1,76 @@
+// OnOptionChanged and OnBeginValidation: the dialog reports an option change or is
+// about to validate; both apply the custom options' values.
+#include "dialog/print_task_handlers.h"
+#include "platform/com/runtime_class.h"
+#include "session/failure.h"
+#include "settings/apply_option_values.h"
+#include "settings/scaling_options.h"
+#include "settings/trace_log.h"
+
+namespace {
+
+class OptionChangedHandlerObject final : public qp::RuntimeClass<OptionChangedHandler> {
+ public:
+  explicit OptionChangedHandlerObject(std::weak_ptr<ScalingOptions> options) : options_(std::move(options)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(IPrintTaskOptionDetails* sender, IPrintTaskOptionChangedEventArgs* args) override {
+    return OnOptionChanged(options_, args);
+  }
+
+ private:
+  const std::weak_ptr<ScalingOptions> options_;
+};
+
+class BeginValidationHandlerObject final : public qp::RuntimeClass<BeginValidationHandler> {
+ public:
+  explicit BeginValidationHandlerObject(std::weak_ptr<ScalingOptions> options) : options_(std::move(options)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(IPrintTaskOptionDetails* sender, IInspectable* args) override {
+    return OnBeginValidation(options_);
+  }
+
+ private:
+  const std::weak_ptr<ScalingOptions> options_;
+};
+
+bool IsCustomOption(const WideString& id) {
+  return id == u"qpScaleMode" || id == u"qpScalePercent" || id == u"qpOrientation" || id == u"qpPageBorder";
+}
+
+}  // namespace
+
+qp::ComPtr<OptionChangedHandler> MakeOptionChangedHandler(std::weak_ptr<ScalingOptions> options) {
+  return qp::Make<OptionChangedHandlerObject>(std::move(options));
+}
+
+qp::ComPtr<BeginValidationHandler> MakeBeginValidationHandler(std::weak_ptr<ScalingOptions> options) {
+  return qp::Make<BeginValidationHandlerObject>(std::move(options));
+}
+
+HRESULT OnOptionChanged(const std::weak_ptr<ScalingOptions>& options, IPrintTaskOptionChangedEventArgs* args) {
+  try {
+    if (!args) throw Failure{E_POINTER};
+    qp::ComPtr<IInspectable> idObject;
+    ThrowIfFailed(args->get_OptionId(&idObject));
+    if (!idObject) return S_OK;
+    qp::ComPtr<IPropertyValue> idValue;
+    ThrowIfFailed(idObject.As(&idValue));
+    HStringOwner idText;
+    ThrowIfFailed(idValue->GetString(idText.Put()));
+    const WideString id = idText.Text();
+
+    // Every reported change is traced, before anything is decided.
+    TraceEvent(u"option-changed", id.c_str(), u"", S_OK);
+
+    std::shared_ptr<ScalingOptions> record = options.lock();
+    if (!record) return S_OK;
+    if (IsCustomOption(id) || id == record->orientationOptionId) return ApplyOptionValues(*record);
+    return S_OK;
+  } catch (...) {
+    return HResultFromCaught();
+  }
+}
+
+HRESULT OnBeginValidation(const std::weak_ptr<ScalingOptions>& options) {
+  std::shared_ptr<ScalingOptions> record = options.lock();
+  if (!record) return S_OK;
+  return ApplyOptionValues(*record);
+}

@@ -1,0 +1,33 @@
+// The five handlers the library hands to the print system. Each handler object answers
+// IUnknown and its own delegate interface only, counts references atomically, and
+// owns what its body needs; the bodies are exposed for tests.
+#pragma once
+
+#include <memory>
+
+#include "dialog/source_request_context.h"
+#include "dialog/task_request_context.h"
+#include "platform/com/comptr.h"
+#include "platform/printing/printing.h"
+#include "session/state.h"
+
+class ScalingOptions;
+
+using PrintTaskRequestedHandler = ITypedEventHandler<PrintManager*, PrintTaskRequestedEventArgs*>;
+using PrintTaskCompletedHandler = ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>;
+using OptionChangedHandler = ITypedEventHandler<PrintTaskOptionDetails*, PrintTaskOptionChangedEventArgs*>;
+using BeginValidationHandler = ITypedEventHandler<PrintTaskOptionDetails*, IInspectable*>;
+
+// Handler objects, one reference owned by the result; empty when memory runs out.
+qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestContext context);
+qp::ComPtr<IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(SourceRequestContext context);
+qp::ComPtr<PrintTaskCompletedHandler> MakeTaskCompletedHandler(std::shared_ptr<State> state);
+qp::ComPtr<OptionChangedHandler> MakeOptionChangedHandler(std::weak_ptr<ScalingOptions> options);
+qp::ComPtr<BeginValidationHandler> MakeBeginValidationHandler(std::weak_ptr<ScalingOptions> options);
+
+// The bodies. Each returns an HRESULT and lets no exception escape.
+HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskRequestedEventArgs* args);
+HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceRequestedArgs* args);
+HRESULT OnTaskCompleted(State& state, IPrintTaskCompletedEventArgs* args);
+HRESULT OnOptionChanged(const std::weak_ptr<ScalingOptions>& options, IPrintTaskOptionChangedEventArgs* args);
+HRESULT OnBeginValidation(const std::weak_ptr<ScalingOptions>& options);

@@ -1,0 +1,73 @@
+// OnPrintTaskRequested: the print manager asks for a print task.
+#include "dialog/print_task_handlers.h"
+#include "platform/com/runtime_class.h"
+#include "session/failure.h"
+
+namespace {
+
+class PrintTaskRequestedHandlerObject final : public qp::RuntimeClass<PrintTaskRequestedHandler> {
+ public:
+  explicit PrintTaskRequestedHandlerObject(TaskRequestContext context) : context_(std::move(context)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(IPrintManager* sender, IPrintTaskRequestedEventArgs* args) override {
+    return OnPrintTaskRequested(context_, args);
+  }
+
+ private:
+  const TaskRequestContext context_;
+};
+
+}  // namespace
+
+qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestContext context) {
+  return qp::Make<PrintTaskRequestedHandlerObject>(std::move(context));
+}
+
+HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskRequestedEventArgs* args) {
+  State& state = *context.state;
+  state.SetPhase(40);
+  try {
+    if (!args) throw Failure{E_POINTER};
+    qp::ComPtr<IPrintTaskRequest> request;
+    ThrowIfFailed(args->get_Request(&request));
+
+    SourceRequestContext sourceContext;
+    sourceContext.taskState = context.taskState;
+    sourceContext.documentSource = context.documentSource;
+    sourceContext.state = context.state;
+    sourceContext.orientation = context.orientation;
+    sourceContext.copies = context.copies;
+    sourceContext.paperWidthMm = context.paperWidthMm;
+    sourceContext.paperHeightMm = context.paperHeightMm;
+    sourceContext.optionLabels = context.optionLabels;
+    sourceContext.fitByDefault = context.fitByDefault;
+    sourceContext.selectedPages = context.selectedPages;
+    sourceContext.selectedPageCount = context.selectedPageCount;
+    qp::ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler = MakeSourceRequestedHandler(std::move(sourceContext));
+    if (!sourceHandler) throw Failure{E_OUTOFMEMORY};
+
+    HStringReference title(context.documentTitle);
+    qp::ComPtr<IPrintTask> task;
+    ThrowIfFailed(request->CreatePrintTask(title.Get(), sourceHandler.Get(), &task));
+    {
+      std::lock_guard<std::mutex> hold(context.taskState->lock);
+      context.taskState->printTask = task;
+    }
+    state.SetPhase(50);
+
+    qp::ComPtr<PrintTaskCompletedHandler> completedHandler = MakeTaskCompletedHandler(context.state);
+    if (!completedHandler) throw Failure{E_OUTOFMEMORY};
+    EventRegistrationToken token{};
+    ThrowIfFailed(task->add_Completed(completedHandler.Get(), &token));
+    {
+      std::lock_guard<std::mutex> hold(context.taskState->lock);
+      context.taskState->completedToken = token;
+      context.taskState->completedRegistered = true;
+    }
+    return S_OK;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    state.SetStatus(3);
+    state.RecordFailure(hr);
+    return hr;
+  }
+}

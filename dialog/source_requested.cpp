@@ -1,0 +1,109 @@
+// OnSourceRequested: the new print task asks for its document source.
+#include "dialog/custom_options.h"
+#include "dialog/print_task_handlers.h"
+#include "dialog/task_presets.h"
+#include "platform/com/runtime_class.h"
+#include "session/failure.h"
+#include "settings/apply_option_values.h"
+#include "settings/scaling_options.h"
+#include "settings/trace_log.h"
+
+namespace {
+
+class SourceRequestedHandlerObject final : public qp::RuntimeClass<IPrintTaskSourceRequestedHandler> {
+ public:
+  explicit SourceRequestedHandlerObject(SourceRequestContext context) : context_(std::move(context)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(IPrintTaskSourceRequestedArgs* args) override {
+    return OnSourceRequested(context_, args);
+  }
+
+ private:
+  const SourceRequestContext context_;
+};
+
+}  // namespace
+
+qp::ComPtr<IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(SourceRequestContext context) {
+  return qp::Make<SourceRequestedHandlerObject>(std::move(context));
+}
+
+HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceRequestedArgs* args) {
+  State& state = *context.state;
+  state.SetPhase(60);
+  HRESULT result = S_OK;
+  // Whatever happens once it exists, the deferral is completed: the print system
+  // waits for it.
+  qp::ComPtr<IPrintTaskSourceRequestedDeferral> deferral;
+  try {
+    if (!args) throw Failure{E_POINTER};
+    ThrowIfFailed(args->GetDeferral(&deferral));
+
+    std::shared_ptr<TaskState> taskState = context.taskState.lock();
+    if (!taskState) throw Failure{E_ABORT};
+
+    qp::ComPtr<IPrintTask> task;
+    {
+      std::lock_guard<std::mutex> hold(taskState->lock);
+      task = taskState->printTask;
+    }
+    if (!task) throw Failure{E_UNEXPECTED};
+
+    qp::ComPtr<IPrintTaskOptions> taskOptionsObject;
+    ThrowIfFailed(task->get_Options(&taskOptionsObject));
+    qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
+    ThrowIfFailed(taskOptionsObject.As(&taskOptions));
+
+    ApplyTaskPresets(taskOptions.Get(), context);
+    state.SetPhase(61);
+
+    {
+      qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
+      ThrowIfFailed(taskOptions.As(&ui));
+      qp::ComPtr<IVector<HSTRING>> displayed;
+      ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
+      AddStandardDisplayedOptions(displayed.Get());
+    }
+    state.SetPhase(62);
+
+    context.documentSource->StoreTaskOptions(taskOptions.Get());
+
+    const bool fitByDefault = context.fitByDefault != 0;
+    std::shared_ptr<ScalingOptions> scalingOptions = std::make_shared<ScalingOptions>();
+    const HRESULT bound = InitFromTaskOptions(*scalingOptions, context.documentSource.Get(), taskOptions.Get(),
+                                              fitByDefault, context.optionLabels);
+    if (SUCCEEDED(bound)) {
+      std::lock_guard<std::mutex> hold(taskState->lock);
+      taskState->scalingOptions = scalingOptions;
+    } else {
+      // Without bound options the source draws with fixed values the dialog cannot change.
+      RenderScaling fixed;
+      fixed.mode = fitByDefault ? Fit : Actual;
+      fixed.percent = 100.0;
+      fixed.percentValid = true;
+      fixed.pageBorder = false;
+      context.documentSource->SetScaling(fixed);
+    }
+    state.SetPhase(63);
+
+    ThrowIfFailed(args->SetSource(static_cast<IPrintDocumentSource*>(context.documentSource.Get())));
+
+    if (SUCCEEDED(bound)) {
+      const HRESULT applied = ApplyOptionValues(*scalingOptions);
+      if (FAILED(applied)) TraceEvent(u"post-source-refresh-failed", u"", u"", applied);
+    }
+    // Leaving this scope drops the local references; after a failed binding that is
+    // the record's last owner, whose destruction unregisters its handlers.
+  } catch (...) {
+    result = HResultFromCaught();
+  }
+
+  if (deferral) {
+    const HRESULT completed = deferral->Complete();
+    if (SUCCEEDED(result)) result = completed;
+  }
+  if (FAILED(result)) {
+    state.RecordFailure(result);
+    state.SetStatus(3);
+  }
+  return result;
+}

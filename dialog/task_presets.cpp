@@ -1,0 +1,122 @@
+#include "dialog/task_presets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dialog/source_request_context.h"
+#include "platform/com/roapi.h"
+#include "session/failure.h"
+#include "session/wide_text.h"
+
+namespace {
+
+struct StandardPaper {
+  double shortSide;
+  double longSide;
+  PrintMediaSize size;
+};
+
+constexpr StandardPaper kStandardPapers[] = {
+    {210.0, 297.0, PrintMediaSize_IsoA4},
+    {297.0, 420.0, PrintMediaSize_IsoA3},
+    {148.0, 210.0, PrintMediaSize_IsoA5},
+    {215.9, 279.4, PrintMediaSize_NorthAmericaLetter},
+    {215.9, 355.6, PrintMediaSize_NorthAmericaLegal},
+};
+
+PrintOrientation OrientationFromHost(int32_t orientation) {
+  if (orientation < 0) return PrintOrientation_Default;
+  return orientation == 0 ? PrintOrientation_Portrait : PrintOrientation_Landscape;
+}
+
+// Appends id unless the list holds it already.
+void AppendIfMissing(IVector<HSTRING>* list, HSTRING id) {
+  UINT32 index = 0;
+  boolean found = false;
+  ThrowIfFailed(list->IndexOf(id, &index, &found));
+  if (!found) ThrowIfFailed(list->Append(id));
+}
+
+}  // namespace
+
+void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const SourceRequestContext& context) {
+  qp::ComPtr<IPrintTaskOptionsCoreProperties> properties;
+  ThrowIfFailed(taskOptions->QueryInterface(IID_PPV_ARGS(&properties)));
+  ThrowIfFailed(properties->put_Orientation(OrientationFromHost(context.orientation)));
+
+  const uint32_t copies = static_cast<uint32_t>(context.copies);
+  properties->put_NumberOfCopies(copies > 1 ? copies : 1);
+
+  // The paper's orientation plays no part; every row is tried.
+  const double shortSide = std::min(context.paperWidthMm, context.paperHeightMm);
+  const double longSide = std::max(context.paperWidthMm, context.paperHeightMm);
+  for (const StandardPaper& paper : kStandardPapers) {
+    if (std::fabs(shortSide - paper.shortSide) < 1.0 && std::fabs(longSide - paper.longSide) < 1.0)
+      properties->put_MediaSize(paper.size);
+  }
+
+  qp::ComPtr<IPrintTaskOptions2> options2;
+  qp::ComPtr<IPrintPageRangeOptions> rangeOptions;
+  if (SUCCEEDED(taskOptions->QueryInterface(IID_PPV_ARGS(&options2))) &&
+      SUCCEEDED(options2->get_PageRangeOptions(&rangeOptions)) && rangeOptions) {
+    rangeOptions->put_AllowAllPages(true);
+    rangeOptions->put_AllowCurrentPage(false);
+    rangeOptions->put_AllowCustomSetOfPages(true);
+  }
+
+  SetCustomPageRanges(taskOptions, context.selectedPages, context.selectedPageCount);
+}
+
+void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pages, uint32_t count) {
+  qp::ComPtr<IPrintTaskOptions2> options2;
+  if (FAILED(taskOptions->QueryInterface(IID_PPV_ARGS(&options2)))) return;
+  qp::ComPtr<IVector<IPrintPageRange*>> ranges;
+  if (FAILED(options2->get_CustomPageRanges(&ranges)) || !ranges) return;
+  ThrowIfFailed(ranges->Clear());
+  if (!pages || count == 0) return;
+
+  HStringReference className(u"Windows.Graphics.Printing.PrintPageRange");
+  qp::ComPtr<IPrintPageRangeFactory> factory;
+  ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&factory)));
+
+  // Runs of consecutive numbers in the host's order; nothing is sorted or merged.
+  uint32_t first = pages[0];
+  uint32_t last = pages[0];
+  for (uint32_t i = 1; i <= count; ++i) {
+    if (i < count && pages[i] == last + 1u) {
+      last = pages[i];
+      continue;
+    }
+    if (first == 0 || last < first) throw Failure{E_INVALIDARG};
+    qp::ComPtr<IPrintPageRange> range;
+    ThrowIfFailed(factory->Create(static_cast<INT32>(first), static_cast<INT32>(last), &range));
+    ThrowIfFailed(ranges->Append(range.Get()));
+    if (i < count) first = last = pages[i];
+  }
+}
+
+void AddStandardDisplayedOptions(IVector<HSTRING>* displayedOptions) {
+  HStringReference className(u"Windows.Graphics.Printing.StandardPrintTaskOptions");
+  qp::ComPtr<IStandardPrintTaskOptionsStatic> standard;
+  ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&standard)));
+
+  HStringOwner mediaSize, duplex, copies;
+  ThrowIfFailed(standard->get_MediaSize(mediaSize.Put()));
+  ThrowIfFailed(standard->get_Duplex(duplex.Put()));
+  ThrowIfFailed(standard->get_Copies(copies.Put()));
+  AppendIfMissing(displayedOptions, mediaSize.Get());
+  AppendIfMissing(displayedOptions, duplex.Get());
+  AppendIfMissing(displayedOptions, copies.Get());
+
+  HStringOwner orientation;
+  ThrowIfFailed(standard->get_Orientation(orientation.Put()));
+  AppendIfMissing(displayedOptions, orientation.Get());
+
+  // Custom page ranges exist only where the platform offers the third static interface.
+  qp::ComPtr<IStandardPrintTaskOptionsStatic3> standard3;
+  if (SUCCEEDED(standard.As(&standard3))) {
+    HStringOwner customRanges;
+    ThrowIfFailed(standard3->get_CustomPageRanges(customRanges.Put()));
+    AppendIfMissing(displayedOptions, customRanges.Get());
+  }
+}

@@ -1,0 +1,27 @@
+// What the print-task-requested handler owns: its copy of the host's arguments.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/document_source.h"
+#include "platform/com/comptr.h"
+#include "session/state.h"
+#include "session/task_state.h"
+#include "session/wide_text.h"
+
+struct TaskRequestContext {
+  std::shared_ptr<TaskState> taskState;
+  qp::ComPtr<DocumentSource> documentSource;
+  std::shared_ptr<State> state;
+  WideString documentTitle;
+  int32_t orientation = 0;
+  int32_t copies = 0;
+  double paperWidthMm = 0;
+  double paperHeightMm = 0;
+  std::vector<WideString> optionLabels;  // the 13 display texts
+  int32_t fitByDefault = 0;
+  const uint32_t* selectedPages = nullptr;  // the host's array, kept valid by the host
+  uint32_t selectedPageCount = 0;
+};

@@ -1,0 +1,9 @@
+#include "session/task_state.h"
+
+#include "settings/scaling_options.h"
+
+TaskState::~TaskState() {
+  scalingOptions.reset();
+  if (completedRegistered && printTask) printTask->remove_Completed(completedToken);
+  printTask.Reset();
+}

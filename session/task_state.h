@@ -1,0 +1,27 @@
+// TaskState: the print-task record of a session: the print task, its completion
+// handler's registration and the session's ScalingOptions, guarded by one lock that
+// is held only to copy or replace references.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "platform/com/comptr.h"
+#include "platform/printing/printing.h"
+
+class ScalingOptions;
+
+struct TaskState {
+  TaskState() = default;
+  TaskState(const TaskState&) = delete;
+  TaskState& operator=(const TaskState&) = delete;
+  // Releases scalingOptions, then unregisters the completion handler if it was
+  // registered, then releases the task. No lock: nobody else is left.
+  ~TaskState();
+
+  std::mutex lock;
+  qp::ComPtr<IPrintTask> printTask;
+  std::shared_ptr<ScalingOptions> scalingOptions;
+  EventRegistrationToken completedToken{};
+  bool completedRegistered = false;
+};

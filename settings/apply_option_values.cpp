@@ -1,0 +1,96 @@
+#include "settings/apply_option_values.h"
+
+#include "document/render_scaling.h"
+#include "settings/option_values.h"
+#include "settings/parse_percent.h"
+#include "settings/scaling_options.h"
+#include "settings/scaling_settings.h"
+#include "settings/trace_log.h"
+
+namespace {
+
+// Clears the record's applying flag on every way out of a run.
+class ApplyingGuard {
+ public:
+  explicit ApplyingGuard(volatile LONG* flag) : flag_(flag) {}
+  ~ApplyingGuard() { InterlockedExchange(flag_, 0); }
+  ApplyingGuard(const ApplyingGuard&) = delete;
+  ApplyingGuard& operator=(const ApplyingGuard&) = delete;
+
+ private:
+  volatile LONG* flag_;
+};
+
+bool ModeFromText(const WideString& text, int32_t& mode) {
+  if (text == u"fit") {
+    mode = Fit;
+  } else if (text == u"actual") {
+    mode = Actual;
+  } else if (text == u"custom") {
+    mode = Custom;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT ApplyOptionValues(ScalingOptions& options) {
+  if (InterlockedCompareExchange(&options.applying, 1, 0) != 0) return S_OK;
+  ApplyingGuard guard(&options.applying);
+  try {
+    IPrintTaskOptionDetails* details = options.optionDetails.Get();
+    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, u"qpScaleMode");
+    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, u"qpScalePercent");
+    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, u"qpOrientation");
+    WideString modeText = OptionValueText(modeOption.Get());
+    WideString percentText = OptionValueText(percentOption.Get());
+    WideString orientationText = OptionValueText(orientationOption.Get());
+
+    RenderScaling scaling;
+    if (!ModeFromText(modeText, scaling.mode)) return E_INVALIDARG;
+
+    InterlockedExchange(&options.percentVisibilityRequest, scaling.mode == Custom ? 2 : 1);
+
+    scaling.percent = 100.0;
+    scaling.percentValid = true;
+    scaling.pageBorder = false;
+    if (scaling.mode == Custom) scaling.percentValid = ParsePercent(percentText, scaling.percent);
+
+    qp::ComPtr<IPrintOptionDetails> borderOption = LookupOption(details, u"qpPageBorder");
+    scaling.pageBorder = OptionValueText(borderOption.Get()) == u"on";
+
+    HRESULT r = options.documentSource->SetScaling(scaling);
+    HRESULT o = S_OK;
+    // With "manual" the user sets the orientation with the dialog's own option.
+    if (orientationText == u"auto") o = options.documentSource->ApplyAutoOrientation();
+    HRESULT result = FAILED(o) ? o : r;
+
+    TraceEvent(u"refresh", modeText.c_str(), percentText.c_str(), result);
+    if (FAILED(result)) return result;
+
+    const WideString* errorText = &options.invalidPercentMessage;
+    static const WideString noError;
+    if (scaling.percentValid) {
+      WideString path = SettingsFilePath();
+      if (!path.empty()) {
+        WritePrivateProfileStringW(u"Scaling", u"Mode", modeText.c_str(), path.c_str());
+        WritePrivateProfileStringW(u"Scaling", u"Percent", percentText.c_str(), path.c_str());
+        WritePrivateProfileStringW(u"Scaling", u"Orientation", orientationText.c_str(), path.c_str());
+      }
+      path = SettingsFilePath();
+      if (!path.empty())
+        WritePrivateProfileStringW(u"Scaling", u"PageBorder", scaling.pageBorder ? u"1" : u"0", path.c_str());
+      errorText = &noError;
+    }
+
+    HStringReference error(*errorText);
+    percentOption->put_ErrorText(error.Get());
+    return result;
+  } catch (...) {
+    HRESULT hr = HResultFromCaught();
+    TraceEvent(u"refresh-failed", nullptr, nullptr, hr);
+    return hr;
+  }
+}
