@@ -48,10 +48,8 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
     }
     if (!task) throw Failure{E_UNEXPECTED};
 
-    qp::ComPtr<IPrintTaskOptions> taskOptionsObject;
-    ThrowIfFailed(task->get_Options(&taskOptionsObject));
     qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
-    ThrowIfFailed(taskOptionsObject.As(&taskOptions));
+    ThrowIfFailed(task->get_Options(&taskOptions));
 
     ApplyTaskPresets(taskOptions.Get(), context);
     state.SetPhase(61);

@@ -50,7 +50,7 @@ HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WC
       throw Failure{init};
     }
 
-    s->documentSource = DocumentSource::Create();
+    s->documentSource = qp::Make<DocumentSource>();
     if (!s->documentSource) throw Failure{E_OUTOFMEMORY};
     ThrowIfFailed(s->documentSource->Initialize(pagePrefixes, pageWidths, pageHeights, pageCount, fitByDefault != 0,
                                                 s->state));
@@ -123,7 +123,7 @@ void PollPrintSession(PrintSession& session, State::Values& values) {
   scalingOptions.reset();
 
   if (session.documentSource) {
-    const HRESULT refreshed = RefreshPreviewOnUiThread(*session.documentSource);
+    const HRESULT refreshed = RefreshPreviewOnUiThread(*session.documentSource.Get());
     if (FAILED(refreshed)) TraceEvent(u"ui-invalidate-failed", u"", u"", refreshed);
   }
 
@@ -166,7 +166,7 @@ void PollPrintSession(PrintSession& session, State::Values& values) {
   values = state.Snapshot();
 }
 
-void TeardownSession(PrintSession* session) {
+void TeardownSession(PrintSession* session) noexcept {
   if (!session) return;
   if (session->taskRequestedRegistered && session->printManager)
     session->printManager->remove_PrintTaskRequested(session->taskRequestedToken);

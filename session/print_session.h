@@ -35,4 +35,4 @@ HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WC
 void PollPrintSession(PrintSession& session, State::Values& values);
 // Unregisters, closes the document source, releases everything, undoes the runtime
 // initialisation and frees the session.
-void TeardownSession(PrintSession* session);
+void TeardownSession(PrintSession* session) noexcept;

@@ -1,0 +1,169 @@
+#include "dialog/print_task_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/roapi.h"
+#include "settings/scaling_options.h"
+#include "tests/dialog/print_fakes.h"
+#include "tests/dialog/test_env.h"
+
+namespace {
+
+class CompletionArgs final : public qp::RuntimeClass<IPrintTaskCompletedEventArgs> {
+ public:
+  CompletionArgs(int value, HRESULT readResult) : value_(value), readResult_(readResult) {}
+  HRESULT STDMETHODCALLTYPE get_Completion(PrintTaskCompletion* value) override {
+    if (FAILED(readResult_)) return readResult_;
+    *value = static_cast<PrintTaskCompletion>(value_);
+    return S_OK;
+  }
+
+ private:
+  int value_;
+  HRESULT readResult_;
+};
+
+TEST(TaskCompletedTest, CompletionBecomesTheOutcome) {
+  struct Case {
+    int completion;
+    HRESULT read;
+    int32_t status;
+    int32_t failure;
+  } cases[] = {
+      {PrintTaskCompletion_Abandoned, S_OK, 2, 0}, {PrintTaskCompletion_Canceled, S_OK, 2, 0},
+      {PrintTaskCompletion_Failed, S_OK, 3, 0},    {PrintTaskCompletion_Submitted, S_OK, 1, 0},
+      {17, S_OK, 2, 0},                            {0, E_ACCESSDENIED, 3, E_ACCESSDENIED},
+  };
+  for (const Case& c : cases) {
+    auto state = std::make_shared<State>(1);
+    state->SetPhase(100);
+    auto handler = MakeTaskCompletedHandler(state);
+    ASSERT_TRUE(handler);
+    auto args = qp::Make<CompletionArgs>(c.completion, c.read);
+    EXPECT_EQ(handler->Invoke(nullptr, args.Get()), S_OK);
+    State::Values v = state->Snapshot();
+    EXPECT_EQ(v.status, c.status) << c.completion;
+    EXPECT_EQ(v.firstFailure, c.failure) << c.completion;
+    EXPECT_EQ(state->ReportedPhase(), 100);
+  }
+}
+
+// Each handler answers IUnknown and its own delegate interface, nothing else.
+template <class Delegate>
+void ExpectOnlyOwnInterface(const qp::ComPtr<Delegate>& handler) {
+  ASSERT_TRUE(handler);
+  void* p = nullptr;
+  EXPECT_EQ(handler->QueryInterface(__uuidof(IUnknown), &p), S_OK);
+  static_cast<IUnknown*>(p)->Release();
+  EXPECT_EQ(handler->QueryInterface(__uuidof(Delegate), &p), S_OK);
+  static_cast<IUnknown*>(p)->Release();
+  for (const IID& other : {__uuidof(IAgileObject), __uuidof(IInspectable), __uuidof(IMarshal),
+                           __uuidof(IWeakReferenceSource), __uuidof(IPrintTaskSourceRequestedArgs)}) {
+    p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(handler->QueryInterface(other, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+  }
+}
+
+TEST(HandlerObjectsTest, AnswerOnlyIUnknownAndTheirDelegate) {
+  auto state = std::make_shared<State>(1);
+  auto options = std::make_shared<ScalingOptions>();
+  TaskRequestContext taskContext;
+  taskContext.state = state;
+  taskContext.taskState = std::make_shared<TaskState>();
+  ExpectOnlyOwnInterface(MakePrintTaskRequestedHandler(taskContext));
+  SourceRequestContext sourceContext;
+  sourceContext.state = state;
+  ExpectOnlyOwnInterface(MakeSourceRequestedHandler(sourceContext));
+  ExpectOnlyOwnInterface(MakeTaskCompletedHandler(state));
+  ExpectOnlyOwnInterface(MakeOptionChangedHandler(options));
+  ExpectOnlyOwnInterface(MakeBeginValidationHandler(options));
+}
+
+TEST(HandlerObjectsTest, ReleaseWhatTheyOwnWithTheLastReference) {
+  auto state = std::make_shared<State>(1);
+  auto handler = MakeTaskCompletedHandler(state);
+  EXPECT_EQ(state.use_count(), 2);
+  handler.Reset();
+  EXPECT_EQ(state.use_count(), 1);
+}
+
+class OptionHandlersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RoInitialize(RO_INIT_MULTITHREADED);
+    RestartTraceLog();
+    record = std::make_shared<ScalingOptions>();
+    // Option details without any option: a run of ApplyOptionValues shows up as
+    // "refresh-failed".
+    record->optionDetails = qp::Make<fakes::OptionDetails>();
+    record->orientationOptionId = u"PageOrientation";
+  }
+  void TearDown() override { RoUninitialize(); }
+
+  HRESULT Changed(const std::u16string& id, bool nullId = false) {
+    auto args = qp::Make<fakes::OptionChangedArgs>(id, nullId);
+    auto handler = MakeOptionChangedHandler(record);
+    return handler->Invoke(nullptr, args.Get());
+  }
+
+  testenv::LocalAppData appData;
+  std::shared_ptr<ScalingOptions> record;
+};
+
+TEST_F(OptionHandlersTest, NullIdIsIgnoredWithoutTrace) {
+  EXPECT_EQ(Changed(u"", true), S_OK);
+  EXPECT_TRUE(appData.Trace().empty());
+}
+
+TEST_F(OptionHandlersTest, OnlyTheCustomAndStandardOrientationOptionsApply) {
+  struct Case {
+    std::u16string id;
+    bool applies;
+  } cases[] = {
+      {u"qpScaleMode", true},   {u"qpScalePercent", true},         {u"qpOrientation", true},
+      {u"qpPageBorder", true},  {u"PageOrientation", true},        {u"JobCopiesAllDocuments", false},
+      {u"QPSCALEMODE", false},  {u"qpScaleMode ", false},          {u"", false},
+  };
+  for (const Case& c : cases) {
+    RestartTraceLog();
+    const HRESULT hr = Changed(c.id);
+    auto trace = appData.Trace();
+    ASSERT_GE(trace.size(), 1u);
+    EXPECT_EQ(trace[0].event, "option-changed");
+    EXPECT_EQ(trace[0].mode, std::string(c.id.begin(), c.id.end()));
+    EXPECT_EQ(trace[0].hresult, "0x00000000");
+    if (c.applies) {
+      EXPECT_EQ(hr, E_BOUNDS);
+      ASSERT_EQ(trace.size(), 2u);
+      EXPECT_EQ(trace[1].event, "refresh-failed");
+    } else {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(trace.size(), 1u);
+    }
+  }
+}
+
+TEST_F(OptionHandlersTest, ChangeDuringARunAppliesNothing) {
+  InterlockedExchange(&record->applying, 1);
+  EXPECT_EQ(Changed(u"qpScaleMode"), S_OK);
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"option-changed"});
+}
+
+TEST_F(OptionHandlersTest, GoneRecordTracesAndSucceeds) {
+  auto changed = MakeOptionChangedHandler(record);
+  auto validation = MakeBeginValidationHandler(record);
+  record.reset();
+  auto args = qp::Make<fakes::OptionChangedArgs>(u"qpScaleMode");
+  EXPECT_EQ(changed->Invoke(nullptr, args.Get()), S_OK);
+  EXPECT_EQ(validation->Invoke(nullptr, nullptr), S_OK);
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"option-changed"});
+}
+
+TEST_F(OptionHandlersTest, BeginValidationApplies) {
+  auto validation = MakeBeginValidationHandler(record);
+  EXPECT_EQ(validation->Invoke(nullptr, nullptr), E_BOUNDS);
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"refresh-failed"});
+}
+
+}  // namespace
