@@ -183,7 +183,8 @@ class TaskOptions final
   explicit TaskOptions(bool withOptions2 = true) : withOptions2_(withOptions2) {}
 
   HRESULT STDMETHODCALLTYPE GetPageDescription(UINT32, PrintPageDescription* d) override {
-    *d = PrintPageDescription{{816, 1056}, {24, 24, 768, 1008}, 96, 96};
+    if (HRESULT hr = faults.Check("GetPageDescription")) return hr;
+    *d = description;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_MediaSize(PrintMediaSize value) override {
@@ -221,6 +222,8 @@ class TaskOptions final
     return ranges.CopyTo(value);
   }
 
+  // Letter paper with a quarter-inch margin, in DIPs.
+  PrintPageDescription description{{816, 1056}, {24, 24, 768, 1008}, 96, 96};
   PrintOrientation orientation = PrintOrientation_Default;
   bool orientationSet = false;
   std::vector<UINT32> copies;
@@ -477,6 +480,21 @@ class OptionChangedArgs final : public qp::RuntimeClass<IPrintTaskOptionChangedE
  private:
   std::u16string id_;
   bool null_;
+};
+
+class PreviewTarget final : public qp::RuntimeClass<IPrintPreviewDxgiPackageTarget> {
+ public:
+  HRESULT STDMETHODCALLTYPE SetJobPageCount(PageCountType, UINT32 count) override {
+    pageCount = count;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawPage(UINT32, IDXGISurface*, FLOAT, FLOAT) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE InvalidatePreview() override {
+    ++invalidations;
+    return S_OK;
+  }
+  UINT32 pageCount = 0;
+  int invalidations = 0;
 };
 
 }  // namespace fakes

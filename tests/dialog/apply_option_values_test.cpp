@@ -1,0 +1,230 @@
+#include "settings/apply_option_values.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/roapi.h"
+#include "settings/scaling_options.h"
+#include "tests/dialog/print_fakes.h"
+#include "tests/dialog/test_env.h"
+
+namespace {
+
+class ApplyOptionValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RoInitialize(RO_INIT_MULTITHREADED);
+    RestartTraceLog();
+    details = qp::Make<fakes::OptionDetails>();
+    mode = details->Add(u"qpScaleMode", u"fit");
+    percent = details->Add(u"qpScalePercent", u"100", PrintOptionType_Text);
+    orientation = details->Add(u"qpOrientation", u"manual");
+    border = details->Add(u"qpPageBorder", u"off");
+    source = qp::Make<DocumentSource>();
+    taskOptions = qp::Make<fakes::TaskOptions>();
+    source->StoreTaskOptions(taskOptions.Get());
+    source->previewTarget = qp::Make<fakes::PreviewTarget>();
+    record = std::make_shared<ScalingOptions>();
+    record->optionDetails = details;
+    record->documentSource = source;
+    record->invalidPercentMessage = u"not a percentage";
+  }
+  void TearDown() override {
+    record.reset();
+    RoUninitialize();
+  }
+
+  void Pages(std::vector<std::pair<float, float>> sizes) {
+    source->pages.clear();
+    for (auto [w, h] : sizes) source->pages.push_back(PageEntry{u"p", w, h});
+    source->pageRecords.assign(sizes.size(), PageRenderRecord{});
+  }
+
+  testenv::LocalAppData appData;
+  qp::ComPtr<fakes::OptionDetails> details;
+  qp::ComPtr<fakes::Option> mode, percent, orientation, border;
+  qp::ComPtr<DocumentSource> source;
+  qp::ComPtr<fakes::TaskOptions> taskOptions;
+  std::shared_ptr<ScalingOptions> record;
+};
+
+TEST_F(ApplyOptionValuesTest, CustomFiftyIsAppliedRequestedTracedAndSaved) {
+  mode->Set(u"custom");
+  percent->Set(u"50");
+  border->Set(u"on");
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+
+  EXPECT_EQ(source->scaling.mode, Custom);
+  EXPECT_EQ(source->scaling.percent, 50.0);
+  EXPECT_TRUE(source->scaling.percentValid);
+  EXPECT_TRUE(source->scaling.pageBorder);
+  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(source->refreshRequested, 1);
+  EXPECT_EQ(record->applying, 0);
+
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].event, "set-scaling-queued");
+  EXPECT_EQ(trace[0].mode, "custom");
+  EXPECT_EQ(trace[0].percent, "50.00");
+  EXPECT_EQ(trace[1].event, "refresh");
+  EXPECT_EQ(trace[1].mode, "custom");
+  EXPECT_EQ(trace[1].percent, "50");
+  EXPECT_EQ(trace[1].hresult, "0x00000000");
+
+  EXPECT_EQ(appData.Setting("Mode"), "custom");
+  EXPECT_EQ(appData.Setting("Percent"), "50");
+  EXPECT_EQ(appData.Setting("Orientation"), "manual");
+  EXPECT_EQ(appData.Setting("PageBorder"), "1");
+  EXPECT_EQ(percent->errorText, u"");
+  EXPECT_EQ(percent->errorTextWrites, 1);
+}
+
+TEST_F(ApplyOptionValuesTest, RejectedPercentageShowsTheErrorAndSavesNothing) {
+  mode->Set(u"custom");
+  percent->Set(u"0");
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_EQ(source->scaling.mode, Custom);
+  EXPECT_EQ(source->scaling.percent, 100.0);
+  EXPECT_FALSE(source->scaling.percentValid);
+  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_EQ(percent->errorText, u"not a percentage");
+  EXPECT_FALSE(appData.SettingsExist());
+  EXPECT_EQ(appData.TraceEvents(), (std::vector<std::string>{"set-scaling-queued", "refresh"}));
+}
+
+TEST_F(ApplyOptionValuesTest, PercentageTextIsSavedAsReadOutsideCustomMode) {
+  mode->Set(u"actual");
+  percent->Set(u"abc");
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_EQ(source->scaling.mode, Actual);
+  EXPECT_TRUE(source->scaling.percentValid);
+  EXPECT_EQ(record->percentVisibilityRequest, 1);
+  EXPECT_EQ(appData.Setting("Mode"), "actual");
+  EXPECT_EQ(appData.Setting("Percent"), "abc");
+  EXPECT_EQ(appData.Setting("PageBorder"), "0");
+}
+
+TEST_F(ApplyOptionValuesTest, SameValuesTwiceRefreshOnlyOnce) {
+  mode->Set(u"custom");
+  percent->Set(u"75");
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_EQ(InterlockedExchange(&source->refreshRequested, 0), 1);
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_EQ(appData.TraceEvents(),
+            (std::vector<std::string>{"set-scaling-queued", "refresh", "set-scaling-queued", "refresh"}));
+}
+
+TEST_F(ApplyOptionValuesTest, UnknownModeTextChangesNothing) {
+  for (const char16_t* text : {u"Fit", u"fit ", u""}) {
+    mode->Set(text);
+    EXPECT_EQ(ApplyOptionValues(*record), E_INVALIDARG);
+  }
+  EXPECT_TRUE(appData.Trace().empty());
+  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(percent->errorTextWrites, 0);
+  EXPECT_EQ(record->applying, 0);
+}
+
+TEST_F(ApplyOptionValuesTest, AutomaticOrientationPicksThePaperThePagesCoverMost) {
+  struct Case {
+    std::vector<std::pair<float, float>> pages;
+    Size paper;
+    PrintOrientation expected;
+  } cases[] = {
+      {{{612, 792}, {612, 792}}, {793.7f, 1122.5f}, PrintOrientation_Portrait},  // letter pages on A4
+      {{{792, 612}}, {816, 1056}, PrintOrientation_Landscape},
+      {{{500, 500}}, {800, 800}, PrintOrientation_Landscape},  // a tie
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Pages(c.pages);
+    orientation->Set(u"auto");
+    taskOptions->description.PageSize = c.paper;
+    ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+    EXPECT_EQ(taskOptions->orientation, c.expected);
+    record.reset();
+    RoUninitialize();
+  }
+}
+
+TEST_F(ApplyOptionValuesTest, ManualOrientationNeverTouchesTheTask) {
+  Pages({{792, 612}});
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_FALSE(taskOptions->orientationSet);
+}
+
+TEST_F(ApplyOptionValuesTest, OrientationAlreadyRightRequestsNoRefresh) {
+  Pages({{612, 792}});
+  orientation->Set(u"auto");
+  taskOptions->orientation = PrintOrientation_Portrait;
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);  // scaling unchanged from the default
+  EXPECT_FALSE(taskOptions->orientationSet);
+  EXPECT_EQ(source->refreshRequested, 0);
+}
+
+TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) {
+  Pages({{792, 612}});
+  orientation->Set(u"auto");
+  mode->Set(u"actual");
+  taskOptions->faults.failing["put_Orientation"] = E_ACCESSDENIED;
+  EXPECT_EQ(ApplyOptionValues(*record), E_ACCESSDENIED);
+  EXPECT_EQ(source->scaling.mode, Actual);
+  EXPECT_FALSE(appData.SettingsExist());
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].event, "set-scaling-queued");
+  EXPECT_EQ(trace[1].event, "refresh-failed");
+  EXPECT_EQ(trace[1].mode, "");
+  EXPECT_EQ(trace[1].hresult, "0x80070005");
+  EXPECT_EQ(record->applying, 0);
+}
+
+TEST_F(ApplyOptionValuesTest, ClosedSourceAborts) {
+  mode->Set(u"custom");
+  source->Close();
+  EXPECT_EQ(ApplyOptionValues(*record), E_ABORT);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].event, "refresh");
+  EXPECT_EQ(trace[0].hresult, "0x80004004");
+  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_FALSE(appData.SettingsExist());
+  EXPECT_EQ(percent->errorTextWrites, 0);
+}
+
+TEST_F(ApplyOptionValuesTest, MissingOrUnreadableOptionIsRefreshFailed) {
+  details->options.erase(u"qpPageBorder");
+  mode->Set(u"custom");
+  EXPECT_EQ(ApplyOptionValues(*record), E_BOUNDS);
+  // The visibility request of the earlier step stays.
+  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"refresh-failed"});
+
+  RestartTraceLog();
+  details->Add(u"qpPageBorder", u"off");
+  percent->hasValue = false;  // no value object at all
+  EXPECT_TRUE(FAILED(ApplyOptionValues(*record)));
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"refresh-failed"});
+  EXPECT_EQ(record->applying, 0);
+}
+
+TEST_F(ApplyOptionValuesTest, RunUnderWayReturnsAtOnce) {
+  InterlockedExchange(&record->applying, 1);
+  mode->Set(u"custom");
+  EXPECT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_TRUE(appData.Trace().empty());
+  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(record->applying, 1);
+}
+
+TEST_F(ApplyOptionValuesTest, NoLocalAppDataSavesNothing) {
+  SetEnvironmentVariableW(u"LOCALAPPDATA", nullptr);
+  mode->Set(u"custom");
+  percent->Set(u"50");
+  EXPECT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_FALSE(appData.SettingsExist());
+  EXPECT_EQ(percent->errorText, u"");
+}
+
+}  // namespace

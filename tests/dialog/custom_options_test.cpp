@@ -1,0 +1,216 @@
+#include "dialog/custom_options.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/roapi.h"
+#include "settings/scaling_options.h"
+#include "tests/dialog/print_fakes.h"
+#include "tests/dialog/test_env.h"
+
+namespace {
+
+std::vector<WideString> Labels() {
+  std::vector<WideString> labels;
+  for (int i = 0; i < 13; ++i) {
+    std::string s = "label" + std::to_string(i);
+    labels.emplace_back(s.begin(), s.end());
+  }
+  labels[3] = u"";  // empty texts are used as they are
+  return labels;
+}
+
+class CustomOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RoInitialize(RO_INIT_MULTITHREADED);
+    RestartTraceLog();
+    details = qp::Make<fakes::OptionDetails>();
+    details->displayed->items = {u"JobCopiesAllDocuments", u"SomethingThePlatformChose"};
+    source = qp::Make<DocumentSource>();
+    record = std::make_shared<ScalingOptions>();
+  }
+  void TearDown() override {
+    record.reset();
+    RoUninitialize();
+  }
+
+  HRESULT Bind(bool fitByDefault = true) {
+    return BindCustomOptions(*record, source.Get(), details.Get(), fitByDefault, Labels());
+  }
+  std::u16string Value(const std::u16string& id) { return details->options.at(id)->Value(); }
+
+  testenv::LocalAppData appData;
+  qp::ComPtr<fakes::OptionDetails> details;
+  qp::ComPtr<DocumentSource> source;
+  std::shared_ptr<ScalingOptions> record;
+};
+
+TEST_F(CustomOptionsTest, SavedCustomModeShowsThePercentageAfterTheMode) {
+  appData.WriteSetting("Mode", "custom");
+  appData.WriteSetting("Percent", " 85,5");
+  ASSERT_EQ(Bind(), S_OK);
+
+  std::vector<std::u16string> expected = {u"qpOrientation",
+                                          u"PageOrientation",
+                                          u"qpScaleMode",
+                                          u"qpScalePercent",
+                                          u"qpPageBorder",
+                                          u"PageMediaSize",
+                                          u"JobDuplexAllDocumentsContiguously",
+                                          u"JobCopiesAllDocuments",
+                                          u"CustomPageRanges"};
+  EXPECT_EQ(details->displayed->items, expected);
+  EXPECT_EQ(Value(u"qpScaleMode"), u"custom");
+  EXPECT_EQ(Value(u"qpScalePercent"), u" 85,5");
+  EXPECT_EQ(Value(u"qpOrientation"), u"auto");
+  EXPECT_EQ(Value(u"qpPageBorder"), u"off");
+
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].event, "init-success");
+  EXPECT_EQ(trace[0].mode, "fit-or-custom");
+}
+
+TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
+  ASSERT_EQ(Bind(false), S_OK);
+  std::vector<std::u16string> expected = {u"qpOrientation",
+                                          u"PageOrientation",
+                                          u"qpScaleMode",
+                                          u"qpPageBorder",
+                                          u"PageMediaSize",
+                                          u"JobDuplexAllDocumentsContiguously",
+                                          u"JobCopiesAllDocuments",
+                                          u"CustomPageRanges"};
+  EXPECT_EQ(details->displayed->items, expected);
+
+  auto& mode = *details->options.at(u"qpScaleMode");
+  EXPECT_EQ(mode.name, u"label0");
+  using Items = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(mode.items, (Items{{u"fit", u"label1"}, {u"actual", u"label2"}, {u"custom", u""}}));
+  EXPECT_EQ(mode.Value(), u"actual");  // no saved mode and no fit by default
+  auto& orientation = *details->options.at(u"qpOrientation");
+  EXPECT_EQ(orientation.name, u"label6");
+  EXPECT_EQ(orientation.items, (Items{{u"auto", u"label7"}, {u"manual", u"label8"}}));
+  auto& border = *details->options.at(u"qpPageBorder");
+  EXPECT_EQ(border.name, u"label10");
+  EXPECT_EQ(border.items, (Items{{u"off", u"label11"}, {u"on", u"label12"}}));
+  auto& percent = *details->options.at(u"qpScalePercent");
+  EXPECT_EQ(percent.name, u"label4");
+  EXPECT_EQ(percent.type, PrintOptionType_Text);
+  EXPECT_EQ(percent.Value(), u"100");
+  EXPECT_EQ(percent.maxCharacters, 8u);
+  EXPECT_EQ(percent.state, PrintOptionStates_Enabled);
+
+  EXPECT_EQ(record->invalidPercentMessage, u"label5");
+  EXPECT_EQ(record->orientationOptionId, u"PageOrientation");
+  EXPECT_TRUE(record->optionChangedSubscribed);
+  EXPECT_TRUE(record->beginValidationSubscribed);
+  EXPECT_EQ(details->optionChanged.size(), 1u);
+  EXPECT_EQ(details->beginValidation.size(), 1u);
+  EXPECT_EQ(source->optionDetails.Get(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
+
+  // The last owner going unregisters both handlers.
+  record.reset();
+  EXPECT_TRUE(details->optionChanged.empty());
+  EXPECT_TRUE(details->beginValidation.empty());
+}
+
+TEST_F(CustomOptionsTest, SavedBorderAndOrientationChooseTheDefaults) {
+  struct Case {
+    const char* border;
+    const char* orientation;
+    std::u16string expectedBorder;
+    std::u16string expectedOrientation;
+  } cases[] = {
+      {"2", "landscape", u"on", u"manual"},
+      {"0", "portrait", u"off", u"manual"},
+      {"yes", "manual", u"off", u"manual"},
+      {nullptr, "Auto", u"off", u"auto"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.border) appData.WriteSetting("PageBorder", c.border);
+    appData.WriteSetting("Orientation", c.orientation);
+    ASSERT_EQ(Bind(), S_OK);
+    EXPECT_EQ(Value(u"qpPageBorder"), c.expectedBorder) << c.border;
+    EXPECT_EQ(Value(u"qpOrientation"), c.expectedOrientation) << c.orientation;
+    record.reset();
+    RoUninitialize();
+  }
+}
+
+TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) {
+  details->faults.failing["CreateItemListOption:qpOrientation"] = E_ACCESSDENIED;
+  EXPECT_EQ(Bind(), E_ACCESSDENIED);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].event, "bind-failed");
+  EXPECT_EQ(trace[0].mode, "create-orientation");
+  EXPECT_EQ(trace[0].hresult, "0x80070005");
+  // The mode option stays created with its default, but is not displayed.
+  EXPECT_EQ(Value(u"qpScaleMode"), u"fit");
+  EXPECT_EQ(details->displayed->items,
+            (std::vector<std::u16string>{u"JobCopiesAllDocuments", u"SomethingThePlatformChose"}));
+  EXPECT_TRUE(details->optionChanged.empty());
+  EXPECT_TRUE(details->beginValidation.empty());
+  EXPECT_EQ(source->optionDetails.Get(), nullptr);
+  record.reset();
+  EXPECT_TRUE(details->removed.empty());
+}
+
+TEST_F(CustomOptionsTest, StepNamesOfFailures) {
+  struct Case {
+    const char* fault;
+    const char* step;
+  } cases[] = {
+      {"CreateItemListOption:qpScaleMode", "create-mode"},
+      {"AddItem", "add-mode-items"},
+      {"CreateItemListOption:qpPageBorder", "create-page-border"},
+      {"CreateTextOption", "create-percent"},
+      {"get_DisplayedOptions", "get-ui-options"},
+      {"add_OptionChanged", "subscribe-option-changed"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    details->faults.failing[c.fault] = E_UNEXPECTED;
+    EXPECT_EQ(Bind(), E_UNEXPECTED) << c.fault;
+    auto trace = appData.Trace();
+    ASSERT_EQ(trace.size(), 1u) << c.fault;
+    EXPECT_EQ(trace[0].event, "bind-failed");
+    EXPECT_EQ(trace[0].mode, c.step);
+    record.reset();
+    RoUninitialize();
+  }
+}
+
+TEST_F(CustomOptionsTest, FailedValidationRegistrationUnregistersTheOtherWithTheRecord) {
+  details->faults.failing["add_BeginValidation"] = E_OUTOFMEMORY;
+  EXPECT_EQ(Bind(), E_OUTOFMEMORY);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].mode, "subscribe-validation");
+  EXPECT_EQ(details->optionChanged.size(), 1u);
+  record.reset();
+  EXPECT_TRUE(details->optionChanged.empty());
+  EXPECT_EQ(details->removed, std::vector<std::string>{"OptionChanged"});
+}
+
+TEST_F(CustomOptionsTest, RecordWithoutSharedOwnershipFailsWithEFail) {
+  ScalingOptions unowned;
+  EXPECT_EQ(BindCustomOptions(unowned, source.Get(), details.Get(), true, Labels()), E_FAIL);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].mode, "display-percent");
+  EXPECT_EQ(trace[0].hresult, "0x80004005");
+  EXPECT_TRUE(details->optionChanged.empty());
+}
+
+TEST_F(CustomOptionsTest, BoxStringKeepsItsOwnCopy) {
+  std::u16string text = u"abc";
+  auto boxed = BoxString(text.c_str());
+  text = u"xyz";
+  EXPECT_EQ(fakes::ValueText(boxed.Get()), u"abc");
+  EXPECT_EQ(fakes::ValueText(BoxString(u"").Get()), u"");
+}
+
+}  // namespace

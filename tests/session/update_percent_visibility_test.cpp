@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "platform/com/roapi.h"
+#include "session/deferred_ui_work.h"
+#include "settings/scaling_options.h"
+#include "tests/dialog/print_fakes.h"
+#include "tests/dialog/test_env.h"
+
+namespace {
+
+using Ids = std::vector<std::u16string>;
+
+class UpdatePercentVisibilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RoInitialize(RO_INIT_MULTITHREADED);
+    RestartTraceLog();
+    details = qp::Make<fakes::OptionDetails>();
+    record = std::make_shared<ScalingOptions>();
+    record->optionDetails = details;
+  }
+  void TearDown() override {
+    record.reset();
+    RoUninitialize();
+  }
+  void Request(LONG value) { InterlockedExchange(&record->percentVisibilityRequest, value); }
+
+  testenv::LocalAppData appData;
+  qp::ComPtr<fakes::OptionDetails> details;
+  std::shared_ptr<ScalingOptions> record;
+};
+
+TEST_F(UpdatePercentVisibilityTest, ShowInsertsRightAfterTheModeOptionWhereverItIs) {
+  details->displayed->items = {u"qpOrientation", u"PageOrientation", u"qpScaleMode", u"qpPageBorder"};
+  Request(2);
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items,
+            (Ids{u"qpOrientation", u"PageOrientation", u"qpScaleMode", u"qpScalePercent", u"qpPageBorder"}));
+  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].event, "ui-percent-visibility");
+  EXPECT_EQ(trace[0].mode, "visible");
+  EXPECT_EQ(trace[0].percent, "");
+
+  details->displayed->items = {u"a", u"b", u"c", u"qpScaleMode"};
+  Request(2);
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items, (Ids{u"a", u"b", u"c", u"qpScaleMode", u"qpScalePercent"}));
+}
+
+TEST_F(UpdatePercentVisibilityTest, HideRemovesAndRequestsInTheRightShapeAreStillClearedAndTraced) {
+  details->displayed->items = {u"qpScaleMode", u"qpScalePercent", u"qpPageBorder"};
+  Request(1);
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpPageBorder"}));
+  Request(1);
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpPageBorder"}));
+  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].mode, "hidden");
+  EXPECT_EQ(trace[1].mode, "hidden");
+}
+
+TEST_F(UpdatePercentVisibilityTest, NothingRequestedDoesNothing) {
+  details->faults.failing["get_DisplayedOptions"] = E_FAIL;
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_TRUE(appData.Trace().empty());
+}
+
+TEST_F(UpdatePercentVisibilityTest, ShowWithoutModeOptionIsKeptUntilTheModeIsDisplayed) {
+  details->displayed->items = {u"PageMediaSize"};
+  Request(2);
+  EXPECT_EQ(UpdatePercentVisibility(*record), E_UNEXPECTED);
+  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_TRUE(appData.Trace().empty());
+
+  details->displayed->items = {u"qpScaleMode", u"PageMediaSize"};
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpScalePercent", u"PageMediaSize"}));
+  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"ui-percent-visibility"});
+}
+
+TEST_F(UpdatePercentVisibilityTest, PlatformFailuresKeepTheRequest) {
+  struct Case {
+    const char* method;
+    bool onList;
+    LONG request;
+  } cases[] = {{"get_DisplayedOptions", false, 2}, {"IndexOf", true, 1}, {"InsertAt", true, 2},
+               {"RemoveAt", true, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    details->displayed->items = {u"qpScaleMode"};
+    if (c.request == 1) details->displayed->items.push_back(u"qpScalePercent");
+    if (c.onList)
+      details->displayed->faults.failing[c.method] = E_ACCESSDENIED;
+    else
+      details->faults.failing[c.method] = E_ACCESSDENIED;
+    Request(c.request);
+    EXPECT_EQ(UpdatePercentVisibility(*record), E_ACCESSDENIED) << c.method;
+    EXPECT_EQ(record->percentVisibilityRequest, c.request) << c.method;
+    EXPECT_TRUE(appData.Trace().empty()) << c.method;
+    record.reset();
+    RoUninitialize();
+  }
+}
+
+TEST_F(UpdatePercentVisibilityTest, OptionDetailsWithoutUiConfigurationFails) {
+  record->optionDetails = nullptr;
+  Request(2);
+  EXPECT_TRUE(FAILED(UpdatePercentVisibility(*record)));
+  EXPECT_EQ(record->percentVisibilityRequest, 2);
+}
+
+}  // namespace
