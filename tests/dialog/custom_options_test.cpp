@@ -83,18 +83,18 @@ TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
                                           u"CustomPageRanges"};
   EXPECT_EQ(details->displayed->items, expected);
 
-  auto& mode = *details->options.at(u"qpScaleMode");
+  auto& mode = *details->options.at(u"qpScaleMode").Get();
   EXPECT_EQ(mode.name, u"label0");
   using Items = std::vector<std::pair<std::u16string, std::u16string>>;
   EXPECT_EQ(mode.items, (Items{{u"fit", u"label1"}, {u"actual", u"label2"}, {u"custom", u""}}));
   EXPECT_EQ(mode.Value(), u"actual");  // no saved mode and no fit by default
-  auto& orientation = *details->options.at(u"qpOrientation");
+  auto& orientation = *details->options.at(u"qpOrientation").Get();
   EXPECT_EQ(orientation.name, u"label6");
   EXPECT_EQ(orientation.items, (Items{{u"auto", u"label7"}, {u"manual", u"label8"}}));
-  auto& border = *details->options.at(u"qpPageBorder");
+  auto& border = *details->options.at(u"qpPageBorder").Get();
   EXPECT_EQ(border.name, u"label10");
   EXPECT_EQ(border.items, (Items{{u"off", u"label11"}, {u"on", u"label12"}}));
-  auto& percent = *details->options.at(u"qpScalePercent");
+  auto& percent = *details->options.at(u"qpScalePercent").Get();
   EXPECT_EQ(percent.name, u"label4");
   EXPECT_EQ(percent.type, PrintOptionType_Text);
   EXPECT_EQ(percent.Value(), u"100");
