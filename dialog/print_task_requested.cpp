@@ -41,7 +41,6 @@ HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskReques
     sourceContext.optionLabels = context.optionLabels;
     sourceContext.fitByDefault = context.fitByDefault;
     sourceContext.selectedPages = context.selectedPages;
-    sourceContext.selectedPageCount = context.selectedPageCount;
     qp::ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler = MakeSourceRequestedHandler(std::move(sourceContext));
     if (!sourceHandler) throw Failure{E_OUTOFMEMORY};
 

@@ -22,6 +22,7 @@ struct SourceRequestContext {
   double paperHeightMm = 0;
   std::vector<WideString> optionLabels;
   int32_t fitByDefault = 0;
-  const uint32_t* selectedPages = nullptr;
-  uint32_t selectedPageCount = 0;
+  // A copy of the host's preselected pages: the print system may ask for the source
+  // after the host closed the session and freed its array.
+  std::vector<uint32_t> selectedPages;
 };

@@ -64,7 +64,7 @@ void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const SourceRequestCon
     rangeOptions->put_AllowCustomSetOfPages(true);
   }
 
-  SetCustomPageRanges(taskOptions, context.selectedPages, context.selectedPageCount);
+  SetCustomPageRanges(taskOptions, context.selectedPages.data(), static_cast<uint32_t>(context.selectedPages.size()));
 }
 
 void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pages, uint32_t count) {

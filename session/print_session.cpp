@@ -89,8 +89,7 @@ HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WC
     context.paperWidthMm = paperWidthMm;
     context.paperHeightMm = paperHeightMm;
     context.fitByDefault = fitByDefault;
-    context.selectedPages = selectedPages;
-    context.selectedPageCount = selectedPageCount;
+    if (selectedPages) context.selectedPages.assign(selectedPages, selectedPages + selectedPageCount);
 
     {
       qp::ComPtr<PrintTaskRequestedHandler> handler = MakePrintTaskRequestedHandler(std::move(context));

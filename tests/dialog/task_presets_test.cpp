@@ -110,9 +110,7 @@ TEST_F(TaskPresetsTest, PageRangeChoicesOfferAllAndCustomButNotCurrent) {
   // Without page range options the choices are skipped, and the ranges still set.
   auto noRangeOptions = qp::Make<fakes::TaskOptions>();
   noRangeOptions->faults.failing["get_PageRangeOptions"] = E_NOTIMPL;
-  const uint32_t pages[] = {2};
-  context.selectedPages = pages;
-  context.selectedPageCount = 1;
+  context.selectedPages = {2};
   ASSERT_EQ(Apply(noRangeOptions.Get(), context), S_OK);
   EXPECT_EQ(noRangeOptions->ranges->Ranges(), std::vector<std::string>{"2-2"});
 }
@@ -149,9 +147,7 @@ TEST_F(TaskPresetsTest, NoSelectionEmptiesTheRanges) {
 TEST_F(TaskPresetsTest, RunStartingAtPageZeroFailsAfterTheEarlierRanges) {
   auto options = qp::Make<fakes::TaskOptions>();
   SourceRequestContext context;
-  const uint32_t pages[] = {4, 0};
-  context.selectedPages = pages;
-  context.selectedPageCount = 2;
+  context.selectedPages = {4, 0};
   EXPECT_EQ(Apply(options.Get(), context), E_INVALIDARG);
   EXPECT_EQ(options->ranges->Ranges(), std::vector<std::string>{"4-4"});
 }
@@ -166,9 +162,7 @@ TEST_F(TaskPresetsTest, WrappingRunIsRefused) {
 TEST_F(TaskPresetsTest, WithoutOptions2NothingAboutRangesHappens) {
   auto options = qp::Make<fakes::TaskOptions>(false);
   SourceRequestContext context;
-  const uint32_t pages[] = {1, 2};
-  context.selectedPages = pages;
-  context.selectedPageCount = 2;
+  context.selectedPages = {1, 2};
   EXPECT_EQ(Apply(options.Get(), context), S_OK);
   EXPECT_TRUE(options->rangeOptions->calls.empty());
   EXPECT_TRUE(options->ranges->items.empty());
