@@ -5,6 +5,7 @@
 #include "platform/com/roapi.h"
 #include "settings/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
+#include "settings/trace_log.h"
 #include "tests/dialog/test_env.h"
 
 namespace {

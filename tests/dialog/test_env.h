@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
-#include "settings/trace_log.h"
 
 namespace testenv {
 

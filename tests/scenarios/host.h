@@ -1,0 +1,111 @@
+// A host application for scenario tests: it drives the library through its four
+// exports only, with a window, a page list under a fresh LOCALAPPDATA, the 13 option
+// labels and (optionally) a renderer on the raster pipe. The stand-in dialog is the
+// user, through platform/sim/sim.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "include/quorbel_print.h"
+#include "platform/com/roapi.h"
+#include "platform/sim/sim.h"
+#include "tests/dialog/test_env.h"
+#include "tests/scenarios/renderer.h"
+
+namespace scenario {
+
+struct Outcome {
+  int32_t status = -1;
+  int32_t firstFailure = -1;
+  int32_t previewPages = -1;
+  int32_t documentPages = -1;
+};
+
+inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+class Host : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qp::sim::Reset();
+    window = qp::sim::CreateWindow();
+    for (int i = 0; i < 13; ++i) labelTexts.push_back(u"Label " + Wide(std::to_string(i)));
+    SetPages({{612, 792}, {612, 792}, {612, 792}});
+  }
+  void TearDown() override {
+    if (session) QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+    renderer.reset();
+    qp::sim::DestroyWindow(window);
+  }
+
+  // Pages with their prefixes in the test's folder.
+  void SetPages(const std::vector<std::pair<double, double>>& sizes) {
+    prefixTexts.clear();
+    widths.clear();
+    heights.clear();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      prefixTexts.push_back(appData.Dir() + "/page" + std::to_string(i + 1));
+      widths.push_back(sizes[i].first);
+      heights.push_back(sizes[i].second);
+    }
+  }
+  // A renderer thread on the raster pipe for the current pages.
+  void UseRenderer() { renderer = std::make_unique<Renderer>(prefixTexts); }
+
+  HRESULT Start() {
+    std::vector<std::u16string> widePrefixes;
+    for (const auto& p : prefixTexts) widePrefixes.push_back(Wide(p));
+    std::vector<const WCHAR*> prefixes;
+    for (const auto& p : widePrefixes) prefixes.push_back(p.c_str());
+    std::vector<const WCHAR*> labels;
+    for (const auto& l : labelTexts) labels.push_back(l.c_str());
+    if (nullLabel >= 0) labels[nullLabel] = nullptr;
+    HANDLE read = renderer ? renderer->ReadPipe() : nullptr;
+    HANDLE write = renderer ? renderer->WritePipe() : nullptr;
+    return QP_StartPrintV3(window, title, prefixes.data(), widths.data(), heights.data(),
+                           static_cast<uint32_t>(widths.size()), selectedPages.empty() ? nullptr : selectedPages.data(),
+                           static_cast<uint32_t>(selectedPages.size()), fitByDefault, orientation, copies, paperWidthMm,
+                           paperHeightMm, labels.data(), read, write, &session);
+  }
+
+  Outcome Poll() {
+    Outcome o;
+    EXPECT_EQ(QP_PollPrint(session, &o.status, &o.firstFailure, &o.previewPages, &o.documentPages), S_OK);
+    return o;
+  }
+  // Waits for the dialog, then polls: what the host sees once the dialog is quiet.
+  Outcome Settle() {
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    Outcome o = Poll();
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    return o;
+  }
+  int32_t Phase() { return QP_GetPrintPhase(session); }
+  HRESULT LastCallResult(const std::string& what) {
+    auto calls = qp::sim::CallsOf(what);
+    return calls.empty() ? S_FALSE : calls.back().hr;
+  }
+
+  testenv::LocalAppData appData;
+  HWND window = nullptr;
+  const WCHAR* title = u"Quarterly report";
+  std::vector<std::u16string> labelTexts;
+  int nullLabel = -1;
+  std::vector<std::string> prefixTexts;
+  std::vector<double> widths, heights;
+  std::vector<uint32_t> selectedPages;
+  int32_t fitByDefault = 1;
+  int32_t orientation = -1;
+  int32_t copies = 1;
+  double paperWidthMm = 210;
+  double paperHeightMm = 297;
+  std::unique_ptr<Renderer> renderer;
+  PrintSession* session = nullptr;
+};
+
+}  // namespace scenario

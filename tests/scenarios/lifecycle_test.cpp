@@ -1,0 +1,80 @@
+// Closing a session while the print system still holds and calls what it was given.
+#include <thread>
+
+#include "tests/scenarios/host.h"
+
+namespace {
+
+using scenario::Host;
+using scenario::Outcome;
+using Lifecycle = Host;
+
+TEST_F(Lifecycle, SourceRequestAfterCloseAbortsAndCompletesTheDeferral) {
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  QP_ClosePrint(session);
+  session = nullptr;
+  EXPECT_EQ(qp::sim::TaskRequestedHandlerCount(window), 0u);
+  qp::sim::RequestSourceAgain();
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(LastCallResult("SourceRequested"), E_ABORT);
+}
+
+TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  // The user keeps working while the host closes.
+  for (UINT32 page = 1; page <= 3; ++page) qp::sim::ShowPage(page, 800, 1100);
+  qp::sim::SetOptionValue(u"qpScaleMode", u"custom");
+  qp::sim::SetOptionValue(u"qpScalePercent", u"50");
+  QP_ClosePrint(session);
+  session = nullptr;
+  qp::sim::ShowPage(2, 400, 550);
+  qp::sim::SetOptionValue(u"qpPageBorder", u"on");
+  qp::sim::Print();
+  EXPECT_TRUE(qp::sim::WaitIdle());
+
+  // After the close the document refuses, and the option handlers stay harmless.
+  qp::sim::RequestPreviewPage(1, 800, 1100);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(LastCallResult("MakePage"), E_ABORT);
+  for (const auto& call : qp::sim::CallsOf("OptionChanged")) {
+    EXPECT_TRUE(call.hr == S_OK || call.hr == E_ABORT) << std::hex << call.hr;
+  }
+}
+
+TEST_F(Lifecycle, CloseBeforeTheTaskRequestArrives) {
+  auto model = qp::sim::GetPrinterModel();
+  qp::sim::SetPrinterModel(model);
+  ASSERT_EQ(Start(), S_OK);
+  QP_ClosePrint(session);
+  session = nullptr;
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  // Whatever the dialog got to do, it is not left waiting and holds nothing it cannot use.
+  EXPECT_EQ(qp::sim::TaskRequestedHandlerCount(window), 0u);
+}
+
+TEST_F(Lifecycle, PollingKeepsAnsweringAfterAFinalStatus) {
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  qp::sim::CompleteTask(PrintTaskCompletion_Submitted);
+  Outcome first = Settle();
+  EXPECT_EQ(first.status, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Poll().status, 1);
+}
+
+TEST_F(Lifecycle, PollFromAnotherThreadNeverRefreshesAndTracesWrongThread) {
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  const size_t before = appData.Trace().size();
+  Outcome o;
+  std::thread other([&] { o = Poll(); });
+  other.join();
+  EXPECT_EQ(o.status, 0);
+  auto trace = appData.Trace();
+  ASSERT_GT(trace.size(), before);
+  EXPECT_EQ(trace.back().event, "ui-invalidate-failed");
+  EXPECT_EQ(trace.back().hresult, "0x8001010E");
+}
+
+}  // namespace

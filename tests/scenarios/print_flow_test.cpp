@@ -1,0 +1,159 @@
+// Through the dialog: the task is created and preset, the source handed over, the
+// document paginated, and the outcome reaches the host.
+#include "tests/scenarios/host.h"
+
+namespace {
+
+using scenario::Host;
+using scenario::Outcome;
+using PrintFlow = Host;
+
+TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
+  UseRenderer();
+  selectedPages = {1, 2, 3, 7, 9, 10};
+  orientation = 0;
+  copies = 5;
+  paperWidthMm = 215.9;
+  paperHeightMm = 279.4;
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+
+  EXPECT_EQ(qp::sim::TaskTitle(), u"Quarterly report");
+  EXPECT_TRUE(qp::sim::HasSource());
+  EXPECT_EQ(qp::sim::JobPageCount(), std::optional<UINT32>(3));
+  auto presets = qp::sim::PresetsAtSource();
+  ASSERT_TRUE(presets);
+  EXPECT_EQ(presets->orientation, PrintOrientation_Portrait);
+  EXPECT_EQ(presets->copies, 5u);
+  EXPECT_EQ(presets->mediaSize, PrintMediaSize_NorthAmericaLetter);
+  EXPECT_TRUE(presets->allowAllPages);
+  EXPECT_FALSE(presets->allowCurrentPage);
+  EXPECT_TRUE(presets->allowCustomSetOfPages);
+  EXPECT_EQ(presets->customPageRanges, (std::vector<std::pair<INT32, INT32>>{{1, 3}, {7, 7}, {9, 10}}));
+  EXPECT_EQ(LastCallResult("SourceRequested"), S_OK);
+
+  Outcome o = Poll();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.firstFailure, 0);
+
+  qp::sim::Print();
+  o = Settle();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.firstFailure, 0);
+  auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_FALSE(job->cancelled);
+  EXPECT_EQ(o.documentPages, static_cast<int32_t>(job->pageSizesDips.size()));
+  EXPECT_EQ(Phase(), 100);
+
+  // A final outcome stays until the host closes the session.
+  o = Poll();
+  EXPECT_EQ(o.status, 1);
+}
+
+TEST_F(PrintFlow, CancelReportsCancelled) {
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  qp::sim::Cancel();
+  Outcome o = Settle();
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.firstFailure, 0);
+}
+
+TEST_F(PrintFlow, CompletionValuesBecomeTheStatus) {
+  struct Case {
+    PrintTaskCompletion completion;
+    int32_t status;
+  } cases[] = {{PrintTaskCompletion_Abandoned, 2},
+               {PrintTaskCompletion_Canceled, 2},
+               {PrintTaskCompletion_Failed, 3},
+               {PrintTaskCompletion_Submitted, 1},
+               {static_cast<PrintTaskCompletion>(9), 2}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Start(), S_OK);
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    qp::sim::CompleteTask(c.completion);
+    Outcome o = Settle();
+    EXPECT_EQ(o.status, c.status) << c.completion;
+    EXPECT_EQ(o.firstFailure, 0) << c.completion;
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+  }
+}
+
+TEST_F(PrintFlow, UnreadableCompletionFailsWithItsCode) {
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  const int32_t phaseBefore = Phase();
+  qp::sim::CompleteTaskUnreadable(E_ACCESSDENIED);
+  Outcome o = Settle();
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.firstFailure, E_ACCESSDENIED);
+  EXPECT_EQ(Phase(), phaseBefore);
+}
+
+TEST_F(PrintFlow, DialogOperationDecidesOnlyWhileNoTaskExists) {
+  // The task request fails, so there is no task: the operation's end decides.
+  qp::sim::Inject("IPrintTaskRequest::CreatePrintTask", E_ACCESSDENIED);
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  Outcome o = Poll();
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.firstFailure, E_ACCESSDENIED);
+  EXPECT_EQ(Phase(), 40);
+  qp::sim::EndUiOperation(AsyncStatus::Canceled);
+  o = Settle();
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.firstFailure, E_ACCESSDENIED);
+}
+
+TEST_F(PrintFlow, DialogOperationOutcomesBeforeATask) {
+  // The task request fails (status 3, E_UNEXPECTED first), so no task ever exists and
+  // the operation's end is what the next poll acts on.
+  enum Action { CompletedTrue, ClosedFalse, Canceled, Error };
+  struct Case {
+    Action action;
+    int32_t status;
+  } cases[] = {{CompletedTrue, 3}, {ClosedFalse, 2}, {Canceled, 2}, {Error, 3}};
+  for (const Case& c : cases) {
+    qp::sim::Inject("IPrintTaskRequest::CreatePrintTask", E_UNEXPECTED);
+    ASSERT_EQ(Start(), S_OK);
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    ASSERT_FALSE(qp::sim::HasTask());
+    switch (c.action) {
+      case CompletedTrue:
+        qp::sim::EndUiOperation(AsyncStatus::Completed);
+        break;
+      case ClosedFalse:
+        qp::sim::CloseDialog();
+        break;
+      case Canceled:
+        qp::sim::EndUiOperation(AsyncStatus::Canceled);
+        break;
+      case Error:
+        qp::sim::EndUiOperation(AsyncStatus::Error, E_OUTOFMEMORY);
+        break;
+    }
+    Outcome o = Settle();
+    EXPECT_EQ(o.status, c.status) << c.action;
+    // The first failure stays the handler's.
+    EXPECT_EQ(o.firstFailure, E_UNEXPECTED) << c.action;
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+  }
+}
+
+TEST_F(PrintFlow, OnceATaskExistsTheOperationNoLongerDecides) {
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  ASSERT_TRUE(qp::sim::HasTask());
+  qp::sim::EndUiOperation(AsyncStatus::Error, E_FAIL);
+  Outcome o = Settle();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.firstFailure, 0);
+}
+
+}  // namespace
