@@ -44,8 +44,6 @@ TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
 }
 
 TEST_F(Lifecycle, CloseBeforeTheTaskRequestArrives) {
-  auto model = qp::sim::GetPrinterModel();
-  qp::sim::SetPrinterModel(model);
   ASSERT_EQ(Start(), S_OK);
   QP_ClosePrint(session);
   session = nullptr;
