@@ -76,7 +76,8 @@ class LocalAppData {
 
   bool SettingsExist() const { return std::filesystem::exists(SettingsPath()); }
   std::string Setting(const char* key) const {
-    std::u16string path(SettingsPath().begin(), SettingsPath().end());
+    const std::string narrow = SettingsPath();
+    std::u16string path(narrow.begin(), narrow.end());
     std::u16string k(key, key + std::char_traits<char>::length(key));
     WCHAR buffer[64] = {};
     GetPrivateProfileStringW(u"Scaling", k.c_str(), u"<missing>", buffer, 64, path.c_str());
@@ -85,7 +86,8 @@ class LocalAppData {
   }
   void WriteSetting(const char* key, const char* value) const {
     std::filesystem::create_directories(dir_ + "/quorbelPDF");
-    std::u16string path(SettingsPath().begin(), SettingsPath().end());
+    const std::string narrow = SettingsPath();
+    std::u16string path(narrow.begin(), narrow.end());
     std::u16string k(key, key + std::char_traits<char>::length(key));
     std::u16string v(value, value + std::char_traits<char>::length(value));
     WritePrivateProfileStringW(u"Scaling", k.c_str(), v.c_str(), path.c_str());
