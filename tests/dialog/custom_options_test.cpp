@@ -62,7 +62,9 @@ TEST_F(CustomOptionsTest, SavedCustomModeShowsThePercentageAfterTheMode) {
                                           u"CustomPageRanges"};
   EXPECT_EQ(details->displayed->items, expected);
   EXPECT_EQ(Value(u"qpScaleMode"), u"custom");
-  EXPECT_EQ(Value(u"qpScalePercent"), u" 85,5");
+  // The profile functions drop the space around a value; the rest is the text as
+  // saved, comma and all.
+  EXPECT_EQ(Value(u"qpScalePercent"), u"85,5");
   EXPECT_EQ(Value(u"qpOrientation"), u"auto");
   EXPECT_EQ(Value(u"qpPageBorder"), u"off");
 

@@ -408,6 +408,7 @@ class OptionDetails final : public qp::RuntimeClass<IPrintTaskOptionDetails, IPr
                                                  IPrintCustomItemListOptionDetails** itemList) override {
     if (HRESULT hr = faults.Check("CreateItemListOption:" + Narrow(Text(optionId)))) return hr;
     auto option = qp::Make<Option>(Text(optionId), Text(displayName), PrintOptionType_ItemList);
+    option->faults = faults;  // a fault named on the details reaches the options made here
     options[option->id] = option;
     return option.CopyTo(itemList);
   }
@@ -415,6 +416,7 @@ class OptionDetails final : public qp::RuntimeClass<IPrintTaskOptionDetails, IPr
                                              IPrintCustomTextOptionDetails** textOption) override {
     if (HRESULT hr = faults.Check("CreateTextOption")) return hr;
     auto option = qp::Make<Option>(Text(optionId), Text(displayName), PrintOptionType_Text);
+    option->faults = faults;  // a fault named on the details reaches the options made here
     options[option->id] = option;
     return option.CopyTo(textOption);
   }

@@ -23,7 +23,9 @@ TEST_F(Lifecycle, SourceRequestAfterCloseAbortsAndCompletesTheDeferral) {
 TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
   UseRenderer();
   ASSERT_EQ(Start(), S_OK);
-  // The user keeps working while the host closes.
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  ASSERT_TRUE(qp::sim::HasSource());
+  // The user keeps working while the host closes: these calls race with the close.
   for (UINT32 page = 1; page <= 3; ++page) qp::sim::ShowPage(page, 800, 1100);
   qp::sim::SetOptionValue(u"qpScaleMode", u"custom");
   qp::sim::SetOptionValue(u"qpScalePercent", u"50");
@@ -31,7 +33,6 @@ TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
   session = nullptr;
   qp::sim::ShowPage(2, 400, 550);
   qp::sim::SetOptionValue(u"qpPageBorder", u"on");
-  qp::sim::Print();
   EXPECT_TRUE(qp::sim::WaitIdle());
 
   // After the close the document refuses, and the option handlers stay harmless.
@@ -41,6 +42,12 @@ TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
   for (const auto& call : qp::sim::CallsOf("OptionChanged")) {
     EXPECT_TRUE(call.hr == S_OK || call.hr == E_ABORT) << std::hex << call.hr;
   }
+  qp::sim::Print();
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(LastCallResult("MakeDocument"), E_ABORT);
+  auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->pageSizesDips.empty());
 }
 
 TEST_F(Lifecycle, CloseBeforeTheTaskRequestArrives) {

@@ -10,7 +10,9 @@ using PrintFlow = Host;
 
 TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
   UseRenderer();
-  selectedPages = {1, 2, 3, 7, 9, 10};
+  // Preselected pages 1 and 3: two runs, two custom ranges, and the print takes those
+  // two pages only.
+  selectedPages = {1, 3};
   orientation = 0;
   copies = 5;
   paperWidthMm = 215.9;
@@ -29,7 +31,7 @@ TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
   EXPECT_TRUE(presets->allowAllPages);
   EXPECT_FALSE(presets->allowCurrentPage);
   EXPECT_TRUE(presets->allowCustomSetOfPages);
-  EXPECT_EQ(presets->customPageRanges, (std::vector<std::pair<INT32, INT32>>{{1, 3}, {7, 7}, {9, 10}}));
+  EXPECT_EQ(presets->customPageRanges, (std::vector<std::pair<INT32, INT32>>{{1, 1}, {3, 3}}));
   EXPECT_EQ(LastCallResult("SourceRequested"), S_OK);
 
   Outcome o = Poll();
@@ -43,8 +45,10 @@ TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
   auto job = qp::sim::Job();
   ASSERT_TRUE(job);
   EXPECT_FALSE(job->cancelled);
-  EXPECT_EQ(o.documentPages, static_cast<int32_t>(job->pageSizesDips.size()));
-  EXPECT_EQ(Phase(), 100);
+  EXPECT_EQ(job->pageSizesDips.size(), 2u);
+  EXPECT_EQ(o.documentPages, 2);
+  // 100 when the document was asked for, then 91 to 96 for each page drawn into it.
+  EXPECT_EQ(Phase(), 96);
 
   // A final outcome stays until the host closes the session.
   o = Poll();
@@ -62,6 +66,7 @@ TEST_F(PrintFlow, CancelReportsCancelled) {
 }
 
 TEST_F(PrintFlow, CompletionValuesBecomeTheStatus) {
+  UseRenderer();  // the dialog shows page 1 once it has paginated
   struct Case {
     PrintTaskCompletion completion;
     int32_t status;
@@ -84,6 +89,7 @@ TEST_F(PrintFlow, CompletionValuesBecomeTheStatus) {
 }
 
 TEST_F(PrintFlow, UnreadableCompletionFailsWithItsCode) {
+  UseRenderer();  // the dialog shows page 1 once it has paginated
   ASSERT_EQ(Start(), S_OK);
   EXPECT_TRUE(qp::sim::WaitIdle());
   const int32_t phaseBefore = Phase();
@@ -147,6 +153,7 @@ TEST_F(PrintFlow, DialogOperationOutcomesBeforeATask) {
 }
 
 TEST_F(PrintFlow, OnceATaskExistsTheOperationNoLongerDecides) {
+  UseRenderer();  // the dialog shows page 1 once it has paginated
   ASSERT_EQ(Start(), S_OK);
   EXPECT_TRUE(qp::sim::WaitIdle());
   ASSERT_TRUE(qp::sim::HasTask());

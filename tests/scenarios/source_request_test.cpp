@@ -12,6 +12,7 @@ using SourceRequest = Host;
 using Ids = std::vector<std::u16string>;
 
 TEST_F(SourceRequest, BoundCustomOptionsAreDisplayedAndApplied) {
+  UseRenderer();  // the dialog shows page 1 once it has paginated
   appData.WriteSetting("Mode", "custom");
   appData.WriteSetting("Percent", "85,5");
   ASSERT_EQ(Start(), S_OK);
@@ -67,6 +68,7 @@ TEST_F(SourceRequest, ModeChangeShowsThePercentageOnTheNextPollAndIsRemembered) 
 }
 
 TEST_F(SourceRequest, FailedBindingFallsBackToFixedScaling) {
+  UseRenderer();  // the dialog shows page 1 once it has paginated
   qp::sim::Inject("IPrintTaskOptionDetails::CreateItemListOption", E_ACCESSDENIED, 1, u"qpOrientation");
   fitByDefault = 0;
   ASSERT_EQ(Start(), S_OK);
@@ -107,9 +109,15 @@ TEST_F(SourceRequest, FailuresAreRecordedAtTheirPhaseAndTheDeferralIsCompleted) 
   for (const Case& c : cases) {
     qp::sim::Inject(c.operation, c.hr, 1, c.argument);
     ASSERT_EQ(Start(), S_OK);
-    // The dialog is not left waiting for the deferral.
-    EXPECT_TRUE(qp::sim::WaitIdle()) << c.operation;
-    EXPECT_EQ(LastCallResult("SourceRequested"), c.hr) << c.operation;
+    if (c.operation == std::string("IPrintTaskSourceRequestedDeferral::Complete")) {
+      // A Complete that failed completed nothing: the dialog waits for the deferral
+      // until it ends, so only the host's view can be checked.
+      for (int i = 0; i < 4000 && Poll().status != 3; ++i) Sleep(5);
+    } else {
+      // The dialog is not left waiting for the deferral.
+      EXPECT_TRUE(qp::sim::WaitIdle()) << c.operation;
+      EXPECT_EQ(LastCallResult("SourceRequested"), c.hr) << c.operation;
+    }
     Outcome o = Poll();
     EXPECT_EQ(o.status, 3) << c.operation;
     EXPECT_EQ(o.firstFailure, c.hr) << c.operation;

@@ -131,6 +131,8 @@ TEST_F(StartPrint, FailingPlatformStepsFailTheStartAndLeaveNothingRegistered) {
     EXPECT_EQ(Start(), c.hr) << c.operation;
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(qp::sim::TaskRequestedHandlerCount(window), 0u) << c.operation;
+    // The fault is armed twice (hardware and WARP device); the probe needs it gone.
+    qp::sim::ResetFaults();
     EXPECT_EQ(ProbeAndUndoApartment(), S_OK) << c.operation;
   }
 }
