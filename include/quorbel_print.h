@@ -18,7 +18,8 @@ struct PrintSession;
 extern "C" {
 
 // Opens the print dialog for ownerWindow with a live preview of the document. Page
-// images come from the host's renderer over the two pipes (both or none). On success
+// images come from the host's renderer over the two pipes (both or none). The
+// preselected pages are copied; the host need not keep them. On success
 // *session receives the session; on failure it is null.
 QP_EXPORT HRESULT QP_StartPrintV3(HWND ownerWindow, const WCHAR* documentTitle, const WCHAR* const* pagePrefixes,
                                   const double* pageWidths, const double* pageHeights, uint32_t pageCount,
