@@ -1,14 +1,14 @@
-// cubic-draw: the cubic drawing alone, a decoded letter page (120 and 300 dpi) shrunk
-// into its place on an 800 × 1100 preview, paired with libvips's cubic resize of the
-// same pixels to the same size on one thread.
+// cubic-draw: the cubic drawing alone, DrawBitmap in high-quality cubic mode of a
+// decoded letter page (120 and 300 dpi) into its place on an 800 × 1100 target bitmap,
+// paired with libvips's cubic resize of the same pixels to the same size on one thread.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
 #include <cmath>
 
-#include "bench/bare_page.h"
 #include "bench/bench_folder.h"
 #include "bench/figures.h"
+#include "bench/graphics_devices.h"
 #include "bench/page_images.h"
 #include "bench/paired_timing.h"
 
@@ -23,16 +23,19 @@ qp_bench::BenchFolder& Folder() {
 }
 
 // The letter page fitted into the preview: full width, its height from the aspect.
-uint32_t FittedHeight() { return uint32_t(std::lround(kPreviewWidth * qp_bench::kLetterHeightPt / qp_bench::kLetterWidthPt)); }
+uint32_t FittedHeight() {
+  return uint32_t(std::lround(kPreviewWidth * qp_bench::kLetterHeightPt / qp_bench::kLetterWidthPt));
+}
 
 // libvips's resize of the 4-band 8-bit image to width × height, written out to memory
-// so that the lazy pipeline really runs. False when the size differs.
-bool VipsResize(const qp_bench::Pixels& source, uint32_t width, uint32_t height) {
-  VipsImage* in = vips_image_new_from_memory(source.data.data(), source.data.size(), int(source.width),
-                                             int(source.height), 4, VIPS_FORMAT_UCHAR);
+// so that the lazy pipeline really runs. False when the result is not of that size.
+bool VipsResize(const std::vector<uint8_t>& pixels, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width,
+                uint32_t height) {
+  VipsImage* in = vips_image_new_from_memory(pixels.data(), pixels.size(), int(sourceWidth), int(sourceHeight), 4,
+                                             VIPS_FORMAT_UCHAR);
   if (!in) return false;
   VipsImage* out = nullptr;
-  const double hscale = double(width) / source.width, vscale = double(height) / source.height;
+  const double hscale = double(width) / sourceWidth, vscale = double(height) / sourceHeight;
   bool ok = vips_resize(in, &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_CUBIC, nullptr) == 0;
   if (ok) {
     size_t size = 0;
@@ -48,22 +51,44 @@ bool VipsResize(const qp_bench::Pixels& source, uint32_t width, uint32_t height)
 
 void BM_CubicDraw(benchmark::State& state) {
   const uint32_t dpi = uint32_t(state.range(0));
-  qp_bench::Pixels source;
   const auto path = Folder() / ("page-" + std::to_string(dpi) + ".png");
-  if (!qp_bench::WriteLetterPage(path, dpi) || !qp_bench::DecodePng(path, source)) {
-    state.SkipWithError("no page image");
+  qp_bench::GraphicsDevices devices;
+  qp::ComPtr<IWICBitmap> decoded;
+  qp::ComPtr<ID2D1Bitmap1> source, target;
+  UINT width = 0, height = 0;
+  if (!qp_bench::WriteLetterPage(path, dpi) || !devices.Init() ||
+      !devices.Decode(qp_bench::WindowsPath(path), decoded) ||
+      FAILED(devices.context->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, &source)) ||
+      !devices.TargetBitmap(kPreviewWidth, kPreviewHeight, target) || FAILED(decoded->GetSize(&width, &height))) {
+    state.SkipWithError("no page image or devices");
     return;
   }
-  qp_bench::Pixels preview = qp_bench::WhitePage(kPreviewWidth, kPreviewHeight);
-  const uint32_t height = FittedHeight();
+  // The same pixels for libvips: the decoded premultiplied BGRA (the page is opaque).
+  std::vector<uint8_t> pixels(size_t(width) * height * 4);
+  if (FAILED(decoded->CopyPixels(nullptr, width * 4, UINT(pixels.size()), pixels.data()))) {
+    state.SkipWithError("no pixels");
+    return;
+  }
+  const uint32_t fitted = FittedHeight();
+  const D2D1_RECT_F destination{0, 0, float(kPreviewWidth), float(fitted)};
+  ID2D1DeviceContext* context = devices.context.Get();
+  context->SetTarget(target.Get());
+  context->SetDpi(96.0f, 96.0f);
   bool failed = false;
   qp_bench::RunPairs(
-      state, [&] { failed |= !qp_bench::ResampleInto(source, preview, kPreviewWidth, height); },
-      [&] { failed |= !VipsResize(source, kPreviewWidth, height); });
-  if (failed) state.SkipWithError("a resize failed");
+      state,
+      [&] {
+        context->BeginDraw();
+        context->DrawBitmap(source.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr,
+                            nullptr);
+        failed |= FAILED(context->EndDraw(nullptr, nullptr));
+      },
+      [&] { failed |= !VipsResize(pixels, width, height, kPreviewWidth, fitted); });
+  context->SetTarget(nullptr);
+  if (failed) state.SkipWithError("a drawing or resize failed");
 }
-BENCHMARK(BM_CubicDraw)->Arg(120)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CubicDraw)->Arg(300)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubicDraw)->Arg(120)->Iterations(qp_bench::Iterations(60))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubicDraw)->Arg(300)->Iterations(qp_bench::Iterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -78,12 +103,17 @@ int main(int argc, char** argv) {
   qp_bench::FigureTable table;
   for (const char* dpi : {"120", "300"}) {
     const std::string name = std::string("BM_CubicDraw/") + dpi;
+    const std::string figure = std::string("cubic-draw ") + dpi + " dpi";
     const auto* run = reporter.Find(name);
-    if (!run || run->error_occurred) continue;
+    if (!run || run->error_occurred) {
+      table.Add({figure, run ? run->error_message : "not run", "ratio <= 1.00", false});
+      continue;
+    }
     const double ratio = reporter.Counter(name, "ratio");
-    table.Add({std::string("cubic-draw ") + dpi + " dpi",
-               qp_bench::Format("%.2f", ratio) + " (" + qp_bench::Format("%.1f", reporter.Counter(name, "subject_us") / 1e3) +
-                   " vs " + qp_bench::Format("%.1f ms)", reporter.Counter(name, "baseline_us") / 1e3),
+    table.Add({figure,
+               qp_bench::Format("%.2f", ratio) + " (" +
+                   qp_bench::Format("%.1f", reporter.Counter(name, "subject_us") / 1e3) + " vs " +
+                   qp_bench::Format("%.1f ms)", reporter.Counter(name, "baseline_us") / 1e3),
                "ratio <= 1.00", ratio <= 1.0});
   }
   vips_shutdown();

@@ -54,6 +54,14 @@ class KeepingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Run> runs_;
 };
 
+// A benchmark's number of pairs or iterations; QP_BENCH_ITERATIONS replaces it (for a
+// quick look, or a run under callgrind).
+inline int64_t Iterations(int64_t usual) {
+  const char* text = std::getenv("QP_BENCH_ITERATIONS");
+  const long long value = text ? std::atoll(text) : 0;
+  return value > 0 ? value : usual;
+}
+
 inline std::string Format(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);

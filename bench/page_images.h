@@ -4,11 +4,13 @@
 // edges and gradients of a real document page.
 #pragma once
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qp_bench {
 
@@ -17,13 +19,8 @@ inline constexpr double kLetterHeightPt = 792.0;
 
 inline uint32_t LetterPixels(double points, uint32_t dpi) { return uint32_t(points / 72.0 * dpi + 0.5); }
 
-// Writes the page image; false when cairo cannot.
-inline bool WriteLetterPage(const std::filesystem::path& path, uint32_t dpi, uint32_t seed = 1) {
-  const int width = int(LetterPixels(kLetterWidthPt, dpi));
-  const int height = int(LetterPixels(kLetterHeightPt, dpi));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, dpi / 72.0, dpi / 72.0);  // draw in points
+// Draws the page in points on cr (which the caller has scaled to points).
+inline void DrawLetterPage(cairo_t* cr, uint32_t seed) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
 
@@ -61,8 +58,33 @@ inline bool WriteLetterPage(const std::filesystem::path& path, uint32_t dpi, uin
     if (next() % 7 == 0) y += 12;  // paragraph break
   }
   cairo_fill(cr);
+}
+
+// Writes the page image; false when cairo cannot.
+inline bool WriteLetterPage(const std::filesystem::path& path, uint32_t dpi, uint32_t seed = 1) {
+  const int width = int(LetterPixels(kLetterWidthPt, dpi));
+  const int height = int(LetterPixels(kLetterHeightPt, dpi));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, dpi / 72.0, dpi / 72.0);  // draw in points
+  DrawLetterPage(cr, seed);
   cairo_destroy(cr);
   const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+// The same pages as a vector PDF document, page i drawn with seed seeds[i].
+inline bool WriteLetterPdf(const std::filesystem::path& path, const std::vector<uint32_t>& seeds) {
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kLetterWidthPt, kLetterHeightPt);
+  cairo_t* cr = cairo_create(surface);
+  for (uint32_t seed : seeds) {
+    DrawLetterPage(cr, seed);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok;
 }

@@ -159,7 +159,7 @@ void BM_RendererRoundTrip(benchmark::State& state) {
       [&] { failed |= !pingPong.Exchange(); });
   if (failed) state.SkipWithError("a request failed");
 }
-BENCHMARK(BM_RendererRoundTrip)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RendererRoundTrip)->UseManualTime()->Iterations(qp_bench::Iterations(200))->Unit(benchmark::kMicrosecond);
 
 void BM_CachedImage(benchmark::State& state) {
   Renderer renderer(PageImage(), Folder().Path());

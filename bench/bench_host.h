@@ -1,0 +1,188 @@
+// A host for the benchmarks that drive the whole library: it calls the four exports as
+// a document viewer does, with a window, a page list of US letter pages, the option
+// labels and a renderer on the raster pipe; the stand-in dialog plays the user through
+// the control surface.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_folder.h"
+#include "bench/page_images.h"
+#include "include/quorbel_print.h"
+#include "platform/sim/sim.h"
+#include "platform/win32/win32.h"
+
+namespace qp_bench {
+
+// The host's page renderer: for "INDEX DPI\n" it links PREFIX-DPI.png to a prepared
+// image of that resolution and answers "OK\n". Counts the requests.
+class LinkingRenderer {
+ public:
+  LinkingRenderer(std::vector<std::filesystem::path> prefixes, std::filesystem::path image120,
+                  std::filesystem::path image300)
+      : prefixes_(std::move(prefixes)), image120_(std::move(image120)), image300_(std::move(image300)) {
+    CreatePipe(&requestRead_, &requestWrite_, nullptr, 0);
+    CreatePipe(&replyRead_, &replyWrite_, nullptr, 0);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~LinkingRenderer() {
+    DWORD written = 0;
+    WriteFile(requestWrite_, "quit\n", 5, &written, nullptr);  // the library may still hold its duplicates
+    thread_.join();
+    CloseHandle(requestWrite_);
+    CloseHandle(requestRead_);
+    CloseHandle(replyRead_);
+    CloseHandle(replyWrite_);
+  }
+  LinkingRenderer(const LinkingRenderer&) = delete;
+  LinkingRenderer& operator=(const LinkingRenderer&) = delete;
+
+  HANDLE ReadPipe() const { return replyRead_; }
+  HANDLE WritePipe() const { return requestWrite_; }
+  uint64_t Requests() const { return requests_.load(); }
+
+ private:
+  void Run() {
+    std::string pending;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(requestRead_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      pending.append(buffer, got);
+      size_t end;
+      while ((end = pending.find('\n')) != std::string::npos) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (line == "quit") return;
+        unsigned index = 0, dpi = 0;
+        if (std::sscanf(line.c_str(), "%u %u", &index, &dpi) != 2) continue;
+        ++requests_;
+        if (index < prefixes_.size()) {
+          std::error_code ignored;
+          std::filesystem::path target = prefixes_[index];
+          target += "-" + std::to_string(dpi) + ".png";
+          std::filesystem::create_hard_link(dpi == 300 ? image300_ : image120_, target, ignored);
+        }
+        DWORD written = 0;
+        WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+      }
+    }
+  }
+
+  std::vector<std::filesystem::path> prefixes_;
+  std::filesystem::path image120_, image300_;
+  HANDLE requestRead_ = nullptr, requestWrite_ = nullptr;
+  HANDLE replyRead_ = nullptr, replyWrite_ = nullptr;
+  std::atomic<uint64_t> requests_{0};
+  std::thread thread_;
+};
+
+struct PollResult {
+  int32_t status = -1, firstFailure = -1, previewPages = -1, documentPages = -1;
+};
+
+// A document of letter pages under one folder: page N's prefix is FOLDER/pN. Page
+// images are prepared once per resolution (seed 1) and linked, so that making a page
+// image costs the renderer nothing.
+class BenchHost {
+ public:
+  explicit BenchHost(const BenchFolder& folder) : folder_(folder.Path()) {
+    SetEnvironmentVariableW(u"LOCALAPPDATA", WindowsPath(folder_ / "appdata").c_str());
+    std::filesystem::create_directories(folder_ / "appdata");
+    qp::sim::SetJobFolder((folder_ / "jobs").string());
+    window_ = qp::sim::CreateWindow();
+    for (int i = 0; i < 13; ++i) labels_.push_back(u"Label " + std::u16string(1, char16_t(u'a' + i)));
+  }
+  ~BenchHost() {
+    Close();
+    renderer_.reset();
+    qp::sim::Reset();
+    qp::sim::DestroyWindow(window_);
+  }
+
+  // A prepared page image of a resolution (written on first use); variants differ in
+  // their text.
+  std::filesystem::path PreparedImage(uint32_t dpi, uint32_t variant = 0) {
+    const auto path = folder_ / ("prepared-" + std::to_string(dpi) + "-" + std::to_string(variant) + ".png");
+    if (!std::filesystem::exists(path)) WriteLetterPage(path, dpi, variant + 1);
+    return path;
+  }
+  std::filesystem::path Prefix(uint32_t index) const { return folder_ / ("p" + std::to_string(index + 1)); }
+  std::filesystem::path ImageOf(uint32_t index, uint32_t dpi) const {
+    auto path = Prefix(index);
+    path += "-" + std::to_string(dpi) + ".png";
+    return path;
+  }
+  // Links page index's image of that resolution into place, as an earlier request
+  // would have left it: variant index % variants.
+  void ProvideImage(uint32_t index, uint32_t dpi, uint32_t variants = 1) {
+    std::error_code ignored;
+    std::filesystem::create_hard_link(PreparedImage(dpi, index % variants), ImageOf(index, dpi), ignored);
+  }
+
+  // The page list: count letter pages (612 × 792 points).
+  void SetPages(uint32_t count) {
+    prefixTexts_.clear();
+    for (uint32_t i = 0; i < count; ++i) prefixTexts_.push_back(WindowsPath(Prefix(i)));
+    widths_.assign(count, kLetterWidthPt);
+    heights_.assign(count, kLetterHeightPt);
+  }
+  void UseRenderer() {
+    std::vector<std::filesystem::path> prefixes;
+    for (uint32_t i = 0; i < widths_.size(); ++i) prefixes.push_back(Prefix(i));
+    renderer_ = std::make_unique<LinkingRenderer>(prefixes, PreparedImage(120), PreparedImage(300));
+  }
+  const LinkingRenderer* Renderer() const { return renderer_.get(); }
+
+  HRESULT Start() {
+    std::vector<const WCHAR*> prefixes, labels;
+    for (const auto& p : prefixTexts_) prefixes.push_back(p.c_str());
+    for (const auto& l : labels_) labels.push_back(l.c_str());
+    return QP_StartPrintV3(window_, u"Benchmark document", prefixes.data(), widths_.data(), heights_.data(),
+                           uint32_t(widths_.size()), nullptr, 0, 1, -1, 1, 215.9, 279.4, labels.data(),
+                           renderer_ ? renderer_->ReadPipe() : nullptr, renderer_ ? renderer_->WritePipe() : nullptr,
+                           &session_);
+  }
+  PollResult Poll() {
+    PollResult r;
+    QP_PollPrint(session_, &r.status, &r.firstFailure, &r.previewPages, &r.documentPages);
+    return r;
+  }
+  void Close() {
+    if (session_) QP_ClosePrint(session_);
+    session_ = nullptr;
+  }
+  PrintSession* Session() const { return session_; }
+
+ private:
+  std::filesystem::path folder_;
+  HWND window_ = nullptr;
+  std::vector<std::u16string> labels_;
+  std::vector<std::u16string> prefixTexts_;
+  std::vector<double> widths_, heights_;
+  std::unique_ptr<LinkingRenderer> renderer_;
+  PrintSession* session_ = nullptr;
+};
+
+// Peak resident memory of this process so far, in bytes.
+inline double PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) * 1024.0;
+}
+
+// Minor page faults of this process so far: fresh memory touched for the first time.
+inline long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+}  // namespace qp_bench
