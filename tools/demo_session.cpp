@@ -1,0 +1,151 @@
+#include "tools/demo_session.h"
+
+#include <chrono>
+#include <thread>
+#include <tuple>
+
+#include "include/quorbel_print.h"
+#include "tools/text_encoding.h"
+
+const char16_t* const kOptionLabels[13] = {
+    u"Scaling",      u"Fit to paper", u"Actual size", u"Custom",
+    u"Scale (%)",    u"Enter a percentage from 1 to 1000",
+    u"Page turning", u"Automatic",    u"As chosen",   u"",
+    u"Page border",  u"Off",          u"On",
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the host polls, as a viewer's UI timer would.
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// How long the dialog may show no sign of progress before the run gives up. Longer
+// than the library's own wait for one page image (three minutes).
+constexpr auto kStallLimit = std::chrono::seconds(200);
+// Polls in a row that must find the dialog idle: a poll can itself start dialog work
+// (a preview refresh), which the next look then sees.
+constexpr int kIdlePolls = 3;
+
+class Poller {
+ public:
+  Poller(PrintSession* session, DialogUser& user, PageRenderer& renderer, ProgressLine& progress, size_t jobPages)
+      : session_(session), user_(user), renderer_(renderer), progress_(progress), jobPages_(jobPages) {}
+
+  void Poll(SessionOutcome& outcome) {
+    QP_PollPrint(session_, &outcome.status, &outcome.firstFailure, &outcome.previewPages, &outcome.documentPages);
+    outcome.phase = QP_GetPrintPhase(session_);
+    progress_.Update(DescribeProgress(outcome.phase, outcome.previewPages, outcome.documentPages, jobPages_) +
+                     (action_.empty() ? "" : "  [" + action_ + "]"));
+    auto signature = std::make_tuple(outcome.phase, outcome.previewPages, outcome.documentPages, renderer_.Requests());
+    if (signature != lastSignature_) {
+      lastSignature_ = signature;
+      lastChange_ = Clock::now();
+    }
+  }
+
+  // Polls until the dialog is idle, or (when untilFinal) until the print has an outcome
+  // and the dialog is idle. False with why when the dialog stalls.
+  bool Settle(SessionOutcome& outcome, bool untilFinal, std::string& why) {
+    lastChange_ = Clock::now();
+    int idle = 0;
+    while (true) {
+      Poll(outcome);
+      idle = user_.IsIdle() ? idle + 1 : 0;
+      bool done = idle >= kIdlePolls && (!untilFinal || outcome.status != 0);
+      if (done) return true;
+      if (Clock::now() - lastChange_ > kStallLimit) {
+        why = "the dialog made no progress for " +
+              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count()) + " s" +
+              (action_.empty() ? "" : " after \"" + action_ + "\"");
+        return false;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  }
+
+  void SetAction(std::string text) { action_ = std::move(text); }
+
+ private:
+  PrintSession* session_;
+  DialogUser& user_;
+  PageRenderer& renderer_;
+  ProgressLine& progress_;
+  size_t jobPages_;
+  std::string action_;
+  std::tuple<int32_t, int32_t, int32_t, unsigned> lastSignature_{-1, -1, -1, 0};
+  Clock::time_point lastChange_ = Clock::now();
+};
+
+}  // namespace
+
+SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& options,
+                          const std::vector<ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
+                          ProgressLine& progress) {
+  SessionOutcome outcome;
+  const std::vector<PageSize>& pages = document.Pages();
+
+  std::vector<std::u16string> prefixes;
+  std::vector<const WCHAR*> prefixPointers;
+  std::vector<double> widths, heights;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::optional<std::u16string> prefix = Utf8ToUtf16(renderer.Prefix(i));
+    if (!prefix) {
+      outcome.problem = "the cache folder's name is not UTF-8";
+      return outcome;
+    }
+    prefixes.push_back(std::move(*prefix));
+    widths.push_back(pages[i].widthPt);
+    heights.push_back(pages[i].heightPt);
+  }
+  for (const std::u16string& prefix : prefixes) prefixPointers.push_back(prefix.c_str());
+  std::u16string title = Utf8ToUtf16(document.Title()).value_or(u"Document");
+
+  // The paper the document was made for, so the dialog can preselect it.
+  const double paperWidthMm = pages[0].widthPt * 25.4 / 72.0;
+  const double paperHeightMm = pages[0].heightPt * 25.4 / 72.0;
+
+  PrintSession* session = nullptr;
+  outcome.startResult = QP_StartPrintV3(
+      user.Window(), title.c_str(), prefixPointers.data(), widths.data(), heights.data(),
+      static_cast<uint32_t>(pages.size()), options.selected.empty() ? nullptr : options.selected.data(),
+      static_cast<uint32_t>(options.selected.size()), options.actualSize ? 0 : 1, options.orientation, options.copies,
+      paperWidthMm, paperHeightMm, kOptionLabels, renderer.ReplyReadEnd(), renderer.RequestWriteEnd(), &session);
+  if (FAILED(outcome.startResult) || !session) return outcome;
+  outcome.started = true;
+  // The library holds its own duplicates now.
+  renderer.ReleaseReplyReadEnd();
+
+  // How many pages the job will have, for "printing page N of M".
+  size_t jobPages = options.selected.empty() ? pages.size() : options.selected.size();
+  for (const ScriptAction& action : script)
+    if (action.kind == ScriptAction::Kind::Ranges) {
+      jobPages = 0;
+      for (const PageRun& run : action.ranges) jobPages += run.last - run.first + 1;
+    }
+  Poller poller(session, user, renderer, progress, jobPages);
+  std::string why;
+  // The dialog opens and shows its first preview before the user does anything.
+  bool ok = poller.Settle(outcome, false, why);
+  for (const ScriptAction& action : script) {
+    if (!ok || outcome.status != 0) break;
+    poller.SetAction(action.text);
+    if (!user.Act(action, why)) {
+      ok = false;
+      break;
+    }
+    bool final = action.kind == ScriptAction::Kind::Print || action.kind == ScriptAction::Kind::Cancel;
+    ok = poller.Settle(outcome, final, why);
+  }
+  if (!ok) outcome.problem = why;
+  poller.SetAction("");
+  poller.Poll(outcome);
+  progress.Finish();
+
+  outcome.previews = user.Previews();
+  outcome.displayedOptions = user.DisplayedOptions();
+  outcome.presets = user.Presets();
+  outcome.job = user.Job();
+  QP_ClosePrint(session);
+  return outcome;
+}

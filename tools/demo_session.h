@@ -1,0 +1,40 @@
+// DemoSession: one print through the library, as a viewer does it. It starts the
+// session with the document's pages and the renderer's pipes, then plays the script
+// through the dialog's user while polling the session on this thread, and reads back
+// the outcome before it closes the session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/demo_document.h"
+#include "tools/demo_options.h"
+#include "tools/demo_script.h"
+#include "tools/dialog_user.h"
+#include "tools/page_renderer.h"
+#include "tools/progress_line.h"
+
+struct SessionOutcome {
+  bool started = false;
+  HRESULT startResult = 0;
+  std::string problem;  // why the run stopped before the dialog had finished, if it did
+  int32_t status = 0;   // 0 pending, 1 submitted, 2 cancelled, 3 failed
+  int32_t firstFailure = 0;
+  int32_t phase = 0;
+  int32_t previewPages = 0;
+  int32_t documentPages = 0;
+  std::vector<PreviewImage> previews;
+  std::vector<OptionValue> displayedOptions;
+  nlohmann::ordered_json presets;
+  PrintedJob job;
+};
+
+// The thirteen display texts of the library's own options, in the library's order.
+extern const char16_t* const kOptionLabels[13];
+
+SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& options,
+                          const std::vector<ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
+                          ProgressLine& progress);

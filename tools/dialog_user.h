@@ -1,0 +1,47 @@
+// DialogUser: the demo's person in front of the print dialog, on the stand-in's control
+// surface. It owns the window the dialog belongs to, does what a script line says, and
+// reads back what the dialog showed and printed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/com/base.h"
+#include "tools/demo_outputs.h"
+#include "tools/demo_script.h"
+
+struct OptionValue {
+  std::string id;
+  std::string value;
+};
+
+// The print job as the printer received it.
+struct PrintedJob {
+  bool exists = false;     // the dialog produced a job file
+  bool submitted = false;  // and it was completed, not cancelled
+  std::string file;        // UTF-8 path of the finished job
+};
+
+class DialogUser {
+ public:
+  // Makes the host window; null with why on failure.
+  static std::unique_ptr<DialogUser> Create(std::string& why);
+  virtual ~DialogUser() = default;
+
+  virtual HWND Window() const = 0;
+  // Starts doing action as the user would; the dialog carries it out on its own threads.
+  virtual bool Act(const ScriptAction& action, std::string& why) = 0;
+  // Everything the dialog started has returned.
+  virtual bool IsIdle() = 0;
+
+  // The latest preview of each page drawn, by page number.
+  virtual std::vector<PreviewImage> Previews() = 0;
+  // The options the dialog displays, in order, with their current values.
+  virtual std::vector<OptionValue> DisplayedOptions() = 0;
+  // What the host's presets set on the print task.
+  virtual nlohmann::ordered_json Presets() = 0;
+  virtual PrintedJob Job() = 0;
+};

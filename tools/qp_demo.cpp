@@ -1,0 +1,201 @@
+// qp-demo: prints a PDF (or a built-in sample) through the library and the stand-in
+// print dialog, acting as the dialog's user, and leaves what the dialog showed and
+// printed in an output folder. See --help.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/win32/win32.h"
+#include "tools/demo_document.h"
+#include "tools/demo_options.h"
+#include "tools/demo_outputs.h"
+#include "tools/demo_script.h"
+#include "tools/demo_session.h"
+#include "tools/dialog_user.h"
+#include "tools/file_io.h"
+#include "tools/page_renderer.h"
+#include "tools/progress_line.h"
+#include "tools/text_encoding.h"
+
+namespace {
+
+constexpr int kExitPrinted = 0;
+constexpr int kExitNotPrinted = 1;
+constexpr int kExitBadInput = 2;
+
+std::string Hex(int32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(code));
+  return text;
+}
+
+const char* StatusName(int32_t status) {
+  switch (status) {
+    case 1: return "submitted";
+    case 2: return "cancelled";
+    case 3: return "failed";
+    default: return "pending";
+  }
+}
+
+std::vector<ScriptAction> LoadScript(const DemoOptions& options) {
+  try {
+    if (!options.scriptPath.empty()) {
+      std::string text, why;
+      if (!ReadWholeFile(options.scriptPath, text, why)) throw UsageError{"the script " + options.scriptPath + " " + why};
+      return ParseScript(text);
+    }
+    if (!options.inlineScript.empty()) return ParseInlineScript(options.inlineScript);
+  } catch (const ScriptError& error) {
+    throw ScriptError{(options.scriptPath.empty() ? std::string("--do") : options.scriptPath) + " " + error.message};
+  }
+  return DefaultScript();
+}
+
+// The library finds LOCALAPPDATA through the platform, as on Windows.
+bool PointLocalAppData(const std::string& folder, std::string& why) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    why = "cannot make the state folder " + folder + ": " + error.message();
+    return false;
+  }
+  std::string absolute = std::filesystem::absolute(folder, error).lexically_normal().string();
+  std::optional<std::u16string> wide = Utf8ToUtf16(absolute);
+  if (error || !wide || !SetEnvironmentVariableW(u"LOCALAPPDATA", wide->c_str())) {
+    why = "cannot set LOCALAPPDATA to " + folder;
+    return false;
+  }
+  return true;
+}
+
+nlohmann::ordered_json PagesJson(const std::vector<PageSize>& pages) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const PageSize& page : pages) list.push_back({{"widthPt", page.widthPt}, {"heightPt", page.heightPt}});
+  return list;
+}
+
+int Run(int argc, char** argv) {
+  DemoOptions options = ParseCommandLine(argc, argv);
+  if (options.help) {
+    std::fputs(kDemoUsage, stdout);
+    return kExitPrinted;
+  }
+  std::vector<ScriptAction> script = LoadScript(options);
+  std::unique_ptr<DemoDocument> document =
+      options.documentPath.empty() ? MakeSampleDocument() : LoadPdfDocument(options.documentPath);
+  CheckSelectedPages(options, document->Pages().size());
+  try {
+    CheckScriptPages(script, document->Pages().size());
+  } catch (const ScriptError& error) {
+    throw ScriptError{(options.scriptPath.empty() ? std::string("--do") : options.scriptPath) + " " + error.message};
+  }
+
+  DemoOutputs outputs(options.outFolder);
+  std::string why;
+  if (!outputs.Prepare(why) || !PointLocalAppData(options.stateFolder, why)) throw UsageError{why};
+
+  PageRenderer renderer(*document, options.cacheFolder);
+  if (!renderer.Start(why)) {
+    std::fprintf(stderr, "qp-demo: %s\n", why.c_str());
+    return kExitNotPrinted;
+  }
+  std::unique_ptr<DialogUser> user = DialogUser::Create(why);
+  if (!user) {
+    std::fprintf(stderr, "qp-demo: %s\n", why.c_str());
+    return kExitNotPrinted;
+  }
+
+  ProgressLine progress(stdout);
+  SessionOutcome outcome = RunSession(*document, options, script, renderer, *user, progress);
+  renderer.Stop();
+
+  // What the run produced, each file whole or not at all.
+  std::vector<std::string> problems;
+  if (!outcome.problem.empty()) problems.push_back(outcome.problem);
+  for (const PreviewImage& preview : outcome.previews)
+    if (!outputs.WritePreview(preview, why)) problems.push_back(why);
+  if (!outcome.previews.empty() && !outputs.WriteContactSheet(outcome.previews, why)) problems.push_back(why);
+  std::vector<PageSize> jobPages;
+  bool jobWritten = false;
+  if (outcome.job.exists) {
+    jobWritten = outputs.WriteJob(outcome.job.file, why) && ReadPdfPageSizes(outputs.PathOf("job.pdf"), jobPages, why);
+    if (!jobWritten) problems.push_back(why);
+  }
+  std::string traceFile = options.stateFolder + "/quorbelPDF/logs/scaling-trace.txt";
+  bool traceWritten = outcome.started && outputs.WriteTrace(traceFile, why);
+  if (outcome.started && !traceWritten) problems.push_back(why);
+
+  nlohmann::ordered_json summary;
+  summary["status"] = outcome.started ? StatusName(outcome.status) : "not started";
+  summary["statusCode"] = outcome.status;
+  summary["startResult"] = Hex(outcome.startResult);
+  summary["firstFailure"] = Hex(outcome.firstFailure);
+  summary["phase"] = outcome.phase;
+  summary["previewPages"] = outcome.previewPages;
+  summary["documentPages"] = outcome.documentPages;
+  nlohmann::ordered_json displayed = nlohmann::ordered_json::array();
+  for (const OptionValue& option : outcome.displayedOptions)
+    displayed.push_back({{"id", option.id}, {"value", option.value}});
+  summary["displayedOptions"] = displayed;
+  summary["presets"] = outcome.presets;
+  summary["job"] = {{"file", jobWritten ? "job.pdf" : ""},
+                    {"submitted", outcome.job.submitted},
+                    {"pages", PagesJson(jobPages)}};
+  summary["previews"] = nlohmann::ordered_json::array();
+  for (const PreviewImage& preview : outcome.previews)
+    summary["previews"].push_back(
+        {{"page", preview.page}, {"file", "preview/page-" + std::to_string(preview.page) + ".png"},
+         {"width", preview.width}, {"height", preview.height}});
+  summary["document"] = {{"title", document->Title()},
+                         {"file", options.documentPath.empty() ? "(built-in sample)" : options.documentPath},
+                         {"pages", PagesJson(document->Pages())}};
+  summary["renderer"] = {{"requests", renderer.Requests()},
+                         {"failures", renderer.Failures()},
+                         {"firstError", renderer.FirstError()}};
+  summary["script"] = nlohmann::ordered_json::array();
+  for (const ScriptAction& action : script) summary["script"].push_back(action.text);
+  summary["problems"] = problems;
+  // Written last: its presence says the run finished writing everything else.
+  if (!outputs.WriteSummary(summary.dump(2) + "\n", why)) problems.push_back(why);
+
+  for (const std::string& problem : problems) std::fprintf(stderr, "qp-demo: %s\n", problem.c_str());
+  if (!outcome.started) {
+    std::fprintf(stderr, "qp-demo: the print could not start: %s\n", Hex(outcome.startResult).c_str());
+    return kExitNotPrinted;
+  }
+  std::printf("results in %s/: contact-sheet.png, job.pdf, preview/, scaling-trace.txt, summary.json\n",
+              outputs.Folder().c_str());
+  if (outcome.status == 1) {
+    if (problems.empty()) return kExitPrinted;
+    std::fprintf(stderr, "qp-demo: printed, but the results above are missing\n");
+    return kExitNotPrinted;
+  }
+  std::fprintf(stderr, "qp-demo: print %s: first failure %s at phase %d\n",
+               outcome.status == 0 ? "unfinished" : StatusName(outcome.status), Hex(outcome.firstFailure).c_str(),
+               outcome.phase);
+  return kExitNotPrinted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A renderer reply to a library that closed its end must fail, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "qp-demo: %s\n", error.message.c_str());
+  } catch (const ScriptError& error) {
+    std::fprintf(stderr, "qp-demo: %s\n", error.message.c_str());
+  } catch (const DocumentError& error) {
+    std::fprintf(stderr, "qp-demo: %s\n", error.message.c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qp-demo: %s\n", error.what());
+    return kExitNotPrinted;
+  }
+  return kExitBadInput;
+}
