@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the library and its stand-in platform, then a smoke run that
-# checks what the library exports and that the product keeps to the public platform.
+# The main job: builds the library, its stand-in platform and qp-demo, checks what the
+# library exports and that the product keeps to the public platform, then prints
+# qp-demo's built-in three-page sample through the stand-in print dialog. Arguments go
+# to qp-demo (a PDF, --do "...", ...; see build/default/tools/qp-demo --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,3 +11,4 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 bash tests/repository/check_exports.sh build/default/libquorbel_print.so
 bash tests/repository/check_product_includes.sh .
+exec build/default/tools/qp-demo "$@"

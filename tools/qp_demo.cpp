@@ -167,8 +167,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "qp-demo: the print could not start: %s\n", Hex(outcome.startResult).c_str());
     return kExitNotPrinted;
   }
-  std::printf("results in %s/: contact-sheet.png, job.pdf, preview/, scaling-trace.txt, summary.json\n",
-              outputs.Folder().c_str());
+  std::printf("look at %s (what the preview showed) and %s (what was printed); %s tells what happened\n",
+              outputs.PathOf("contact-sheet.png").c_str(), outputs.PathOf("job.pdf").c_str(),
+              outputs.PathOf("summary.json").c_str());
   if (outcome.status == 1) {
     if (problems.empty()) return kExitPrinted;
     std::fprintf(stderr, "qp-demo: printed, but the results above are missing\n");
