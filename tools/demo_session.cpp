@@ -1,5 +1,6 @@
 #include "tools/demo_session.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <tuple>
@@ -23,9 +24,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 // How long the dialog may show no sign of progress before the run gives up. Longer
 // than the library's own wait for one page image (three minutes).
 constexpr auto kStallLimit = std::chrono::seconds(200);
-// Polls in a row that must find the dialog idle: a poll can itself start dialog work
-// (a preview refresh), which the next look then sees.
-constexpr int kIdlePolls = 3;
+// The longest a run waits for the dialog at all; a long print keeps making progress
+// well within it.
+constexpr auto kIdleLimit = std::chrono::minutes(60);
 
 class Poller {
  public:
@@ -44,29 +45,59 @@ class Poller {
     }
   }
 
-  // Polls until the dialog is idle, or (when untilFinal) until the print has an outcome
-  // and the dialog is idle. False with why when the dialog stalls.
+  // Polls until the dialog is idle and a poll sets it working no more; when untilFinal,
+  // the print must also have an outcome by then. False with why when the dialog stalls.
   bool Settle(SessionOutcome& outcome, bool untilFinal, std::string& why) {
-    lastChange_ = Clock::now();
-    int idle = 0;
     while (true) {
+      if (!WaitIdlePolling(outcome, why)) return false;
+      size_t calls = user_.CallCount();
+      // Carries out what the dialog asked of the host while it was busy.
       Poll(outcome);
-      idle = user_.IsIdle() ? idle + 1 : 0;
-      bool done = idle >= kIdlePolls && (!untilFinal || outcome.status != 0);
-      if (done) return true;
-      if (Clock::now() - lastChange_ > kStallLimit) {
-        why = "the dialog made no progress for " +
-              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count()) + " s" +
-              (action_.empty() ? "" : " after \"" + action_ + "\"");
-        return false;
-      }
-      std::this_thread::sleep_for(kPollInterval);
+      if (!WaitIdlePolling(outcome, why)) return false;
+      if (user_.CallCount() != calls) continue;
+      if (!untilFinal || outcome.status != 0) return true;
+      why = "the dialog went idle without an outcome" + After();
+      return false;
     }
   }
 
   void SetAction(std::string text) { action_ = std::move(text); }
 
  private:
+  std::string After() const { return action_.empty() ? "" : " after \"" + action_ + "\""; }
+
+  // Polls every kPollInterval while another thread waits for the dialog to be idle, as
+  // a viewer's UI timer keeps running while the dialog works. When nothing moves for
+  // kStallLimit the run gives up: it cancels the print, and still waits for the dialog
+  // to finish before it returns false.
+  bool WaitIdlePolling(SessionOutcome& outcome, std::string& why) {
+    std::atomic<int> idle{-1};
+    std::thread waiter([&] { idle.store(user_.WaitIdle(kIdleLimit) ? 1 : 0); });
+    lastChange_ = Clock::now();
+    bool stalled = false;
+    while (idle.load() < 0) {
+      Poll(outcome);
+      if (!stalled && Clock::now() - lastChange_ > kStallLimit) {
+        stalled = true;
+        user_.GiveUp();
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    waiter.join();
+    if (stalled) {
+      why = "the dialog made no progress for " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count()) + " s" + After();
+      return false;
+    }
+    if (idle.load() == 0) {
+      why = "the dialog was still busy after " +
+            std::to_string(std::chrono::duration_cast<std::chrono::minutes>(kIdleLimit).count()) + " minutes" +
+            After();
+      return false;
+    }
+    return true;
+  }
+
   PrintSession* session_;
   DialogUser& user_;
   PageRenderer& renderer_;

@@ -3,6 +3,7 @@
 // reads back what the dialog showed and printed.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,14 @@ class DialogUser {
   virtual HWND Window() const = 0;
   // Starts doing action as the user would; the dialog carries it out on its own threads.
   virtual bool Act(const ScriptAction& action, std::string& why) = 0;
-  // Everything the dialog started has returned.
-  virtual bool IsIdle() = 0;
+  // Blocks until everything the dialog started has returned; false when it is still
+  // busy after timeout. Safe to call on another thread while the host polls.
+  virtual bool WaitIdle(std::chrono::milliseconds timeout) = 0;
+  // Presses Cancel because the run gives up.
+  virtual void GiveUp() = 0;
+  // How many calls the dialog has made into the host's objects so far: a change tells
+  // that something (a poll's preview refresh, say) set the dialog working again.
+  virtual size_t CallCount() = 0;
 
   // The latest preview of each page drawn, by page number.
   virtual std::vector<PreviewImage> Previews() = 0;

@@ -1,0 +1,159 @@
+// DialogUser on the stand-in's control surface (platform/sim/sim.h).
+#include "tools/dialog_user.h"
+
+#include "platform/sim/sim.h"
+#include "tools/text_encoding.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return Utf8ToUtf16(text).value_or(u""); }
+std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text).value_or("?"); }
+
+bool EndsWithIgnoringCase(const std::u16string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    char16_t a = text[text.size() - end.size() + i], b = static_cast<unsigned char>(end[i]);
+    if (a >= u'A' && a <= u'Z') a = a - u'A' + u'a';
+    if (b >= u'A' && b <= u'Z') b = b - u'A' + u'a';
+    if (a != b) return false;
+  }
+  return true;
+}
+
+const char* OrientationName(PrintOrientation orientation) {
+  switch (orientation) {
+    case PrintOrientation_Default: return "default";
+    case PrintOrientation_Portrait: return "portrait";
+    case PrintOrientation_Landscape: return "landscape";
+    default: return "other";
+  }
+}
+
+const char* MediaSizeName(PrintMediaSize size) {
+  switch (size) {
+    case PrintMediaSize_Default: return "default";
+    case PrintMediaSize_IsoA3: return "A3";
+    case PrintMediaSize_IsoA4: return "A4";
+    case PrintMediaSize_IsoA5: return "A5";
+    case PrintMediaSize_NorthAmericaLetter: return "Letter";
+    case PrintMediaSize_NorthAmericaLegal: return "Legal";
+    default: return "other";
+  }
+}
+
+class SimDialogUser : public DialogUser {
+ public:
+  SimDialogUser() : window_(qp::sim::CreateWindow()) {}
+  ~SimDialogUser() override { qp::sim::DestroyWindow(window_); }
+
+  HWND Window() const override { return window_; }
+
+  bool Act(const ScriptAction& action, std::string& why) override {
+    using Kind = ScriptAction::Kind;
+    switch (action.kind) {
+      case Kind::Show: {
+        // Without a size, the size the dialog itself asks for first.
+        qp::sim::PrinterModel model = qp::sim::GetPrinterModel();
+        float width = action.sized ? static_cast<float>(action.width) : model.initialPreviewWidth;
+        float height = action.sized ? static_cast<float>(action.height) : model.initialPreviewHeight;
+        qp::sim::ShowPage(action.page, width, height);
+        return true;
+      }
+      case Kind::Set:
+        qp::sim::SetOptionValue(Wide(action.id), Wide(action.value));
+        return true;
+      case Kind::Orientation:
+        return ChooseItem(u"PageOrientation", action.value, why);
+      case Kind::Paper:
+        return ChooseItem(u"PageMediaSize", action.value, why);
+      case Kind::Ranges: {
+        std::vector<std::pair<INT32, INT32>> ranges;
+        for (const PageRun& run : action.ranges)
+          ranges.emplace_back(static_cast<INT32>(run.first), static_cast<INT32>(run.last));
+        qp::sim::SetCustomPageRanges(ranges);
+        return true;
+      }
+      case Kind::Print:
+        qp::sim::Print();
+        return true;
+      case Kind::Cancel:
+        qp::sim::Cancel();
+        return true;
+    }
+    return false;
+  }
+
+  bool WaitIdle(std::chrono::milliseconds timeout) override { return qp::sim::WaitIdle(timeout); }
+  void GiveUp() override { qp::sim::Cancel(); }
+  size_t CallCount() override { return qp::sim::Calls().size(); }
+
+  std::vector<PreviewImage> Previews() override {
+    std::vector<PreviewImage> images;
+    for (qp::sim::PreviewPage& page : qp::sim::PreviewPages()) {
+      if (page.bgra.empty()) continue;
+      images.push_back({page.jobPage, page.pixelWidth, page.pixelHeight, std::move(page.bgra)});
+    }
+    return images;
+  }
+
+  std::vector<OptionValue> DisplayedOptions() override {
+    std::vector<OptionValue> values;
+    for (const std::u16string& id : qp::sim::DisplayedOptions()) {
+      std::optional<qp::sim::OptionInfo> option = qp::sim::Option(id);
+      values.push_back({Narrow(id), option ? Narrow(option->value) : ""});
+    }
+    return values;
+  }
+
+  nlohmann::ordered_json Presets() override {
+    std::optional<qp::sim::TaskPresets> presets = qp::sim::PresetsAtSource();
+    if (!presets) return nlohmann::ordered_json::object();
+    nlohmann::ordered_json ranges = nlohmann::ordered_json::array();
+    for (auto [first, last] : presets->customPageRanges) ranges.push_back({first, last});
+    return {{"orientation", OrientationName(presets->orientation)},
+            {"copies", presets->copies},
+            {"mediaSize", MediaSizeName(presets->mediaSize)},
+            {"allowAllPages", presets->allowAllPages},
+            {"allowCurrentPage", presets->allowCurrentPage},
+            {"allowCustomSetOfPages", presets->allowCustomSetOfPages},
+            {"customPageRanges", ranges}};
+  }
+
+  PrintedJob Job() override {
+    PrintedJob job;
+    std::optional<qp::sim::PrintJob> printed = qp::sim::Job();
+    if (!printed) return job;
+    job.submitted = printed->closed && !printed->cancelled;
+    job.exists = job.submitted && !printed->outputPath.empty();
+    job.file = printed->outputPath;
+    return job;
+  }
+
+ private:
+  // Picks the item of a standard list option whose value ends with choice ("A4" is
+  // "IsoA4", "Letter" is "NorthAmericaLetter").
+  bool ChooseItem(const std::u16string& id, const std::string& choice, std::string& why) {
+    std::optional<qp::sim::OptionInfo> option = qp::sim::Option(id);
+    if (option)
+      for (const auto& [value, name] : option->items)
+        if (EndsWithIgnoringCase(value, choice)) {
+          qp::sim::SetOptionValue(id, value);
+          return true;
+        }
+    why = "the dialog offers no " + choice + " for " + Narrow(id);
+    return false;
+  }
+
+  HWND window_;
+};
+
+}  // namespace
+
+std::unique_ptr<DialogUser> DialogUser::Create(std::string& why) {
+  auto user = std::make_unique<SimDialogUser>();
+  if (!user->Window()) {
+    why = "cannot make a window for the print dialog";
+    return nullptr;
+  }
+  return user;
+}
