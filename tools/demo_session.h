@@ -28,7 +28,7 @@ struct SessionOutcome {
   int32_t documentPages = 0;
   std::vector<PreviewImage> previews;
   std::vector<OptionValue> displayedOptions;
-  nlohmann::ordered_json presets;
+  nlohmann::ordered_json presets = nlohmann::ordered_json::object();
   PrintedJob job;
 };
 

@@ -149,20 +149,21 @@ std::vector<std::pair<double, double>> PdfPages(const fs::path& path) {
   return pages;
 }
 
-// Width in pixels of the dark run across the middle row of a PDF page drawn at 72 dpi
-// (one pixel a point).
-int DarkRunAcrossMiddle(const fs::path& path, int pageIndex) {
+// The side in points of the dark square on a PDF page, from its area drawn at 72 dpi
+// (one pixel a point), wherever the square lies on the paper.
+double DarkSquareSide(const fs::path& path, int pageIndex) {
   std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path.string()));
   if (!document) return -1;
   std::unique_ptr<poppler::page> page(document->create_page(pageIndex));
   poppler::page_renderer renderer;
   renderer.set_image_format(poppler::image::format_gray8);
   poppler::image image = renderer.render_page(page.get(), 72, 72);
-  const unsigned char* row = reinterpret_cast<const unsigned char*>(image.const_data()) +
-                             size_t(image.height() / 2) * image.bytes_per_row();
-  int dark = 0;
-  for (int x = 0; x < image.width(); ++x) dark += row[x] < 128 ? 1 : 0;
-  return dark;
+  size_t dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const unsigned char* row = reinterpret_cast<const unsigned char*>(image.const_data()) + size_t(y) * image.bytes_per_row();
+    for (int x = 0; x < image.width(); ++x) dark += row[x] < 128 ? 1 : 0;
+  }
+  return std::sqrt(double(dark));
 }
 
 constexpr double kLetterWidth = 612, kLetterHeight = 792;
@@ -230,7 +231,8 @@ TEST_F(QpDemoTest, PdfPagesTwoAndThreeAtFiftyPercent) {
     EXPECT_NEAR(height, kA5Height, 1);
   }
   // At half size the square is 100 points across on the paper.
-  EXPECT_NEAR(DarkRunAcrossMiddle(job, 0), 100, 3);
+  EXPECT_NEAR(DarkSquareSide(job, 0), 100, 3);
+  EXPECT_NEAR(DarkSquareSide(job, 1), 100, 3);
 }
 
 TEST_F(QpDemoTest, SecondRunFindsEveryImageInTheCache) {
