@@ -36,7 +36,9 @@ class Poller {
   void Poll(SessionOutcome& outcome) {
     QP_PollPrint(session_, &outcome.status, &outcome.firstFailure, &outcome.previewPages, &outcome.documentPages);
     outcome.phase = QP_GetPrintPhase(session_);
-    progress_.Update(DescribeProgress(outcome.phase, outcome.previewPages, outcome.documentPages, jobPages_) +
+    printing_ = printing_ || outcome.phase >= 100 || outcome.documentPages > 0;
+    progress_.Update(DescribeProgress(outcome.phase, outcome.previewPages, outcome.documentPages, jobPages_,
+                                      printing_) +
                      (action_.empty() ? "" : "  [" + action_ + "]"));
     auto signature = std::make_tuple(outcome.phase, outcome.previewPages, outcome.documentPages, renderer_.Requests());
     if (signature != lastSignature_) {
@@ -62,6 +64,8 @@ class Poller {
   }
 
   void SetAction(std::string text) { action_ = std::move(text); }
+  // The user has pressed Print: from here on the progress counts printed pages.
+  void SetPrinting() { printing_ = true; }
 
  private:
   std::string After() const { return action_.empty() ? "" : " after \"" + action_ + "\""; }
@@ -104,6 +108,7 @@ class Poller {
   ProgressLine& progress_;
   size_t jobPages_;
   std::string action_;
+  bool printing_ = false;
   std::tuple<int32_t, int32_t, int32_t, unsigned> lastSignature_{-1, -1, -1, 0};
   Clock::time_point lastChange_ = Clock::now();
 };
@@ -165,6 +170,7 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
       ok = false;
       break;
     }
+    if (action.kind == ScriptAction::Kind::Print) poller.SetPrinting();
     bool final = action.kind == ScriptAction::Kind::Print || action.kind == ScriptAction::Kind::Cancel;
     ok = poller.Settle(outcome, final, why);
   }

@@ -25,12 +25,13 @@ void ProgressLine::Finish() {
   std::fflush(out_);
 }
 
-std::string DescribeProgress(int32_t phase, int32_t previewPages, int32_t documentPages, size_t jobPages) {
+std::string DescribeProgress(int32_t phase, int32_t previewPages, int32_t documentPages, size_t jobPages,
+                             bool printing) {
   auto plural = [](int32_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
   std::string counters = plural(previewPages, "preview page") + " drawn";
-  if (phase >= 100) {
+  if (printing || phase >= 100) {
     if (jobPages == 0) return "printing, " + plural(documentPages, "document page") + " added";
     int32_t current = documentPages < int32_t(jobPages) ? documentPages + 1 : documentPages;
     return "printing page " + std::to_string(current) + " of " + std::to_string(jobPages) + ", " + counters;

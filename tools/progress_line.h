@@ -21,5 +21,7 @@ class ProgressLine {
 };
 
 // "previewing, 2 preview pages drawn", "printing page 2 of 3", ... from the values a
-// poll reports and the session's phase.
-std::string DescribeProgress(int32_t phase, int32_t previewPages, int32_t documentPages, size_t jobPages);
+// poll reports and the session's phase. printing: the user has pressed Print (while
+// pages are printed the phase goes back to the page image steps, 90 to 96).
+std::string DescribeProgress(int32_t phase, int32_t previewPages, int32_t documentPages, size_t jobPages,
+                             bool printing);

@@ -175,6 +175,7 @@ TEST_F(QpDemoTest, SampleRunPreviewsEveryPageAndPrintsTheRangeAskedFor) {
   // Not a terminal: plain progress lines, no carriage returns.
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
   EXPECT_NE(run.out.find("previewing"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("printing page 2 of 2"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("contact-sheet.png"), std::string::npos) << run.out;
 
   fs::path out = root_ / "out";
