@@ -166,13 +166,26 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
   for (const ScriptAction& action : script) {
     if (!ok || outcome.status != 0) break;
     poller.SetAction(action.text);
-    if (!user.Act(action, why)) {
-      ok = false;
-      break;
+    const size_t callsBefore = user.CallCount();
+    std::string rejected;
+    if (user.Act(action, rejected)) {
+      if (action.kind == ScriptAction::Kind::Print) poller.SetPrinting();
+      bool final = action.kind == ScriptAction::Kind::Print || action.kind == ScriptAction::Kind::Cancel;
+      ok = poller.Settle(outcome, final, why);
+      // The dialog does nothing for an action it turns down; the script meant something else.
+      std::vector<std::string> refusals = user.RefusalsSince(callsBefore);
+      for (const std::string& refusal : refusals)
+        rejected += (rejected.empty() ? "the dialog turned down " : ", ") + refusal;
     }
-    if (action.kind == ScriptAction::Kind::Print) poller.SetPrinting();
-    bool final = action.kind == ScriptAction::Kind::Print || action.kind == ScriptAction::Kind::Cancel;
-    ok = poller.Settle(outcome, final, why);
+    if (rejected.empty()) continue;
+    outcome.scriptProblem = "line " + std::to_string(action.line) + ": " + rejected;
+    // The rest of the script would print something other than what was asked for.
+    if (ok && outcome.status == 0) {
+      poller.SetAction("cancel");
+      user.GiveUp();
+      ok = poller.Settle(outcome, true, why);
+    }
+    break;
   }
   if (!ok) outcome.problem = why;
   poller.SetAction("");

@@ -21,6 +21,8 @@ struct SessionOutcome {
   bool started = false;
   HRESULT startResult = 0;
   std::string problem;  // why the run stopped before the dialog had finished, if it did
+  // "line N: why" when the dialog could not do a script line; the print was cancelled.
+  std::string scriptProblem;
   int32_t status = 0;   // 0 pending, 1 submitted, 2 cancelled, 3 failed
   int32_t firstFailure = 0;
   int32_t phase = 0;

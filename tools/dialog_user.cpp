@@ -1,6 +1,8 @@
 // DialogUser on the stand-in's control surface (platform/sim/sim.h).
 #include "tools/dialog_user.h"
 
+#include <cstdio>
+
 #include "platform/sim/sim.h"
 #include "tools/text_encoding.h"
 
@@ -60,6 +62,7 @@ class SimDialogUser : public DialogUser {
         return true;
       }
       case Kind::Set:
+        if (!CheckOptionValue(action.id, action.value, why)) return false;
         qp::sim::SetOptionValue(Wide(action.id), Wide(action.value));
         return true;
       case Kind::Orientation:
@@ -86,6 +89,19 @@ class SimDialogUser : public DialogUser {
   bool WaitIdle(std::chrono::milliseconds timeout) override { return qp::sim::WaitIdle(timeout); }
   void GiveUp() override { qp::sim::Cancel(); }
   size_t CallCount() override { return qp::sim::Calls().size(); }
+
+  std::vector<std::string> RefusalsSince(size_t first) override {
+    static const std::string kRefused = "Refused:";
+    std::vector<std::string> refusals;
+    std::vector<qp::sim::DialogCall> calls = qp::sim::Calls();
+    for (size_t i = first; i < calls.size(); ++i)
+      if (calls[i].what.rfind(kRefused, 0) == 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(calls[i].hr));
+        refusals.push_back(calls[i].what.substr(kRefused.size()) + " (" + code + ")");
+      }
+    return refusals;
+  }
 
   std::vector<PreviewImage> Previews() override {
     std::vector<PreviewImage> images;
@@ -130,6 +146,24 @@ class SimDialogUser : public DialogUser {
   }
 
  private:
+  // What the dialog would turn down without a word: an option it does not have, or a
+  // list option's value that is none of its items.
+  bool CheckOptionValue(const std::string& id, const std::string& value, std::string& why) {
+    std::optional<qp::sim::OptionInfo> option = qp::sim::Option(Wide(id));
+    if (!option) {
+      why = "the dialog has no option \"" + id + "\"";
+      return false;
+    }
+    if (option->items.empty()) return true;
+    std::string choices;
+    for (const auto& [item, name] : option->items) {
+      if (Narrow(item) == value) return true;
+      choices += (choices.empty() ? "" : ", ") + Narrow(item);
+    }
+    why = id + " takes " + choices + ", not \"" + value + "\"";
+    return false;
+  }
+
   // Picks the item of a standard list option whose value ends with choice ("A4" is
   // "IsoA4", "Letter" is "NorthAmericaLetter").
   bool ChooseItem(const std::u16string& id, const std::string& choice, std::string& why) {

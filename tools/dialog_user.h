@@ -43,6 +43,9 @@ class DialogUser {
   // How many calls the dialog has made into the host's objects so far: a change tells
   // that something (a poll's preview refresh, say) set the dialog working again.
   virtual size_t CallCount() = 0;
+  // The user actions the dialog turned down (it does nothing for them) among the calls
+  // from index first on, e.g. "SetOption (0x80070057)".
+  virtual std::vector<std::string> RefusalsSince(size_t first) = 0;
 
   // The latest preview of each page drawn, by page number.
   virtual std::vector<PreviewImage> Previews() = 0;

@@ -41,6 +41,12 @@ const char* StatusName(int32_t status) {
   }
 }
 
+// Where the script's lines come from, for messages.
+std::string ScriptSource(const DemoOptions& options) {
+  if (!options.scriptPath.empty()) return options.scriptPath;
+  return options.inlineScript.empty() ? "the built-in script" : "--do";
+}
+
 std::vector<ScriptAction> LoadScript(const DemoOptions& options) {
   try {
     if (!options.scriptPath.empty()) {
@@ -50,7 +56,7 @@ std::vector<ScriptAction> LoadScript(const DemoOptions& options) {
     }
     if (!options.inlineScript.empty()) return ParseInlineScript(options.inlineScript);
   } catch (const ScriptError& error) {
-    throw ScriptError{(options.scriptPath.empty() ? std::string("--do") : options.scriptPath) + " " + error.message};
+    throw ScriptError{ScriptSource(options) + " " + error.message};
   }
   return DefaultScript();
 }
@@ -91,7 +97,7 @@ int Run(int argc, char** argv) {
   try {
     CheckScriptPages(script, document->Pages().size());
   } catch (const ScriptError& error) {
-    throw ScriptError{(options.scriptPath.empty() ? std::string("--do") : options.scriptPath) + " " + error.message};
+    throw ScriptError{ScriptSource(options) + " " + error.message};
   }
 
   DemoOutputs outputs(options.outFolder);
@@ -115,6 +121,9 @@ int Run(int argc, char** argv) {
 
   // What the run produced, each file whole or not at all.
   std::vector<std::string> problems;
+  const std::string scriptProblem =
+      outcome.scriptProblem.empty() ? "" : ScriptSource(options) + " " + outcome.scriptProblem;
+  if (!scriptProblem.empty()) problems.push_back(scriptProblem);
   if (!outcome.problem.empty()) problems.push_back(outcome.problem);
   for (const PreviewImage& preview : outcome.previews)
     if (!outputs.WritePreview(preview, why)) problems.push_back(why);
@@ -167,6 +176,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "qp-demo: the print could not start: %s\n", Hex(outcome.startResult).c_str());
     return kExitNotPrinted;
   }
+  // A line the dialog could not do is bad input, whatever the dialog did after it.
+  if (!scriptProblem.empty()) return kExitBadInput;
   std::printf("look at %s (what the preview showed) and %s (what was printed); %s tells what happened\n",
               outputs.PathOf("contact-sheet.png").c_str(), outputs.PathOf("job.pdf").c_str(),
               outputs.PathOf("summary.json").c_str());
