@@ -178,8 +178,11 @@ int Run(int argc, char** argv) {
   }
   // A line the dialog could not do is bad input, whatever the dialog did after it.
   if (!scriptProblem.empty()) return kExitBadInput;
-  std::printf("look at %s (what the preview showed) and %s (what was printed); %s tells what happened\n",
-              outputs.PathOf("contact-sheet.png").c_str(), outputs.PathOf("job.pdf").c_str(),
+  // Points only at what this run wrote.
+  std::string look;
+  if (!outcome.previews.empty()) look += outputs.PathOf("contact-sheet.png") + " (what the preview showed)";
+  if (jobWritten) look += (look.empty() ? "" : " and ") + outputs.PathOf("job.pdf") + " (what was printed)";
+  std::printf("look at %s%s%s tells what happened\n", look.c_str(), look.empty() ? "" : "; ",
               outputs.PathOf("summary.json").c_str());
   if (outcome.status == 1) {
     if (problems.empty()) return kExitPrinted;

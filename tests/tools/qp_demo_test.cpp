@@ -273,6 +273,29 @@ TEST_F(QpDemoTest, CancelledRunExitsOneAndLeavesNoJobFromBefore) {
   EXPECT_EQ(Summary()["status"], "cancelled");
 }
 
+TEST_F(QpDemoTest, ScriptLineTheDialogCannotDoCancelsTheRunAndExitsTwo) {
+  // Lines that parse but that the dialog would silently do nothing for: printing after
+  // them would print something other than what the script asked for.
+  struct Case {
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"show 1; set qpNoSuchOption 5; print", "--do line 2: the dialog has no option \"qpNoSuchOption\""},
+      {"set qpScaleMode huge; print", "--do line 1: qpScaleMode takes fit, actual, custom, not \"huge\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    DemoRun run = Run({"--do", c.script});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(root_ / "out/job.pdf"));
+    json summary = Summary();
+    EXPECT_EQ(summary["status"], "cancelled");
+    ASSERT_FALSE(summary["problems"].empty());
+    EXPECT_NE(summary["problems"][0].get<std::string>().find(c.message), std::string::npos);
+  }
+}
+
 TEST_F(QpDemoTest, BadInputExitsTwoAndSaysWhy) {
   std::ofstream(root_ / "notes.txt") << "plain text\n";
   std::ofstream(root_ / "broken.pdf") << "%PDF-1.7\nthis is no PDF body\n";
