@@ -77,9 +77,24 @@ class QpDemoTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Under LeakSanitizer (the asan preset) fontconfig's lifetime caches are not leaks.
+    std::vector<std::string> environment;
+    bool lsanOptionsSet = false;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string variable = *entry;
+      if (variable.rfind("LSAN_OPTIONS=", 0) == 0) {
+        variable += std::string(variable.size() > 13 ? ":" : "") + "suppressions=" + QP_DEMO_LSAN_SUPPRESSIONS;
+        lsanOptionsSet = true;
+      }
+      environment.push_back(variable);
+    }
+    if (!lsanOptionsSet) environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + QP_DEMO_LSAN_SUPPRESSIONS);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     DemoRun run;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
