@@ -77,18 +77,12 @@ class QpDemoTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // Under LeakSanitizer (the asan preset) fontconfig's lifetime caches are not leaks.
+    // Under the sanitizer presets, what the libraries qp-demo uses do inside themselves
+    // (tools/*-suppressions.txt) is not the demo's fault.
     std::vector<std::string> environment;
-    bool lsanOptionsSet = false;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string variable = *entry;
-      if (variable.rfind("LSAN_OPTIONS=", 0) == 0) {
-        variable += std::string(variable.size() > 13 ? ":" : "") + "suppressions=" + QP_DEMO_LSAN_SUPPRESSIONS;
-        lsanOptionsSet = true;
-      }
-      environment.push_back(variable);
-    }
-    if (!lsanOptionsSet) environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + QP_DEMO_LSAN_SUPPRESSIONS);
+    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+    AddSanitizerOption(environment, "LSAN_OPTIONS", std::string("suppressions=") + QP_DEMO_LSAN_SUPPRESSIONS);
+    AddSanitizerOption(environment, "TSAN_OPTIONS", std::string("suppressions=") + QP_DEMO_TSAN_SUPPRESSIONS);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -106,6 +100,17 @@ class QpDemoTest : public ::testing::Test {
     run.out = ReadText(outFile);
     run.err = ReadText(errFile);
     return run;
+  }
+
+  // Appends option to the variable's ':'-separated list, making the variable if needed.
+  static void AddSanitizerOption(std::vector<std::string>& environment, const std::string& name,
+                                 const std::string& option) {
+    for (std::string& variable : environment)
+      if (variable.rfind(name + "=", 0) == 0) {
+        variable += (variable.size() > name.size() + 1 ? ":" : "") + option;
+        return;
+      }
+    environment.push_back(name + "=" + option);
   }
 
   json Summary(const std::string& out = "out") { return json::parse(ReadText(root_ / out / "summary.json")); }
