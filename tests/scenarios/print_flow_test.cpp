@@ -100,6 +100,42 @@ TEST_F(PrintFlow, UnreadableCompletionFailsWithItsCode) {
   EXPECT_EQ(Phase(), phaseBefore);
 }
 
+TEST_F(PrintFlow, TaskRequestFailuresAreRecordedAtTheirPhase) {
+  // A task created before the failure stays in the record (so the dialog operation no
+  // longer decides), and the completion handler is registered only when add_Completed
+  // worked.
+  struct Case {
+    const char* operation;
+    HRESULT hr;
+    int32_t phase;
+    bool taskKept;
+  } cases[] = {
+      {"IPrintTaskRequestedEventArgs::get_Request", E_ACCESSDENIED, 40, false},
+      {"IPrintTaskRequest::CreatePrintTask", E_OUTOFMEMORY, 40, false},
+      {"IPrintTask::add_Completed", E_UNEXPECTED, 50, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    qp::sim::Inject(c.operation, c.hr);
+    ASSERT_EQ(Start(), S_OK);
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    EXPECT_EQ(LastCallResult("PrintTaskRequested"), c.hr);
+    EXPECT_EQ(qp::sim::CompletedHandlerCount(), 0u);
+    Outcome o = Poll();
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.firstFailure, c.hr);
+    EXPECT_EQ(Phase(), c.phase);
+    // Cancelling the dialog's operation changes the outcome only while no task exists.
+    qp::sim::EndUiOperation(AsyncStatus::Canceled);
+    o = Settle();
+    EXPECT_EQ(o.status, c.taskKept ? 3 : 2);
+    EXPECT_EQ(o.firstFailure, c.hr);
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+  }
+}
+
 TEST_F(PrintFlow, DialogOperationDecidesOnlyWhileNoTaskExists) {
   // The task request fails, so there is no task: the operation's end decides.
   qp::sim::Inject("IPrintTaskRequest::CreatePrintTask", E_ACCESSDENIED);

@@ -94,6 +94,65 @@ TEST_F(SourceRequest, FailedBindingFallsBackToFixedScaling) {
   EXPECT_EQ(o.firstFailure, 0);
 }
 
+TEST_F(SourceRequest, WithoutOptionDetailsTheSetUpTracesInitFailedOnceAndFallsBack) {
+  struct Case {
+    const char* operation;
+    std::u16string argument;
+    const char* step;
+  } cases[] = {
+      {"RoGetActivationFactory", u"Windows.Graphics.Printing.OptionDetails.PrintTaskOptionDetails",
+       "activation-factory"},
+      {"IPrintTaskOptionDetailsStatic::GetFromPrintTaskOptions", u"", "get-task-options"},
+  };
+  UseRenderer();  // the dialog shows page 1 once it has paginated
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    qp::sim::Inject(c.operation, E_ACCESSDENIED, 1, c.argument);
+    ASSERT_EQ(Start(), S_OK);
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    EXPECT_EQ(LastCallResult("SourceRequested"), S_OK);
+    EXPECT_TRUE(qp::sim::HasSource());
+    EXPECT_FALSE(qp::sim::Option(u"qpScaleMode"));
+    EXPECT_EQ(qp::sim::OptionChangedHandlerCount(), 0u);
+    auto trace = appData.Trace();
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[0].event, "init-failed");
+    EXPECT_EQ(trace[0].mode, c.step);
+    EXPECT_EQ(trace[0].percent, "");
+    EXPECT_EQ(trace[0].hresult, "0x80070005");
+    // One line for the failed set-up, then the fixed scaling.
+    EXPECT_EQ(trace[1].event, "set-scaling-queued");
+    EXPECT_EQ(trace[1].mode, "fit");
+    EXPECT_EQ(Poll().firstFailure, 0);
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+  }
+}
+
+TEST_F(SourceRequest, AFailedFirstApplyIsTracedButDoesNotFailTheRequest) {
+  UseRenderer();  // the dialog shows page 1 once it has paginated
+  // The first options-map read is the apply after the source was handed over.
+  qp::sim::Inject("IPrintTaskOptionDetails::get_Options", E_ACCESSDENIED);
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(LastCallResult("SourceRequested"), S_OK);
+  auto trace = appData.Trace();
+  ASSERT_GE(trace.size(), 3u);
+  EXPECT_EQ(trace[0].event, "init-success");
+  EXPECT_EQ(trace[1].event, "refresh-failed");
+  EXPECT_EQ(trace[1].hresult, "0x80070005");
+  EXPECT_EQ(trace[2].event, "post-source-refresh-failed");
+  EXPECT_EQ(trace[2].mode, "");
+  EXPECT_EQ(trace[2].percent, "");
+  EXPECT_EQ(trace[2].hresult, "0x80070005");
+  // The options stay bound: the next change applies.
+  EXPECT_EQ(qp::sim::OptionChangedHandlerCount(), 1u);
+  Outcome o = Poll();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.firstFailure, 0);
+}
+
 TEST_F(SourceRequest, FailuresAreRecordedAtTheirPhaseAndTheDeferralIsCompleted) {
   struct Case {
     const char* operation;
@@ -101,7 +160,10 @@ TEST_F(SourceRequest, FailuresAreRecordedAtTheirPhaseAndTheDeferralIsCompleted) 
     HRESULT hr;
     int32_t phase;
   } cases[] = {
+      {"IPrintTaskSourceRequestedArgs::GetDeferral", u"", E_OUTOFMEMORY, 60},
+      {"IPrintTask::get_Options", u"", E_ACCESSDENIED, 60},
       {"IPrintTaskOptionsCoreProperties::put_Orientation", u"", E_ACCESSDENIED, 60},
+      {"IPrintTaskOptionsCoreUIConfiguration::get_DisplayedOptions", u"", E_UNEXPECTED, 61},
       {"RoGetActivationFactory", u"Windows.Graphics.Printing.StandardPrintTaskOptions", E_OUTOFMEMORY, 61},
       {"IPrintTaskSourceRequestedArgs::SetSource", u"", E_UNEXPECTED, 63},
       {"IPrintTaskSourceRequestedDeferral::Complete", u"", E_ABORT, 63},
