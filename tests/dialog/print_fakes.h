@@ -2,6 +2,7 @@
 // product did to them, and each can be told to fail one method.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -65,6 +66,7 @@ class StringVector final : public qp::RuntimeClass<IVector<HSTRING>> {
   }
   HRESULT STDMETHODCALLTYPE InsertAt(UINT32 index, HSTRING item) override {
     if (HRESULT hr = faults.Check("InsertAt")) return hr;
+    if (whileChanging) whileChanging();
     if (index > items.size()) return E_BOUNDS;
     items.insert(items.begin() + index, Text(item));
     return S_OK;
@@ -93,6 +95,8 @@ class StringVector final : public qp::RuntimeClass<IVector<HSTRING>> {
 
   std::vector<std::u16string> items;
   Faults faults;
+  // Runs inside InsertAt, as another thread's work would in the middle of a change.
+  std::function<void()> whileChanging;
 };
 
 class PageRange final : public qp::RuntimeClass<IPrintPageRange> {

@@ -65,6 +65,24 @@ TEST_F(UpdatePercentVisibilityTest, HideRemovesAndRequestsInTheRightShapeAreStil
   EXPECT_EQ(trace[1].mode, "hidden");
 }
 
+TEST_F(UpdatePercentVisibilityTest, ARequestStoredDuringTheChangeStaysForTheNextPoll) {
+  details->displayed->items = {u"qpScaleMode", u"qpPageBorder"};
+  Request(2);
+  // The user switches away from "custom" while the percentage is being shown.
+  details->displayed->whileChanging = [this] { Request(1); };
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpScalePercent", u"qpPageBorder"}));
+  EXPECT_EQ(record->percentVisibilityRequest, 1);
+  details->displayed->whileChanging = nullptr;
+  EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
+  EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpPageBorder"}));
+  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].mode, "visible");
+  EXPECT_EQ(trace[1].mode, "hidden");
+}
+
 TEST_F(UpdatePercentVisibilityTest, NothingRequestedDoesNothing) {
   details->faults.failing["get_DisplayedOptions"] = E_FAIL;
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
