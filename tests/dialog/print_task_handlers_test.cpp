@@ -89,6 +89,54 @@ TEST(HandlerObjectsTest, ReleaseWhatTheyOwnWithTheLastReference) {
   EXPECT_EQ(state.use_count(), 1);
 }
 
+class Deferral final : public qp::RuntimeClass<IPrintTaskSourceRequestedDeferral> {
+ public:
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    ++completions;
+    return S_OK;
+  }
+  int completions = 0;
+};
+
+class SourceArgs final : public qp::RuntimeClass<IPrintTaskSourceRequestedArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE SetSource(IPrintDocumentSource*) override {
+    ++sources;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(IPrintTaskSourceRequestedDeferral** out) override {
+    return deferral.CopyTo(out);
+  }
+  qp::ComPtr<Deferral> deferral = qp::Make<Deferral>();
+  int sources = 0;
+};
+
+TEST(SourceRequestedTest, WithoutTheTaskRecordOrItsTaskTheRequestFailsAtPhase60AndCompletes) {
+  struct Case {
+    const char* name;
+    bool recordGone;
+    HRESULT expected;
+  } cases[] = {{"task record gone", true, E_ABORT}, {"no print task yet", false, E_UNEXPECTED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_shared<State>(1);
+    auto taskState = std::make_shared<TaskState>();
+    SourceRequestContext context;
+    context.state = state;
+    context.taskState = taskState;
+    if (c.recordGone) taskState.reset();
+    auto handler = MakeSourceRequestedHandler(context);
+    auto args = qp::Make<SourceArgs>();
+    EXPECT_EQ(handler->Invoke(args.Get()), c.expected);
+    EXPECT_EQ(args->deferral->completions, 1);
+    EXPECT_EQ(args->sources, 0);
+    State::Values v = state->Snapshot();
+    EXPECT_EQ(v.status, 3);
+    EXPECT_EQ(v.firstFailure, c.expected);
+    EXPECT_EQ(state->ReportedPhase(), 60);
+  }
+}
+
 class OptionHandlersTest : public ::testing::Test {
  protected:
   void SetUp() override {
