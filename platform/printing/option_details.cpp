@@ -2,6 +2,7 @@
 
 #include "platform/printing/printing.h"
 #include "platform/printing/property_values.h"
+#include "platform/printing/query_faults.h"
 #include "platform/printing/standard_option_ids.h"
 #include "platform/printing/task_options.h"
 #include "platform/printing/winrt_text.h"
@@ -14,6 +15,11 @@ PrintOption::PrintOption(Kind kind, std::u16string id, std::u16string displayNam
       items_(std::move(items)) {}
 
 HRESULT PrintOption::QueryInterface(REFIID riid, void** ppv) {
+  QP_QUERY_FAULT_POINT(riid, ppv);
+  return QueryOwn(riid, ppv);
+}
+
+HRESULT PrintOption::QueryOwn(REFIID riid, void** ppv) {
   // Each kind of option answers only the interfaces of its kind.
   const bool custom = kind_ == Kind::CustomItemList || kind_ == Kind::CustomText;
   if ((riid == __uuidof(IPrintCustomOptionDetails) && !custom) ||
@@ -409,6 +415,11 @@ OptionDetails::OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<Stri
   }
 }
 
+HRESULT OptionDetails::QueryInterface(REFIID riid, void** ppv) {
+  QP_QUERY_FAULT_POINT(riid, ppv);
+  return QueryOwn(riid, ppv);
+}
+
 HRESULT OptionDetails::get_Options(IMapView<HSTRING, IPrintOptionDetails*>** value) {
   if (!value) return E_POINTER;
   *value = nullptr;
@@ -431,7 +442,7 @@ HRESULT OptionDetails::AddCustom(PrintOption::Kind kind, HSTRING optionId, HSTRI
       if (existing->Id() == id) return E_INVALIDARG;  // ids are unique within a task
     options_.push_back(option);
   }
-  return option->QueryInterface(riid, out);
+  return option->QueryOwn(riid, out);
 }
 
 HRESULT OptionDetails::CreateItemListOption(HSTRING optionId, HSTRING displayName,

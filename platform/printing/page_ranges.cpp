@@ -2,9 +2,15 @@
 
 #include "platform/com/activation.h"
 #include "platform/printing/printing.h"
+#include "platform/printing/query_faults.h"
 #include "platform/printing/winrt_text.h"
 
 namespace qp::printing {
+
+HRESULT PageRange::QueryInterface(REFIID riid, void** ppv) {
+  QP_QUERY_FAULT_POINT(riid, ppv);
+  return RuntimeClass::QueryInterface(riid, ppv);
+}
 
 HRESULT PageRange::get_FirstPageNumber(INT32* value) {
   if (!value) return E_POINTER;

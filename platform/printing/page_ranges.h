@@ -14,6 +14,7 @@ namespace qp::printing {
 class PageRange final : public RuntimeClass<IPrintPageRange> {
  public:
   PageRange(INT32 first, INT32 last) : first_(first), last_(last) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   HRESULT STDMETHODCALLTYPE get_FirstPageNumber(INT32* value) override;
   HRESULT STDMETHODCALLTYPE get_LastPageNumber(INT32* value) override;
   HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* className) override;

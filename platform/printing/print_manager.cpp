@@ -30,7 +30,7 @@ class PrintManagerInterop final : public RuntimeClass<IPrintManagerInterop> {
     if (!manager) return E_INVALIDARG;
     ComPtr<UiOperation> operation = Make<UiOperation>();
     if (!operation) return E_OUTOFMEMORY;
-    HRESULT hr = operation->QueryInterface(riid, asyncOperation);
+    HRESULT hr = operation->QueryOwn(riid, asyncOperation);
     if (FAILED(hr)) return hr;
 
     PrinterModel model = CurrentPrinterModel();

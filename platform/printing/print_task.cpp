@@ -53,7 +53,11 @@ HRESULT PrintTaskObject::get_Options(IPrintTaskOptionsCore** value) {
   if (!value) return E_POINTER;
   *value = nullptr;
   QP_FAULT_POINT("IPrintTask::get_Options", nullptr);
-  return options_.CopyTo(value);
+  // Handed over as it is: the application's query faults are for its own queries.
+  IPrintTaskOptionsCore* core = options_.Get();
+  if (core) core->AddRef();
+  *value = core;
+  return S_OK;
 }
 
 HRESULT PrintTaskObject::add_Completed(TaskCompletedHandler* eventHandler, EventRegistrationToken* eventCookie) {

@@ -3,6 +3,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/runtime_class.h"
 #include "platform/printing/printing.h"
+#include "platform/printing/query_faults.h"
 #include "platform/printing/winrt_text.h"
 
 namespace qp::printing {
@@ -22,6 +23,11 @@ class PropertyValue final : public RuntimeClass<IPropertyValue, IQpPropertyValue
  public:
   explicit PropertyValue(std::u16string text) : type_(PropertyType_String), text_(std::move(text)) {}
   explicit PropertyValue(UINT32 number) : type_(PropertyType_UInt32), number_(number) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    QP_QUERY_FAULT_POINT(riid, ppv);
+    return RuntimeClass::QueryInterface(riid, ppv);
+  }
 
   HRESULT STDMETHODCALLTYPE get_Type(PropertyType* value) override {
     QP_FAULT_POINT("IPropertyValue::get_Type", nullptr);

@@ -3,6 +3,7 @@
 #include "platform/com/runtime_class.h"
 #include "platform/printing/printer_model.h"
 #include "platform/printing/printing.h"
+#include "platform/printing/query_faults.h"
 #include "platform/printing/standard_option_ids.h"
 #include "platform/printing/winrt_text.h"
 
@@ -15,6 +16,10 @@ class StandardPrintTaskOptions final
   explicit StandardPrintTaskOptions(bool hasStatic3) : hasStatic3_(hasStatic3) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    QP_QUERY_FAULT_POINT(riid, ppv);
+    return QueryOwn(riid, ppv);
+  }
+  HRESULT QueryOwn(REFIID riid, void** ppv) {
     if (riid == __uuidof(IStandardPrintTaskOptionsStatic3) && !hasStatic3_) {
       if (ppv) *ppv = nullptr;
       return E_NOINTERFACE;
@@ -52,7 +57,7 @@ HRESULT GetStandardOptions(REFIID riid, void** factory) {
   ComPtr<StandardPrintTaskOptions> object =
       Make<StandardPrintTaskOptions>(CurrentPrinterModel().hasStandardOptionsStatic3);
   if (!object) return E_OUTOFMEMORY;
-  return object->QueryInterface(riid, factory);
+  return object->QueryOwn(riid, factory);
 }
 
 activation::RuntimeClassRegistrar registrar(RuntimeClass_Windows_Graphics_Printing_StandardPrintTaskOptions,

@@ -2,6 +2,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/printing/printing.h"
+#include "platform/printing/query_faults.h"
 #include "platform/printing/standard_option_ids.h"
 #include "platform/printing/winrt_text.h"
 
@@ -24,6 +25,11 @@ TaskOptions::TaskOptions(const PrinterModel& model)
       details_(Make<OptionDetails>(settings_, displayed_, ranges_, model.hasStandardOptionsStatic3)) {}
 
 HRESULT TaskOptions::QueryInterface(REFIID riid, void** ppv) {
+  QP_QUERY_FAULT_POINT(riid, ppv);
+  return QueryOwn(riid, ppv);
+}
+
+HRESULT TaskOptions::QueryOwn(REFIID riid, void** ppv) {
   if (riid == __uuidof(IPrintTaskOptions2) && !model_.hasTaskOptions2) {
     if (ppv) *ppv = nullptr;
     return E_NOINTERFACE;
@@ -127,10 +133,9 @@ TaskPresets TaskOptions::Presets() const {
 }
 
 TaskOptions* TaskOptionsOf(IUnknown* options) {
-  if (!options) return nullptr;
-  ComPtr<IPrintTaskOptionsCore> core;
-  if (FAILED(options->QueryInterface(IID_PPV_ARGS(&core)))) return nullptr;
-  return dynamic_cast<TaskOptions*>(core.Get());
+  // Any interface of the options object leads to it; nothing is queried, so that a
+  // failure injected into the application's queries is not used up here.
+  return options ? dynamic_cast<TaskOptions*>(options) : nullptr;
 }
 
 namespace {
@@ -145,7 +150,7 @@ class OptionDetailsStatic final : public RuntimeClass<IPrintTaskOptionDetailsSta
     if (!printTaskOptions) return E_INVALIDARG;
     TaskOptions* options = TaskOptionsOf(printTaskOptions);
     if (!options || !options->Details()) return E_INVALIDARG;
-    return options->Details()->QueryInterface(IID_PPV_ARGS(printTaskOptionDetails));
+    return options->Details()->QueryOwn(IID_PPV_ARGS(printTaskOptionDetails));
   }
 };
 

@@ -46,6 +46,7 @@ class PrintOption final : public RuntimeClass<IPrintOptionDetails, IPrintCustomO
               std::vector<std::pair<std::u16string, std::u16string>> items = {}, Binding binding = {});
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  HRESULT QueryOwn(REFIID riid, void** ppv);
 
   HRESULT STDMETHODCALLTYPE get_OptionId(HSTRING* value) override;
   HRESULT STDMETHODCALLTYPE get_OptionType(PrintOptionType* value) override;
@@ -91,6 +92,9 @@ class OptionDetails final : public RuntimeClass<IPrintTaskOptionDetails, IPrintT
   OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<StringVector> displayed,
                 ComPtr<PageRangeVector> ranges, bool hasCustomPageRanges);
 
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  HRESULT QueryOwn(REFIID riid, void** ppv) { return RuntimeClass::QueryInterface(riid, ppv); }
+
   HRESULT STDMETHODCALLTYPE get_Options(IMapView<HSTRING, IPrintOptionDetails*>** value) override;
   HRESULT STDMETHODCALLTYPE CreateItemListOption(HSTRING optionId, HSTRING displayName,
                                                  IPrintCustomItemListOptionDetails** itemList) override;
@@ -129,7 +133,10 @@ class TaskOptions final : public RuntimeClass<IPrintTaskOptionsCore, IPrintTaskO
  public:
   explicit TaskOptions(const PrinterModel& model);
 
+  // The application's queries can be failed (query_faults.h); QueryOwn is the print
+  // system's own, which cannot.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  HRESULT QueryOwn(REFIID riid, void** ppv);
 
   HRESULT STDMETHODCALLTYPE GetPageDescription(UINT32 jobPageNumber, PrintPageDescription* description) override;
   HRESULT STDMETHODCALLTYPE put_MediaSize(PrintMediaSize value) override;

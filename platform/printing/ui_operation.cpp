@@ -1,12 +1,18 @@
 #include "platform/printing/ui_operation.h"
 
 #include "platform/printing/print_dialog.h"
+#include "platform/printing/query_faults.h"
 #include "platform/printing/winrt_text.h"
 
 namespace qp::printing {
 
 #define E_ILLEGAL_STATE_CHANGE QP_HR(0x8000000D)
 #define E_ILLEGAL_DELEGATE_ASSIGNMENT QP_HR(0x80000018)
+
+HRESULT UiOperation::QueryInterface(REFIID riid, void** ppv) {
+  QP_QUERY_FAULT_POINT(riid, ppv);
+  return QueryOwn(riid, ppv);
+}
 
 HRESULT UiOperation::put_Completed(IAsyncOperationCompletedHandler<bool>* handler) {
   QP_FAULT_POINT("IAsyncOperation::put_Completed", nullptr);

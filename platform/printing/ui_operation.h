@@ -15,6 +15,8 @@ class Dialog;
 
 class UiOperation final : public RuntimeClass<IAsyncOperation<bool>, IAsyncInfo> {
  public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  HRESULT QueryOwn(REFIID riid, void** ppv) { return RuntimeClass::QueryInterface(riid, ppv); }
   HRESULT STDMETHODCALLTYPE put_Completed(IAsyncOperationCompletedHandler<bool>* handler) override;
   HRESULT STDMETHODCALLTYPE get_Completed(IAsyncOperationCompletedHandler<bool>** handler) override;
   HRESULT STDMETHODCALLTYPE GetResults(boolean* results) override;

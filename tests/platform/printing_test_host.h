@@ -140,6 +140,7 @@ class TestSource final
   HRESULT STDMETHODCALLTYPE MakePage(UINT32 page, FLOAT width, FLOAT height) override {
     if (closed) return E_ABORT;
     callbackThreads.Note();
+    if (onMakePage) onMakePage(page);
     if (page == JOB_PAGE_APPLICATION_DEFINED) page = 1;
     if (page < 1 || page > pageCount_) return E_INVALIDARG;
     UINT w = width > 0 ? static_cast<UINT>(width / 4) : 200, h = height > 0 ? static_cast<UINT>(height / 4) : 275;
@@ -212,6 +213,8 @@ class TestSource final
   std::atomic<bool> failPrint{false};
   std::atomic<bool> leaveJobOpen{false};
   std::atomic<int> paginations{0};
+  // Runs at the start of every MakePage (set it while the dialog is idle).
+  std::function<void(UINT32 page)> onMakePage;
 
  private:
   const UINT32 pageCount_;
@@ -314,6 +317,7 @@ class TestHost {
     ComPtr<IPrintTaskOptionsCore> options;
     HRESULT hr = current->get_Options(&options);
     if (FAILED(hr)) return hr;
+    if (!customise) return args->SetSource(source.Get());
     ComPtr<IPrintTaskOptionsCoreProperties> properties;
     options.As(&properties);
     properties->put_Orientation(PrintOrientation_Landscape);
@@ -342,6 +346,7 @@ class TestHost {
     auto changed = qp::Make<OptionChangedDelegate>([this](IPrintTaskOptionDetails*,
                                                           IPrintTaskOptionChangedEventArgs* changeArgs) {
       Note();
+      if (onOptionChanged) onOptionChanged();
       ComPtr<IInspectable> id;
       HRESULT readHr = changeArgs->get_OptionId(&id);
       std::lock_guard guard(seen.lock);
@@ -400,6 +405,11 @@ class TestHost {
   bool registered = false;
   bool holdDeferral = false;
   bool invalidateOnChange = false;
+  // False: the task is handed the source as the print system made it, with no presets,
+  // custom options or option handlers.
+  bool customise = true;
+  // Runs at the start of the option-changed handler (set it while the dialog is idle).
+  std::function<void()> onOptionChanged;
   Seen seen;
 
  private:
