@@ -141,6 +141,7 @@ size_t BeginValidationHandlerCount();
 // ---- faults (re-exported from platform/com/fault.h)
 
 // Arms a fault: the nth matching call of operation ("Interface::Method") fails with hr, times in a row.
+// A query is operation "QueryInterface" with the interface's name as argument ("IPrintTaskOptions2").
 using qp::fault::Inject;
 // Matching calls of operation so far (only those with argument when it is not empty).
 using qp::fault::CallCount;

@@ -119,15 +119,32 @@ TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
 TEST_F(PrintDialog, CancelCompletesTheTaskAsCanceledAndWritesNoJob) {
   TestHost host;
   ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  sim::ShowPage(2, 400, 600);
+  ASSERT_TRUE(sim::WaitIdle());
+  sim::SetOptionValue(u"qpScaleMode", u"actual");
+  ASSERT_TRUE(sim::WaitIdle());
   sim::Cancel();
   ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"PrintTaskRequested", "SourceRequested", "GetPreviewPageCollection",
+                                                   "Paginate", "MakePage", "MakePage", "OptionChanged", "Completed"}));
+  EXPECT_EQ(sim::CallsOf("MakePage").back().page, 2u);
+  EXPECT_EQ(sim::PreviewPageOf(2)->drawCount, 1);
+  EXPECT_EQ(sim::CallsOf("Completed").back().page, static_cast<UINT32>(PrintTaskCompletion_Canceled));
   {
     std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.changedIds, std::vector<std::u16string>{u"qpScaleMode"});
+    EXPECT_EQ(host.seen.validations, 0);
     EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Canceled});
   }
   EXPECT_FALSE(sim::Job());
+  EXPECT_TRUE(sim::DialogEnded());
   EXPECT_EQ(Status(host.operation.Get()), Completed);
+  boolean shown = 0;
+  EXPECT_EQ(host.operation->GetResults(&shown), S_OK);
+  EXPECT_EQ(shown, 1);  // a task existed
   EXPECT_TRUE(!std::filesystem::exists(folder_) || std::filesystem::is_empty(folder_));
+  EXPECT_EQ(host.source->RefCountForTesting(), 1u);
   host.Close();
 }
 
@@ -313,6 +330,60 @@ TEST_F(PrintDialog, UserInputFollowsTheOptionsRules) {
   auto description = sim::PageDescription();
   ASSERT_TRUE(description);
   EXPECT_LT(description->PageSize.Width, description->PageSize.Height);
+  host.Close();
+}
+
+// Something one thread waits for and another sets.
+class Signal {
+ public:
+  void Set() {
+    {
+      std::lock_guard guard(lock_);
+      set_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return set_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
+TEST_F(PrintDialog, OptionEventsAndPreviewRequestsRunAtTheSameTimeOnDifferentThreads) {
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+
+  // Each side waits until the other has started: both finish only when they overlap.
+  Signal inMakePage, inOptionChanged;
+  std::atomic<bool> makePageSawOption{false}, optionSawMakePage{false};
+  std::thread::id makePageThread, optionThread;
+  host.source->onMakePage = [&](UINT32 page) {
+    if (page != 2) return;
+    makePageThread = std::this_thread::get_id();
+    inMakePage.Set();
+    makePageSawOption = inOptionChanged.WaitFor(std::chrono::seconds(10));
+  };
+  host.onOptionChanged = [&] {
+    optionThread = std::this_thread::get_id();
+    inOptionChanged.Set();
+    optionSawMakePage = inMakePage.WaitFor(std::chrono::seconds(10));
+  };
+  sim::ShowPage(2, 400, 600);
+  sim::SetOptionValue(u"qpScaleMode", u"actual");
+  ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_TRUE(makePageSawOption.load());
+  EXPECT_TRUE(optionSawMakePage.load());
+  EXPECT_NE(makePageThread, optionThread);
+  EXPECT_NE(makePageThread, std::this_thread::get_id());
+  EXPECT_NE(optionThread, std::this_thread::get_id());
+  host.source->onMakePage = nullptr;
+  host.onOptionChanged = nullptr;
   host.Close();
 }
 
