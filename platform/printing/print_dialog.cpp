@@ -76,7 +76,7 @@ void Dialog::DoRequestSource() {
   NoteActivity("waiting for the source-requested deferral to be completed");
   bool completed = args->WaitForDeferral([this] {
     std::lock_guard guard(lock_);
-    return aborted_ || ShuttingDown();
+    return aborted_ || closeRequested_ || ShuttingDown();
   });
   Record(std::move(call));
   if (!completed) return;
@@ -320,7 +320,13 @@ void Dialog::DoPrint() {
   DoFinishTask(SUCCEEDED(call.hr) && published ? PrintTaskCompletion_Submitted : PrintTaskCompletion_Failed, S_OK);
 }
 
-void Dialog::Close() { PostUser(&Dialog::DoClose); }
+void Dialog::Close() {
+  {
+    std::lock_guard guard(lock_);
+    closeRequested_ = true;
+  }
+  PostUser(&Dialog::DoClose);
+}
 
 void Dialog::DoClose() {
   if (Ended()) return Refuse("Close", E_ILLEGAL_METHOD_CALL);

@@ -42,6 +42,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
   void Print();
   // Cancel once a task exists; before that, closing ends the UI operation with false.
+  // A wait for the source-requested deferral is given up at once, as the user can
+  // always close the dialog.
   void Close();
   void EndUiOperation(AsyncStatus status, HRESULT errorCode);
   void CompleteTask(PrintTaskCompletion completion, HRESULT readFailure);
@@ -95,6 +97,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   mutable std::mutex lock_;
   bool ended_ = false;
   bool aborted_ = false;
+  bool closeRequested_ = false;
   ComPtr<PrintManagerObject> manager_;
   ComPtr<PrintTaskObject> task_;
   ComPtr<IPrintDocumentSource> source_;

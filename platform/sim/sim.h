@@ -68,7 +68,7 @@ void RaiseNullOptionChange();
 void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
 // Presses Print: BeginValidation, MakeDocument into a new job, then the task completes (Submitted or Failed).
 void Print();
-// Presses Cancel: the task completes as Canceled (before a task exists: as CloseDialog).
+// Presses Cancel: the task completes as Canceled (before a task exists: as CloseDialog); stops a deferral wait.
 void Cancel();
 // Closes the dialog: before a task exists the UI operation ends Completed with false; after, as Cancel.
 void CloseDialog();

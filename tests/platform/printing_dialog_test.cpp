@@ -279,6 +279,28 @@ TEST_F(PrintDialog, DeferralHoldsThePreviewBackUntilComplete) {
   host.Close();
 }
 
+TEST_F(PrintDialog, CancelWhileTheDeferralIsOpenEndsTheWait) {
+  TestHost host;
+  host.holdDeferral = true;
+  ASSERT_EQ(host.Show(), S_OK);
+  ComPtr<IPrintTaskSourceRequestedDeferral> deferral = host.WaitForHeldDeferral();
+  sim::Cancel();
+  ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"PrintTaskRequested", "SourceRequested", "Completed"}));
+  {
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Canceled});
+  }
+  EXPECT_TRUE(sim::DialogEnded());
+  EXPECT_FALSE(sim::HasSource());
+  // Completing it late changes nothing, and the arguments the deferral kept go with it.
+  EXPECT_EQ(deferral->Complete(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  EXPECT_TRUE(sim::CallsOf("GetPreviewPageCollection").empty());
+  EXPECT_EQ(host.source->RefCountForTesting(), 1u);
+  host.Close();
+}
+
 TEST_F(PrintDialog, KeepsCallingTheHostsObjectsAfterItClosedItsSession) {
   TestHost host;
   ASSERT_EQ(host.Show(), S_OK);
