@@ -1,0 +1,420 @@
+// The fault sweep: the typical print (open, preview pages, option changes, print, close)
+// is played once without faults to learn which stand-in operations it reaches and how
+// often, then once per operation with that operation failing at its first call, and
+// again at its middle and last call where it is called often. Every play must end
+// without a crash or a hang, with every poll answering S_OK, a well-formed trace file
+// and a host that can still close (no print-task handler left registered). Under
+// AddressSanitizer every play is also checked for leaks on its own. For the operations
+// whose failure the library records or traces, a table says what State or the trace
+// must then hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QP_SWEEP_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QP_SWEEP_LEAK_CHECK 1
+#endif
+#if defined(QP_SWEEP_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "include/quorbel_print.h"
+#include "platform/sim/sim.h"
+#include "tests/dialog/test_env.h"
+#include "tests/faults/posix_renderer.h"
+
+namespace {
+
+// The code every armed fault fails with. A Win32-facility HRESULT, so that Win32
+// functions set its code as the last error and the library's HRESULT_FROM_WIN32 of it
+// gives the same value back: ERROR_INTERNAL_ERROR, which nothing else produces.
+constexpr HRESULT kInjected = static_cast<HRESULT>(0x8007054F);
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// One armed fault: the nth call of operation fails with hr, times calls in a row.
+struct Fault {
+  std::string operation;
+  HRESULT hr;
+  int nth = 1;
+  int times = 1;
+};
+
+struct Poll {
+  HRESULT hr = S_OK;
+  int32_t status = -1, firstFailure = -1, previewPages = -1, documentPages = -1;
+};
+
+// What one play of the typical print left behind.
+struct Play {
+  HRESULT start = S_OK;
+  bool sessionReturned = false;
+  std::vector<std::string> problems;  // generic checks that failed
+  Poll last;                          // the last poll before closing
+  int32_t phase = 0;                  // QP_GetPrintPhase before closing
+  bool traceExists = false;
+  std::vector<testenv::TraceLine> trace;
+  std::map<std::string, int> counts;  // calls per operation
+  std::vector<std::string> seen;      // operations in first-call order
+};
+
+// The trace file's bytes must be whole UTF-16 lines: the header, then lines of five
+// tab-separated fields ending in CR LF, with an upper-case hex HRESULT last.
+// headerMayBeMissing: the header's own write was made to fail; the file then starts
+// with the first line (lines are appended to whatever file exists).
+std::optional<std::string> TraceProblem(const std::string& path, bool headerMayBeMissing) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return std::nullopt;
+  if (bytes.size() % 2) return "odd byte count";
+  std::u16string text;
+  for (size_t i = 0; i < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+  const std::u16string header = u"tick\tevent\tmode\tpercent\thresult\r\n";
+  size_t start = header.size();
+  if (text.compare(0, header.size(), header) != 0) {
+    if (!headerMayBeMissing) return "no header";
+    start = 0;
+  }
+  int lines = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) return "line without CR LF at the end";
+    std::u16string line = text.substr(start, end - start);
+    if (std::count(line.begin(), line.end(), u'\t') != 4) return "line without five fields";
+    const std::u16string hr = line.substr(line.rfind(u'\t') + 1);
+    if (hr.size() != 10 || hr.compare(0, 2, u"0x") != 0) return "bad hresult field";
+    for (size_t i = 2; i < hr.size(); ++i)
+      if (!((hr[i] >= u'0' && hr[i] <= u'9') || (hr[i] >= u'A' && hr[i] <= u'F'))) return "bad hresult digit";
+    if (line.find(u'\n') != std::u16string::npos || line.find(u'\r') != std::u16string::npos) return "broken line";
+    start = end + 2;
+    ++lines;
+  }
+  if (lines > 512) return "more than 512 lines";
+  return std::nullopt;
+}
+
+class FaultSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qp::sim::Reset();
+    window_ = qp::sim::CreateWindow();
+    for (int i = 0; i < 13; ++i) labels_.push_back(u"Label " + Wide(std::to_string(i)));
+  }
+  void TearDown() override {
+    qp::sim::Reset();
+    qp::sim::DestroyWindow(window_);
+  }
+
+  // One typical print with the given faults armed just before the start.
+  // dialogMayWait: the fault leaves the dialog waiting for something the library
+  // cannot give it any more, so the dialog is not expected to become idle.
+  Play PlayTypicalPrint(const std::vector<Fault>& faults = {}, bool dialogMayWait = false) {
+    Play play;
+    testenv::LocalAppData appData;
+    std::vector<std::string> prefixTexts;
+    for (int i = 1; i <= 3; ++i) prefixTexts.push_back(appData.Dir() + "/page" + std::to_string(i));
+    std::vector<std::u16string> widePrefixes;
+    for (const auto& p : prefixTexts) widePrefixes.push_back(Wide(p));
+    std::vector<const WCHAR*> prefixes;
+    for (const auto& p : widePrefixes) prefixes.push_back(p.c_str());
+    std::vector<const WCHAR*> labels;
+    for (const auto& l : labels_) labels.push_back(l.c_str());
+    const double widths[] = {612, 612, 842};
+    const double heights[] = {792, 792, 595};
+    auto renderer = std::make_unique<faults::PosixRenderer>(prefixTexts);
+
+    // Counts start here, so that they are the library's and the dialog's calls only.
+    qp::sim::ResetFaults();
+    for (const auto& f : faults) qp::sim::Inject(f.operation, f.hr, f.nth, {}, f.times);
+
+    auto problem = [&](const std::string& what) { play.problems.push_back(what); };
+    auto idle = [&](const char* when) {
+      if (dialogMayWait) {
+        qp::sim::WaitIdle(std::chrono::milliseconds(100));
+      } else if (!qp::sim::WaitIdle(std::chrono::seconds(20))) {
+        problem(std::string("dialog not idle ") + when);
+      }
+    };
+    PrintSession* session = nullptr;
+    auto poll = [&] {
+      Poll p;
+      p.hr = QP_PollPrint(session, &p.status, &p.firstFailure, &p.previewPages, &p.documentPages);
+      if (p.hr != S_OK) problem("poll returned " + Hex(p.hr));
+      return p;
+    };
+
+    play.start = QP_StartPrintV3(window_, u"Sweep", prefixes.data(), widths, heights, 3, nullptr, 0, 1, -1, 1, 210, 297,
+                                 labels.data(), renderer->ReadPipe(), renderer->WritePipe(), &session);
+    play.sessionReturned = session != nullptr;
+    if (play.start != S_OK) {
+      if (session) problem("failed start returned a session");
+      idle("after a failed start");
+    } else if (!session) {
+      problem("start succeeded without a session");
+    } else {
+      idle("after the start");
+      poll();
+      qp::sim::ShowPage(2, 400, 550);
+      qp::sim::ShowPage(3, 400, 550);
+      idle("after the preview pages");
+      poll();
+      qp::sim::SetOptionValue(u"qpScaleMode", u"custom");
+      qp::sim::SetOptionValue(u"qpScalePercent", u"50");
+      idle("after the custom scaling");
+      poll();  // shows the percentage and redraws the stale pages
+      idle("after the refresh");
+      qp::sim::SetOptionValue(u"qpPageBorder", u"on");
+      qp::sim::SetOptionValue(u"qpScaleMode", u"fit");
+      idle("after the border");
+      poll();  // hides the percentage, redraws again
+      idle("after the second refresh");
+      qp::sim::Print();
+      idle("after printing");
+      play.last = poll();
+      play.phase = QP_GetPrintPhase(session);
+      QP_ClosePrint(session);
+      idle("after closing");
+    }
+    const size_t handlers = qp::sim::TaskRequestedHandlerCount(window_);
+    if (handlers != 0) problem("print-task handler still registered: " + std::to_string(handlers));
+
+    // Read back before anything else calls the stand-in.
+    play.seen = qp::sim::OperationsSeen();
+    for (const auto& op : play.seen) play.counts[op] = qp::sim::CallCount(op);
+    qp::sim::ResetFaults();
+
+    const bool headerWriteFailed = std::any_of(faults.begin(), faults.end(),
+                                               [](const Fault& f) { return f.operation == "WriteFile" && f.nth == 1; });
+    if (auto bad = TraceProblem(appData.TracePath(), headerWriteFailed)) problem("trace file: " + *bad);
+    play.traceExists = std::filesystem::exists(appData.TracePath());
+    play.trace = appData.Trace();
+    qp::sim::Reset();
+    renderer.reset();
+#if defined(QP_SWEEP_LEAK_CHECK)
+    if (__lsan_do_recoverable_leak_check()) problem("leak (see the report above)");
+#endif
+    return play;
+  }
+
+  HWND window_ = nullptr;
+  std::vector<std::u16string> labels_;
+};
+
+bool HasTrace(const Play& play, const std::string& event, const std::string& mode, HRESULT hr) {
+  for (const auto& line : play.trace)
+    if (line.event == event && line.mode == mode && line.hresult == Hex(hr)) return true;
+  return false;
+}
+
+std::string Describe(const Play& play) {
+  std::ostringstream out;
+  out << "start " << Hex(play.start) << ", status " << play.last.status << ", first failure "
+      << Hex(play.last.firstFailure) << ", phase " << play.phase << ", preview pages " << play.last.previewPages
+      << ", document pages " << play.last.documentPages << "; trace:";
+  for (const auto& line : play.trace) out << " " << line.event << "(" << line.mode << "," << line.hresult << ")";
+  for (const auto& p : play.problems) out << "\n  problem: " << p;
+  return out.str();
+}
+
+// What a failure at the first call of an operation must lead to, where the library
+// records or traces it (or, for the best-effort parts, must not).
+struct Expectation {
+  const char* operation;
+  enum Kind {
+    StartFails,  // QP_StartPrintV3 returns the fault, leaves no session and no handler
+    Recorded,    // State: first failure = the fault, at the phase given
+    Traced,      // a trace line (event, mode field, the fault); nothing recorded; printed
+    Ignored,     // nothing recorded, the document printed
+    NoTrace,     // no trace file at all; the document printed
+  } kind;
+  int32_t phase = 0;
+  const char* event = nullptr;
+  const char* mode = nullptr;
+};
+
+const Expectation kExpectations[] = {
+    // The start sequence.
+    {"RoInitialize", Expectation::StartFails},
+    {"D2D1CreateFactory", Expectation::StartFails},
+    {"ID2D1Factory1::CreateDevice", Expectation::StartFails},
+    {"ID2D1Device::CreateDeviceContext", Expectation::StartFails},
+    {"CoCreateInstance", Expectation::StartFails},
+    {"DuplicateHandle", Expectation::StartFails},
+    {"IPrintManagerInterop::GetForWindow", Expectation::StartFails},
+    {"IPrintManager::add_PrintTaskRequested", Expectation::StartFails},
+    {"IPrintManagerInterop::ShowPrintUIForWindowAsync", Expectation::StartFails},
+    // A hardware device that cannot be made gives way to WARP.
+    {"D3D11CreateDevice", Expectation::Ignored},
+    // The print-task handlers.
+    {"IPrintTaskRequestedEventArgs::get_Request", Expectation::Recorded, 40},
+    {"IPrintTaskRequest::CreatePrintTask", Expectation::Recorded, 40},
+    {"IPrintTask::add_Completed", Expectation::Recorded, 50},
+    {"IPrintTaskSourceRequestedArgs::GetDeferral", Expectation::Recorded, 60},
+    {"IPrintTask::get_Options", Expectation::Recorded, 60},
+    {"IPrintTaskOptionsCoreProperties::put_Orientation", Expectation::Recorded, 60},
+    {"IVector<PrintPageRange>::Clear", Expectation::Recorded, 60},
+    {"IPrintTaskOptionsCoreUIConfiguration::get_DisplayedOptions", Expectation::Recorded, 61},
+    {"IStandardPrintTaskOptionsStatic::get_MediaSize", Expectation::Recorded, 61},
+    {"IPrintTaskSourceRequestedArgs::SetSource", Expectation::Recorded, 63},
+    {"IPrintTaskSourceRequestedDeferral::Complete", Expectation::Recorded, 63},
+    {"IPrintTaskCompletedEventArgs::get_Completion", Expectation::Recorded, 96},
+    // Presets whose failures are ignored.
+    {"IPrintTaskOptionsCoreProperties::put_NumberOfCopies", Expectation::Ignored},
+    {"IPrintTaskOptionsCoreProperties::put_MediaSize", Expectation::Ignored},
+    {"IPrintTaskOptions2::get_PageRangeOptions", Expectation::Ignored},
+    {"IPrintOptionDetails::put_State", Expectation::Ignored},
+    // The custom options: one trace line, nothing recorded, fixed scaling.
+    {"IPrintTaskOptionDetailsStatic::GetFromPrintTaskOptions", Expectation::Traced, 0, "init-failed",
+     "get-task-options"},
+    {"IPrintTaskOptionDetails::CreateItemListOption", Expectation::Traced, 0, "bind-failed", "create-mode"},
+    {"IPrintCustomItemListOptionDetails::AddItem", Expectation::Traced, 0, "bind-failed", "add-mode-items"},
+    {"IPrintOptionDetails::TrySetValue", Expectation::Traced, 0, "bind-failed", "set-mode-default"},
+    {"IPrintTaskOptionDetails::CreateTextOption", Expectation::Traced, 0, "bind-failed", "create-percent"},
+    {"IPrintCustomTextOptionDetails::put_MaxCharacters", Expectation::Traced, 0, "bind-failed", "configure-percent"},
+    {"IVector<HSTRING>::Clear", Expectation::Traced, 0, "bind-failed", "display-mode"},
+    {"IVector<HSTRING>::InsertAt", Expectation::Traced, 0, "bind-failed", "display-mode"},
+    {"IPrintTaskOptionDetails::add_OptionChanged", Expectation::Traced, 0, "bind-failed", "subscribe-option-changed"},
+    {"IPrintTaskOptionDetails::add_BeginValidation", Expectation::Traced, 0, "bind-failed", "subscribe-validation"},
+    // The document source.
+    {"IPrintDocumentPackageTarget::GetPackageTarget", Expectation::Recorded, 70},
+    {"IPrintPreviewDxgiPackageTarget::SetJobPageCount", Expectation::Recorded, 80},
+    {"ID3D11Device::CreateTexture2D", Expectation::Recorded, 90},
+    {"ID2D1DeviceContext::CreateBitmapFromDxgiSurface", Expectation::Recorded, 90},
+    {"PeekNamedPipe", Expectation::Recorded, 91},
+    {"IWICImagingFactory::CreateDecoderFromFilename", Expectation::Recorded, 92},
+    {"IWICBitmapDecoder::GetFrame", Expectation::Recorded, 93},
+    {"IWICImagingFactory::CreateFormatConverter", Expectation::Recorded, 94},
+    {"IWICFormatConverter::Initialize", Expectation::Recorded, 94},
+    {"IWICImagingFactory::CreateBitmapFromSource", Expectation::Recorded, 95},
+    {"ID2D1DeviceContext::CreateBitmapFromWicBitmap", Expectation::Recorded, 95},
+    {"ID2D1DeviceContext::EndDraw", Expectation::Recorded, 96},
+    {"IPrintPreviewDxgiPackageTarget::DrawPage", Expectation::Recorded, 96},
+    {"ID2D1Device::CreatePrintControl", Expectation::Recorded, 100},
+    {"ID2D1DeviceContext::CreateCommandList", Expectation::Recorded, 100},
+    {"ID2D1CommandList::Close", Expectation::Recorded, 96},
+    {"ID2D1PrintControl::AddPage", Expectation::Recorded, 96},
+    {"ID2D1PrintControl::Close", Expectation::Recorded, 96},
+    // The trace log is best-effort: without its folder or file there is no trace, and
+    // nothing else changes.
+    {"GetEnvironmentVariableW", Expectation::NoTrace},
+    {"CreateDirectoryW", Expectation::NoTrace},
+    {"CreateFileW", Expectation::NoTrace},
+};
+
+// Operations whose failure the library ignores by design, so that a print-task handler
+// may stay registered (the print manager keeps it until the window goes).
+bool MayLeaveTheHandler(const std::string& op) { return op == "IPrintManager::remove_PrintTaskRequested"; }
+// The print system waits for a source-requested deferral whose Complete failed: the
+// library has done its part (the failure is recorded, see the table), the dialog stays
+// busy until it is reset.
+bool LeavesTheDialogWaiting(const std::string& op) { return op == "IPrintTaskSourceRequestedDeferral::Complete"; }
+
+void CheckExpectation(const Expectation& e, const Play& play) {
+  const std::string what = std::string(e.operation) + ": " + Describe(play);
+  switch (e.kind) {
+    case Expectation::StartFails:
+      EXPECT_EQ(play.start, kInjected) << what;
+      EXPECT_FALSE(play.sessionReturned) << what;
+      break;
+    case Expectation::Recorded:
+      EXPECT_EQ(play.start, S_OK) << what;
+      EXPECT_EQ(play.last.firstFailure, kInjected) << what;
+      EXPECT_EQ(play.phase, e.phase) << what;
+      break;
+    case Expectation::Traced:
+      EXPECT_EQ(play.start, S_OK) << what;
+      EXPECT_EQ(play.last.firstFailure, 0) << what;
+      EXPECT_EQ(play.last.status, 1) << what;
+      EXPECT_TRUE(HasTrace(play, e.event, e.mode, kInjected)) << what;
+      break;
+    case Expectation::Ignored:
+      EXPECT_EQ(play.start, S_OK) << what;
+      EXPECT_EQ(play.last.firstFailure, 0) << what;
+      EXPECT_EQ(play.last.status, 1) << what;
+      break;
+    case Expectation::NoTrace:
+      EXPECT_EQ(play.start, S_OK) << what;
+      EXPECT_EQ(play.last.firstFailure, 0) << what;
+      EXPECT_EQ(play.last.status, 1) << what;
+      EXPECT_FALSE(play.traceExists) << what;
+      break;
+  }
+}
+
+TEST_F(FaultSweep, EveryOperationOfTheTypicalPrintFailsSafely) {
+  const Play clean = PlayTypicalPrint();
+  ASSERT_TRUE(clean.problems.empty()) << Describe(clean);
+  ASSERT_EQ(clean.start, S_OK);
+  ASSERT_EQ(clean.last.status, 1) << Describe(clean);
+  ASSERT_EQ(clean.last.firstFailure, 0) << Describe(clean);
+  ASSERT_EQ(clean.last.documentPages, 3) << Describe(clean);
+
+  std::map<std::string, const Expectation*> expected;
+  for (const Expectation& e : kExpectations) {
+    expected[e.operation] = &e;
+    // The table must stay in step with what the typical print reaches.
+    EXPECT_TRUE(clean.counts.count(e.operation)) << e.operation << " is not reached by the typical print";
+  }
+
+  int plays = 0, fired = 0;
+  std::ostringstream covered;
+  for (const std::string& op : clean.seen) {
+    const int calls = clean.counts.at(op);
+    std::set<int> nths{1};
+    if (calls >= 3) nths.insert(calls / 2 + 1);
+    if (calls >= 2) nths.insert(calls);
+    covered << "  " << op << " (" << calls << " calls; failed at call";
+    for (int nth : nths) {
+      const Play play = PlayTypicalPrint({{op, kInjected, nth, 1}}, LeavesTheDialogWaiting(op));
+      ++plays;
+      const bool hit = play.counts.count(op) && play.counts.at(op) >= nth;
+      fired += hit;
+      covered << " " << nth << (hit ? "" : "?");
+      std::vector<std::string> problems = play.problems;
+      if (MayLeaveTheHandler(op))
+        problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                      [](const std::string& p) { return p.rfind("print-task handler", 0) == 0; }),
+                       problems.end());
+      EXPECT_TRUE(problems.empty()) << op << " failing at call " << nth << ": " << Describe(play);
+      if (nth == 1 && expected.count(op)) CheckExpectation(*expected.at(op), play);
+    }
+    covered << ")\n";
+  }
+  // A hardware device and the WARP device both failing fail the start.
+  {
+    const Play play = PlayTypicalPrint({{"D3D11CreateDevice", kInjected, 1, 2}});
+    ++plays;
+    EXPECT_EQ(play.start, kInjected) << Describe(play);
+    EXPECT_TRUE(play.problems.empty()) << Describe(play);
+  }
+  std::printf(
+      "Fault sweep: %zu operations covered, %d plays, %d faults fired "
+      "(\"?\": the play ended before that call)\n%s",
+      clean.seen.size(), plays, fired, covered.str().c_str());
+}
+
+}  // namespace
