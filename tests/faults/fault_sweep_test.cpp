@@ -167,7 +167,10 @@ class FaultSweep : public ::testing::Test {
       return p;
     };
 
-    play.start = QP_StartPrintV3(window_, u"Sweep", prefixes.data(), widths, heights, 3, nullptr, 0, 1, -1, 1, 210, 297,
+    // The host preselects its three pages, so the dialog starts with a custom range that
+    // the print then reads back.
+    const uint32_t selected[] = {1, 2, 3};
+    play.start = QP_StartPrintV3(window_, u"Sweep", prefixes.data(), widths, heights, 3, selected, 3, 1, -1, 1, 210, 297,
                                  labels.data(), renderer->ReadPipe(), renderer->WritePipe(), &session);
     play.sessionReturned = session != nullptr;
     if (play.start != S_OK) {
@@ -277,6 +280,8 @@ const Expectation kExpectations[] = {
     {"IPrintTask::get_Options", Expectation::Recorded, 60},
     {"IPrintTaskOptionsCoreProperties::put_Orientation", Expectation::Recorded, 60},
     {"IVector<PrintPageRange>::Clear", Expectation::Recorded, 60},
+    {"IPrintPageRangeFactory::Create", Expectation::Recorded, 60},
+    {"IVector<PrintPageRange>::Append", Expectation::Recorded, 60},
     {"IPrintTaskOptionsCoreUIConfiguration::get_DisplayedOptions", Expectation::Recorded, 61},
     {"IStandardPrintTaskOptionsStatic::get_MediaSize", Expectation::Recorded, 61},
     {"IPrintTaskSourceRequestedArgs::SetSource", Expectation::Recorded, 63},
@@ -314,6 +319,9 @@ const Expectation kExpectations[] = {
     {"ID2D1DeviceContext::EndDraw", Expectation::Recorded, 96},
     {"IPrintPreviewDxgiPackageTarget::DrawPage", Expectation::Recorded, 96},
     {"ID2D1Device::CreatePrintControl", Expectation::Recorded, 100},
+    {"IVector<PrintPageRange>::GetAt", Expectation::Recorded, 100},
+    {"IPrintPageRange::get_FirstPageNumber", Expectation::Recorded, 100},
+    {"IPrintPageRange::get_LastPageNumber", Expectation::Recorded, 100},
     {"ID2D1DeviceContext::CreateCommandList", Expectation::Recorded, 100},
     {"ID2D1CommandList::Close", Expectation::Recorded, 96},
     {"ID2D1PrintControl::AddPage", Expectation::Recorded, 96},
