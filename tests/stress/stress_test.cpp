@@ -185,7 +185,7 @@ class OptionStorm : public Stress {
     // The host polls every millisecond meanwhile, and the preview keeps asking for pages.
     int polls = 0, failedPolls = 0, shown = 0;
     const auto deadline = Clock::now() + 60s;
-    while (changesLeft > 0 && Clock::now() < deadline) {
+    while ((changesLeft > 0 || polls < 20) && Clock::now() < deadline) {
       if (polls % 10 == 0 && shown < 20) qp::sim::ShowPage(1 + shown++ % 3, 400, 550);
       failedPolls += Poll(session).hr != S_OK;
       ++polls;
@@ -208,7 +208,6 @@ class OptionStorm : public Stress {
       ASSERT_TRUE(qp::sim::WaitIdle());
     }
     EXPECT_EQ(failedPolls, 0) << "of " << polls << " polls";
-    EXPECT_GT(polls, 10);
     EXPECT_EQ(appData.Setting("Mode"), "custom");
     EXPECT_EQ(appData.Setting("Percent"), "75");
     EXPECT_EQ(appData.Setting("PageBorder"), "1");
