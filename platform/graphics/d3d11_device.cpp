@@ -9,6 +9,7 @@
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/graphics/texture2d.h"
+#include "platform/graphics/texture_memory.h"
 
 namespace qp::graphics {
 namespace {
@@ -57,7 +58,7 @@ class Device final : public RuntimeClass<ID3D11Device, IDXGIDevice> {
     if (!texture2D) return S_FALSE;  // Windows' way of validating a description only
     *texture2D = nullptr;
 
-    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(desc->Width), int(desc->Height));
+    cairo_surface_t* pixels = NewTexturePixels(int(desc->Width), int(desc->Height));
     if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(pixels);
       return E_OUTOFMEMORY;

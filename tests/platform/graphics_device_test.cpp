@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/com/comptr.h"
 #include "platform/com/fault.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/graphics/surface_access.h"
+#include "platform/graphics/texture2d.h"
+#include "platform/graphics/texture_memory.h"
 
 namespace {
 
@@ -79,6 +84,122 @@ TEST_F(GraphicsDevice, TextureIsClearBgraWhoseSurfaceReadsBack) {
   ASSERT_EQ(blank.As(&blankSurface), S_OK);
   ASSERT_TRUE(qp::graphics::ReadSurfacePixels(blankSurface.Get(), w, h, pixels));
   EXPECT_EQ(pixels, std::vector<uint8_t>(3 * 2 * 4, 0));
+}
+
+unsigned char* PixelsOf(ID3D11Texture2D* texture) {
+  ComPtr<IDXGISurface> surface;
+  if (texture->QueryInterface(IID_PPV_ARGS(&surface)) != S_OK) return nullptr;
+  return cairo_image_surface_get_data(qp::graphics::Texture2D::FromSurface(surface.Get())->Pixels());
+}
+
+std::vector<uint8_t> ReadBack(ID3D11Texture2D* texture) {
+  ComPtr<IDXGISurface> surface;
+  std::vector<uint8_t> pixels;
+  uint32_t w = 0, h = 0;
+  if (texture->QueryInterface(IID_PPV_ARGS(&surface)) == S_OK)
+    qp::graphics::ReadSurfacePixels(surface.Get(), w, h, pixels);
+  return pixels;
+}
+
+// The memory of a released texture serves the next texture of its size, cleared as a
+// new one is; memory that anything still draws from or reads is never handed out.
+TEST_F(GraphicsDevice, AReleasedTexturesMemoryIsReusedClearOnlyOnceNothingHoldsIt) {
+  ComPtr<ID3D11Device> device;
+  ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE, device), S_OK);
+  D3D11_TEXTURE2D_DESC desc = RenderTargetDesc(37, 23);  // a size no other test uses
+  std::vector<uint8_t> initial(37 * 23 * 4, 0xAB);
+  D3D11_SUBRESOURCE_DATA data{initial.data(), 37 * 4, 0};
+
+  ComPtr<ID3D11Texture2D> first;
+  ASSERT_EQ(device->CreateTexture2D(&desc, &data, &first), S_OK);
+  unsigned char* memory = PixelsOf(first.Get());
+  ASSERT_TRUE(memory);
+  first.Reset();
+  ComPtr<ID3D11Texture2D> second;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &second), S_OK);
+  EXPECT_EQ(PixelsOf(second.Get()), memory);
+  EXPECT_EQ(ReadBack(second.Get()), std::vector<uint8_t>(initial.size(), 0));
+
+  // A holder of the pixels (as a Direct2D bitmap of the surface is) keeps them its own
+  // after the texture is released.
+  ASSERT_EQ(device->CreateTexture2D(&desc, &data, &second), S_OK);
+  memory = PixelsOf(second.Get());
+  ComPtr<IDXGISurface> surface;
+  ASSERT_EQ(second.As(&surface), S_OK);
+  cairo_surface_t* held = cairo_surface_reference(qp::graphics::Texture2D::FromSurface(surface.Get())->Pixels());
+  surface.Reset();
+  second.Reset();
+  ComPtr<ID3D11Texture2D> third;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &third), S_OK);
+  EXPECT_NE(PixelsOf(third.Get()), memory);
+  EXPECT_EQ(ReadBack(third.Get()), std::vector<uint8_t>(initial.size(), 0));
+  EXPECT_EQ(cairo_image_surface_get_data(held)[0], 0xAB);
+  cairo_surface_destroy(held);
+  ComPtr<ID3D11Texture2D> fourth;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &fourth), S_OK);
+  EXPECT_EQ(PixelsOf(fourth.Get()), memory);
+  EXPECT_EQ(ReadBack(fourth.Get()), std::vector<uint8_t>(initial.size(), 0));
+}
+
+TEST_F(GraphicsDevice, ThePoolOfReleasedTextureMemoryIsBounded) {
+  ComPtr<ID3D11Device> device;
+  ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE, device), S_OK);
+  D3D11_TEXTURE2D_DESC desc = RenderTargetDesc(64, 48);
+  std::vector<ComPtr<ID3D11Texture2D>> textures(qp::graphics::kTexturePoolBlocks + 3);
+  for (auto& texture : textures) ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+  textures.clear();
+  EXPECT_EQ(qp::graphics::PooledTextureBlocks(), qp::graphics::kTexturePoolBlocks);
+}
+
+// Threads making and releasing textures of two sizes, each keeping a few alive, get
+// memory of their own: what one writes, no other texture sees, and every new texture
+// starts clear.
+TEST_F(GraphicsDevice, TexturesMadeAndReleasedOnManyThreadsNeverShareMemory) {
+  ComPtr<ID3D11Device> device;
+  ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE, device), S_OK);
+  std::atomic<int> faults{0};
+  std::atomic<int> ready{0};
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      struct Live {
+        ComPtr<ID3D11Texture2D> texture;
+        unsigned char* memory;
+        size_t bytes;
+        uint8_t stamp;
+      };
+      std::vector<Live> live;
+      auto intact = [](const Live& l) {
+        return std::all_of(l.memory, l.memory + l.bytes, [&](uint8_t b) { return b == l.stamp; });
+      };
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < 200; ++i) {
+        D3D11_TEXTURE2D_DESC desc = RenderTargetDesc(i % 2 ? 40 : 24, 30);
+        Live made{};
+        if (device->CreateTexture2D(&desc, nullptr, &made.texture) != S_OK) {
+          ++faults;
+          continue;
+        }
+        std::vector<uint8_t> pixels = ReadBack(made.texture.Get());
+        if (pixels.empty() || std::any_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; })) ++faults;
+        made.memory = PixelsOf(made.texture.Get());
+        made.bytes = pixels.size();
+        made.stamp = uint8_t(1 + t * 50 + i % 50);
+        std::fill(made.memory, made.memory + made.bytes, made.stamp);
+        live.push_back(std::move(made));
+        if (live.size() > 3) {
+          if (!intact(live.front())) ++faults;
+          live.erase(live.begin());
+        }
+      }
+      for (const Live& l : live)
+        if (!intact(l)) ++faults;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(faults.load(), 0);
 }
 
 TEST_F(GraphicsDevice, TextureDescriptionsOutsideWhatDrawingNeedsAreRefused) {

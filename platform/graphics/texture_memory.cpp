@@ -1,0 +1,110 @@
+#include "platform/graphics/texture_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace qp::graphics {
+namespace {
+
+struct Block {
+  void* data = nullptr;
+  size_t bytes = 0;
+};
+
+class Pool {
+ public:
+  // A block of the size, cleared to 0; null when memory runs out.
+  void* Take(size_t bytes) {
+    {
+      std::lock_guard guard(lock_);
+      for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->bytes != bytes) continue;
+        void* data = it->data;
+        held_ -= bytes;
+        blocks_.erase(it);
+        std::memset(data, 0, bytes);
+        return data;
+      }
+    }
+    // calloc leaves freshly mapped memory as the kernel's zero pages.
+    return std::calloc(1, bytes);
+  }
+
+  // Keeps the block for a later texture of its size, making room by freeing the
+  // longest-kept blocks; a block larger than the whole pool is freed at once.
+  void Give(void* data, size_t bytes) {
+    std::deque<Block> dropped;
+    {
+      std::lock_guard guard(lock_);
+      if (bytes <= kTexturePoolBytes) {
+        while (!blocks_.empty() && (blocks_.size() >= kTexturePoolBlocks || held_ + bytes > kTexturePoolBytes)) {
+          held_ -= blocks_.front().bytes;
+          dropped.push_back(blocks_.front());
+          blocks_.pop_front();
+        }
+        blocks_.push_back({data, bytes});
+        held_ += bytes;
+        data = nullptr;
+      }
+    }
+    std::free(data);
+    for (const Block& block : dropped) std::free(block.data);
+  }
+
+  size_t Count() {
+    std::lock_guard guard(lock_);
+    return blocks_.size();
+  }
+
+ private:
+  std::mutex lock_;
+  std::deque<Block> blocks_;  // oldest first
+  size_t held_ = 0;
+};
+
+// Never destroyed: a texture may be released while the process exits.
+Pool& ThePool() {
+  static Pool* pool = new Pool;
+  return *pool;
+}
+
+const cairo_user_data_key_t kBlockKey{};
+
+struct Held {
+  void* data;
+  size_t bytes;
+};
+
+}  // namespace
+
+cairo_surface_t* NewTexturePixels(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (width <= 0 || height <= 0 || stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
+  const size_t bytes = size_t(stride) * size_t(height);
+  void* data = ThePool().Take(bytes);
+  auto* held = data ? new (std::nothrow) Held{data, bytes} : nullptr;
+  if (!held) {
+    std::free(data);
+    return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);  // an error surface
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
+  auto release = [](void* p) {
+    auto* block = static_cast<Held*>(p);
+    ThePool().Give(block->data, block->bytes);
+    delete block;
+  };
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kBlockKey, held, release) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    release(held);
+    return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
+  }
+  return surface;
+}
+
+size_t PooledTextureBlocks() { return ThePool().Count(); }
+
+}  // namespace qp::graphics

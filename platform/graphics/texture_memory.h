@@ -1,0 +1,27 @@
+// Stand-in internal: the pixel memory of textures. A page-sized texture is tens of
+// megabytes, more than malloc keeps for reuse, so every new one would be mapped fresh
+// and fault on every page while it is first cleared. As a driver does with video
+// memory, the memory of a released texture is kept in a small pool and handed, cleared,
+// to the next texture of the same size.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+
+namespace qp::graphics {
+
+// A new ARGB32 image surface of the size with every pixel 0 (transparent black), whose
+// memory goes back to the pool when the surface is finally destroyed (the last
+// reference to it, a texture's or a bitmap's, is gone). An error surface when memory
+// runs out.
+cairo_surface_t* NewTexturePixels(int width, int height);
+
+// The pool's bounds: at most this many released blocks, of at most this many bytes in all.
+constexpr size_t kTexturePoolBlocks = 4;
+constexpr size_t kTexturePoolBytes = size_t(256) << 20;
+
+// The released blocks the pool holds now (for tests).
+size_t PooledTextureBlocks();
+
+}  // namespace qp::graphics
