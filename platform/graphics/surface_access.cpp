@@ -17,7 +17,9 @@ bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height,
   const unsigned char* data = cairo_image_surface_get_data(pixels);
   width = uint32_t(w);
   height = uint32_t(h);
-  bgra.resize(size_t(w) * size_t(h) * 4);
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  if (bgra.capacity() / 2 > bytes) std::vector<uint8_t>().swap(bgra);  // a much smaller page keeps no large buffer
+  bgra.resize(bytes);
   // ARGB32 is stored native-endian, which on little-endian machines is B, G, R, A.
   for (int y = 0; y < h; ++y) std::memcpy(bgra.data() + size_t(y) * size_t(w) * 4, data + size_t(y) * size_t(stride), size_t(w) * 4);
   return true;

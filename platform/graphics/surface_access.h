@@ -8,7 +8,8 @@
 struct IDXGISurface;
 
 namespace qp::graphics {
-// Copies the surface's premultiplied BGRA pixels (width * 4 bytes a row, no padding).
-// False when the surface is not one of ours.
+// Copies the surface's premultiplied BGRA pixels (width * 4 bytes a row, no padding)
+// into bgra, reusing its memory when that has room. False, with bgra left alone, when
+// the surface is not one of ours.
 bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra);
 }  // namespace qp::graphics

@@ -33,12 +33,19 @@ HRESULT PreviewDxgiTarget::SetJobPageCount(PageCountType countType, UINT32 count
 HRESULT PreviewDxgiTarget::DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) {
   QP_FAULT_POINT("IPrintPreviewDxgiPackageTarget::DrawPage", nullptr);
   if (!pageImage) return E_INVALIDARG;
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> bgra;
   // The preview keeps a copy: the document may reuse or free the surface at once.
-  if (!qp::graphics::ReadSurfacePixels(pageImage, width, height, bgra)) return E_INVALIDARG;
-  if (auto dialog = dialog_.lock()) dialog->PageDrawn(jobPageNumber, width, height, std::move(bgra), dpiX, dpiY);
-  return S_OK;
+  auto read = [pageImage](uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra) {
+    return qp::graphics::ReadSurfacePixels(pageImage, width, height, bgra);
+  };
+  bool ok;
+  if (auto dialog = dialog_.lock()) {
+    ok = dialog->PageDrawn(jobPageNumber, dpiX, dpiY, read);
+  } else {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgra;
+    ok = read(width, height, bgra);
+  }
+  return ok ? S_OK : E_INVALIDARG;
 }
 
 HRESULT PreviewDxgiTarget::InvalidatePreview() {

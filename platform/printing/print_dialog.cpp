@@ -209,17 +209,22 @@ void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
   jobPageCount_ = count;
 }
 
-void Dialog::PageDrawn(UINT32 jobPage, uint32_t width, uint32_t height, std::vector<uint8_t> bgra, FLOAT dpiX,
-                       FLOAT dpiY) {
+bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelReader& read) {
   std::lock_guard guard(recordsLock_);
-  PreviewPage& page = previewPages_[jobPage];
+  auto found = previewPages_.find(jobPage);
+  PreviewPage first;
+  PreviewPage& page = found != previewPages_.end() ? found->second : first;
+  uint32_t width = 0, height = 0;
+  // Copied under the records lock: a reader never sees a page half replaced.
+  if (!read(width, height, page.bgra)) return false;
   page.jobPage = jobPage;
   page.pixelWidth = width;
   page.pixelHeight = height;
   page.dpiX = dpiX;
   page.dpiY = dpiY;
   page.drawCount += 1;
-  page.bgra = std::move(bgra);
+  if (found == previewPages_.end()) previewPages_.emplace(jobPage, std::move(first));
+  return true;
 }
 
 // ---- options (user lane)

@@ -6,6 +6,7 @@
 // the control surface. Everything it delivered is kept for reading back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,11 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void UiOperationCancelled();
   void InvalidatePreview();
   void JobPageCountSet(PageCountType type, UINT32 count);
-  void PageDrawn(UINT32 jobPage, uint32_t width, uint32_t height, std::vector<uint8_t> bgra, FLOAT dpiX, FLOAT dpiY);
+  // A page the document delivered: read gives its size and copies its pixels into the
+  // buffer of the drawing it replaces (the same size needs no new memory), leaving the
+  // buffer alone when it fails; then PageDrawn is false and the record as it was.
+  using PixelReader = std::function<bool(uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra)>;
+  bool PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelReader& read);
 
   // Reading back.
   HWND Window() const { return window_; }

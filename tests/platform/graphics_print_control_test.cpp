@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/com/fault.h"
@@ -381,6 +382,27 @@ class ImageDocument final
   const std::vector<std::u16string> images_;
   ComPtr<IPrintPreviewDxgiPackageTarget> preview_;  // set before the dialog's first Paginate
   PrintPageDescription description_{};
+
+ public:
+  IPrintPreviewDxgiPackageTarget* Preview() const { return preview_.Get(); }
+};
+
+// A surface that is no texture of the graphics part: its pixels cannot be read.
+class ForeignSurface final : public qp::RuntimeClass<IDXGISurface> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
+    if (parent) *parent = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override {
+    if (device) *device = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_SURFACE_DESC* desc) override {
+    if (!desc) return E_POINTER;
+    *desc = DXGI_SURFACE_DESC{10, 10, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}};
+    return S_OK;
+  }
 };
 
 class PrintSystem : public printing_test::PrintingTest {
@@ -499,6 +521,61 @@ TEST_F(PrintSystem, PreviewPixelsAndThePrintedFileReachTheDialog) {
   EXPECT_TRUE(Near(second.At(400, 300), kBlue));
   EXPECT_TRUE(Near(second.At(400, 800), kRed));
   EXPECT_TRUE(Near(second.At(400, 1110), kWhite));
+}
+
+// Every drawing of a page replaces the pixels the preview keeps, whether at the same
+// size, a smaller or a larger one; a surface whose pixels cannot be read is refused and
+// leaves the page as it was.
+TEST_F(PrintSystem, EachDrawingOfAPageReplacesItsPreviewPixels) {
+  WriteBytes(folder.Path() / "one.png", EncodePng(Quarters(300, 425)));
+  WriteBytes(folder.Path() / "two.png", EncodePng(Halves(300, 425, kBlue, kRed)));
+  auto document = qp::Make<ImageDocument>(devices, std::vector{folder.Windows("one.png"), folder.Windows("two.png")});
+  Show(document.Get());
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const std::optional<PrintPageDescription> page = qp::sim::PageDescription();
+  ASSERT_TRUE(page);
+  struct Step {
+    UINT32 page;
+    float scale;  // of the page's size in DIPs
+    uint32_t width, height;
+    uint32_t top, bottom;  // the colours at a quarter and three quarters down, a third across
+  };
+  const Step steps[] = {
+      {2, 0.5f, 397, 562, 0xFF0000FFu, 0xFFFF0000u},  // blue over red
+      {2, 0.5f, 397, 562, 0xFF0000FFu, 0xFFFF0000u},  // again at the same size
+      {1, 0.5f, 397, 562, 0xFFFF0000u, 0xFF0000FFu},  // red over blue on the left
+      {2, 0.25f, 199, 281, 0xFF0000FFu, 0xFFFF0000u},
+      {2, 1.0f, 794, 1123, 0xFF0000FFu, 0xFFFF0000u},
+      {2, 0.5f, 397, 562, 0xFF0000FFu, 0xFFFF0000u},
+  };
+  std::map<UINT32, int> draws{{1, 1}};  // the dialog drew page 1 when it opened
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "page " << step.page << " at " << step.scale);
+    qp::sim::ShowPage(step.page, page->PageSize.Width * step.scale, page->PageSize.Height * step.scale);
+    ASSERT_TRUE(qp::sim::WaitIdle());
+    const std::optional<qp::sim::PreviewPage> drawn = qp::sim::PreviewPageOf(step.page);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->drawCount, ++draws[step.page]);
+    ASSERT_EQ(drawn->pixelWidth, step.width);
+    ASSERT_EQ(drawn->pixelHeight, step.height);
+    ASSERT_EQ(drawn->bgra.size(), size_t(step.width) * step.height * 4);
+    PreviewPixels px{drawn->pixelWidth, drawn->pixelHeight, drawn->bgra};
+    EXPECT_EQ(px.At(step.width / 3, step.height / 4), step.top);
+    EXPECT_EQ(px.At(step.width / 3, step.height * 3 / 4), step.bottom);
+    EXPECT_EQ(px.At(1, step.height / 2), 0xFFFFFFFFu);  // the margin
+  }
+
+  const std::optional<qp::sim::PreviewPage> before = qp::sim::PreviewPageOf(2);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(document->Preview()->DrawPage(2, qp::Make<ForeignSurface>().Get(), 96, 96), E_INVALIDARG);
+  EXPECT_EQ(document->Preview()->DrawPage(3, qp::Make<ForeignSurface>().Get(), 96, 96), E_INVALIDARG);
+  const std::optional<qp::sim::PreviewPage> after = qp::sim::PreviewPageOf(2);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->drawCount, before->drawCount);
+  EXPECT_EQ(after->pixelWidth, before->pixelWidth);
+  EXPECT_EQ(after->dpiX, before->dpiX);
+  EXPECT_TRUE(after->bgra == before->bgra);
+  EXPECT_EQ(qp::sim::PreviewPages().size(), 2u);  // a refused first drawing leaves no page behind
 }
 
 // A job that fails on its second page is cancelled: the dialog publishes nothing and
