@@ -19,7 +19,7 @@ cairo_surface_t* NewTexturePixels(int width, int height);
 
 // The pool's bounds: at most this many released blocks, of at most this many bytes in all.
 constexpr size_t kTexturePoolBlocks = 4;
-constexpr size_t kTexturePoolBytes = size_t(256) << 20;
+constexpr size_t kTexturePoolBytes = size_t(128) << 20;  // two pages at the 4096-pixel cap
 
 // The released blocks the pool holds now (for tests).
 size_t PooledTextureBlocks();
