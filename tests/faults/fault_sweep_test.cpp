@@ -257,6 +257,7 @@ struct Expectation {
   int32_t phase = 0;
   const char* event = nullptr;
   const char* mode = nullptr;
+  HRESULT recorded = kInjected;  // Recorded: the code the library turns the fault into
 };
 
 const Expectation kExpectations[] = {
@@ -270,6 +271,7 @@ const Expectation kExpectations[] = {
     {"IPrintManagerInterop::GetForWindow", Expectation::StartFails},
     {"IPrintManager::add_PrintTaskRequested", Expectation::StartFails},
     {"IPrintManagerInterop::ShowPrintUIForWindowAsync", Expectation::StartFails},
+    {"RoGetActivationFactory", Expectation::StartFails},
     // A hardware device that cannot be made gives way to WARP.
     {"D3D11CreateDevice", Expectation::Ignored},
     // The print-task handlers.
@@ -284,6 +286,12 @@ const Expectation kExpectations[] = {
     {"IVector<PrintPageRange>::Append", Expectation::Recorded, 60},
     {"IPrintTaskOptionsCoreUIConfiguration::get_DisplayedOptions", Expectation::Recorded, 61},
     {"IStandardPrintTaskOptionsStatic::get_MediaSize", Expectation::Recorded, 61},
+    {"IStandardPrintTaskOptionsStatic::get_Duplex", Expectation::Recorded, 61},
+    {"IStandardPrintTaskOptionsStatic::get_Copies", Expectation::Recorded, 61},
+    {"IStandardPrintTaskOptionsStatic::get_Orientation", Expectation::Recorded, 61},
+    {"IStandardPrintTaskOptionsStatic3::get_CustomPageRanges", Expectation::Recorded, 61},
+    {"IVector<HSTRING>::IndexOf", Expectation::Recorded, 61},
+    {"IVector<HSTRING>::Append", Expectation::Recorded, 61},
     {"IPrintTaskSourceRequestedArgs::SetSource", Expectation::Recorded, 63},
     {"IPrintTaskSourceRequestedDeferral::Complete", Expectation::Recorded, 63},
     {"IPrintTaskCompletedEventArgs::get_Completion", Expectation::Recorded, 96},
@@ -292,16 +300,37 @@ const Expectation kExpectations[] = {
     {"IPrintTaskOptionsCoreProperties::put_MediaSize", Expectation::Ignored},
     {"IPrintTaskOptions2::get_PageRangeOptions", Expectation::Ignored},
     {"IPrintOptionDetails::put_State", Expectation::Ignored},
+    {"IPrintPageRangeOptions::put_AllowAllPages", Expectation::Ignored},
+    {"IPrintPageRangeOptions::put_AllowCurrentPage", Expectation::Ignored},
+    {"IPrintPageRangeOptions::put_AllowCustomSetOfPages", Expectation::Ignored},
+    // Without the task's range list the dialog starts without custom ranges.
+    {"IPrintTaskOptions2::get_CustomPageRanges", Expectation::Ignored},
+    // Best-effort or informational calls.
+    {"CoCreateFreeThreadedMarshaler", Expectation::Ignored},
+    {"GetPrivateProfileStringW", Expectation::Ignored},
+    {"GetPrivateProfileIntW", Expectation::Ignored},
+    {"WritePrivateProfileStringW", Expectation::Ignored},
+    {"IPrintOptionDetails::put_ErrorText", Expectation::Ignored},
+    {"IAsyncInfo::get_Status", Expectation::Ignored},
+    {"IPrintTaskOptionChangedEventArgs::get_OptionId", Expectation::Ignored},
+    {"IPrintManager::remove_PrintTaskRequested", Expectation::Ignored},
+    {"IPrintTaskOptionDetails::remove_OptionChanged", Expectation::Ignored},
+    {"IPrintTaskOptionDetails::remove_BeginValidation", Expectation::Ignored},
+    {"IPrintTask::remove_Completed", Expectation::Ignored},
+    // An image that seems missing is asked for again; the renderer writes it.
+    {"GetFileAttributesW", Expectation::Ignored},
     // The custom options: one trace line, nothing recorded, fixed scaling.
     {"IPrintTaskOptionDetailsStatic::GetFromPrintTaskOptions", Expectation::Traced, 0, "init-failed",
      "get-task-options"},
     {"IPrintTaskOptionDetails::CreateItemListOption", Expectation::Traced, 0, "bind-failed", "create-mode"},
     {"IPrintCustomItemListOptionDetails::AddItem", Expectation::Traced, 0, "bind-failed", "add-mode-items"},
     {"IPrintOptionDetails::TrySetValue", Expectation::Traced, 0, "bind-failed", "set-mode-default"},
+    {"IPropertyValueStatics::CreateString", Expectation::Traced, 0, "bind-failed", "set-mode-default"},
     {"IPrintTaskOptionDetails::CreateTextOption", Expectation::Traced, 0, "bind-failed", "create-percent"},
     {"IPrintCustomTextOptionDetails::put_MaxCharacters", Expectation::Traced, 0, "bind-failed", "configure-percent"},
     {"IVector<HSTRING>::Clear", Expectation::Traced, 0, "bind-failed", "display-mode"},
     {"IVector<HSTRING>::InsertAt", Expectation::Traced, 0, "bind-failed", "display-mode"},
+    {"IVector<HSTRING>::RemoveAt", Expectation::Traced, 0, "bind-failed", "display-mode"},
     {"IPrintTaskOptionDetails::add_OptionChanged", Expectation::Traced, 0, "bind-failed", "subscribe-option-changed"},
     {"IPrintTaskOptionDetails::add_BeginValidation", Expectation::Traced, 0, "bind-failed", "subscribe-validation"},
     // The document source.
@@ -310,6 +339,8 @@ const Expectation kExpectations[] = {
     {"ID3D11Device::CreateTexture2D", Expectation::Recorded, 90},
     {"ID2D1DeviceContext::CreateBitmapFromDxgiSurface", Expectation::Recorded, 90},
     {"PeekNamedPipe", Expectation::Recorded, 91},
+    // A failed read of the reply is the broken pipe, whatever the call said.
+    {"ReadFile", Expectation::Recorded, 91, nullptr, nullptr, static_cast<HRESULT>(0x8007006D)},
     {"IWICImagingFactory::CreateDecoderFromFilename", Expectation::Recorded, 92},
     {"IWICBitmapDecoder::GetFrame", Expectation::Recorded, 93},
     {"IWICImagingFactory::CreateFormatConverter", Expectation::Recorded, 94},
@@ -318,6 +349,8 @@ const Expectation kExpectations[] = {
     {"ID2D1DeviceContext::CreateBitmapFromWicBitmap", Expectation::Recorded, 95},
     {"ID2D1DeviceContext::EndDraw", Expectation::Recorded, 96},
     {"IPrintPreviewDxgiPackageTarget::DrawPage", Expectation::Recorded, 96},
+    // The first border is stroked on a preview page.
+    {"ID2D1DeviceContext::CreateSolidColorBrush", Expectation::Recorded, 96},
     {"ID2D1Device::CreatePrintControl", Expectation::Recorded, 100},
     {"IVector<PrintPageRange>::GetAt", Expectation::Recorded, 100},
     {"IPrintPageRange::get_FirstPageNumber", Expectation::Recorded, 100},
@@ -350,7 +383,7 @@ void CheckExpectation(const Expectation& e, const Play& play) {
       break;
     case Expectation::Recorded:
       EXPECT_EQ(play.start, S_OK) << what;
-      EXPECT_EQ(play.last.firstFailure, kInjected) << what;
+      EXPECT_EQ(play.last.firstFailure, e.recorded) << what;
       EXPECT_EQ(play.phase, e.phase) << what;
       break;
     case Expectation::Traced:
