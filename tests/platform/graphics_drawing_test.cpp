@@ -13,7 +13,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
 
 // Red, green, blue and yellow quarters (top left, top right, bottom left, bottom right).
-PngSpec Quarters(uint32_t width, uint32_t height) {
+PngImage Quarters(uint32_t width, uint32_t height) {
   return RgbImage(width, height, [=](uint32_t x, uint32_t y) {
     const bool right = x >= width / 2, bottom = y >= height / 2;
     return (bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed)) & 0xFFFFFF;
@@ -32,8 +32,8 @@ class Drawing : public ::testing::Test {
   }
   void TearDown() override { qp::fault::Reset(); }
 
-  std::u16string Image(const std::string& name, const PngSpec& spec) {
-    WriteBytes(folder.Path() / name, EncodePng(spec));
+  std::u16string Image(const std::string& name, const PngImage& pngImage) {
+    WriteBytes(folder.Path() / name, EncodePng(pngImage));
     return folder.Windows(name);
   }
 
@@ -113,8 +113,8 @@ TEST_F(Drawing, TheBorderIsABlackStrokeJustInsideTheImageEdge) {
 TEST_F(Drawing, AHalfTransparentImageIsPremultipliedOverTheWhitePage) {
   // Straight (200, 100, 50) at alpha 128 over white: premultiplied (100, 50, 25) plus
   // white × 127 / 255 = 127, so (227, 177, 152).
-  PngSpec spec = Png(1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {200, 100, 50, 128});
-  const PageDrawing page{Image("half.png", spec), kImageable, {100, 100, 200, 200}};
+  PngImage pngImage = Png(1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {200, 100, 50, 128});
+  const PageDrawing page{Image("half.png", pngImage), kImageable, {100, 100, 200, 200}};
   PreviewPixels px;
   ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), S_OK);
   EXPECT_EQ(px.At(150, 150), 0xFFE3B198u);
@@ -125,7 +125,7 @@ TEST_F(Drawing, AHalfTransparentImageIsPremultipliedOverTheWhitePage) {
 TEST_F(Drawing, StrongReductionAveragesInsteadOfAliasing) {
   // One-pixel black and white stripes shrunk 12 times: every pixel is mid grey, where
   // plain bilinear sampling would pick stripes and show black, white or moiré.
-  PngSpec stripes = RgbImage(1200, 1320, [](uint32_t x, uint32_t) { return (x & 1) ? 0xFFFFFFu : 0u; });
+  PngImage stripes = RgbImage(1200, 1320, [](uint32_t x, uint32_t) { return (x & 1) ? 0xFFFFFFu : 0u; });
   const PageDrawing page{Image("stripes.png", stripes), {0, 0, 400, 550}, {0, 0, 100, 110}};
   PreviewPixels px;
   ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), S_OK);

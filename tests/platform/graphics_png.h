@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-struct PngSpec {
+struct PngImage {
   uint32_t width = 1;
   uint32_t height = 1;
   uint8_t colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
@@ -21,39 +21,39 @@ struct PngSpec {
   bool interlaced = false;
 };
 
-inline PngSpec Png(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth, std::vector<uint8_t> pixels) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colorType = colorType;
-  spec.bitDepth = bitDepth;
-  spec.pixels = std::move(pixels);
-  return spec;
+inline PngImage Png(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth, std::vector<uint8_t> pixels) {
+  PngImage pngImage;
+  pngImage.width = width;
+  pngImage.height = height;
+  pngImage.colorType = colorType;
+  pngImage.bitDepth = bitDepth;
+  pngImage.pixels = std::move(pixels);
+  return pngImage;
 }
 
-inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+inline std::vector<uint8_t> EncodePng(const PngImage& pngImage) {
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
   spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
   spng_ihdr ihdr{};
-  ihdr.width = spec.width;
-  ihdr.height = spec.height;
-  ihdr.bit_depth = spec.bitDepth;
-  ihdr.color_type = spec.colorType;
-  ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+  ihdr.width = pngImage.width;
+  ihdr.height = pngImage.height;
+  ihdr.bit_depth = pngImage.bitDepth;
+  ihdr.color_type = pngImage.colorType;
+  ihdr.interlace_method = pngImage.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
   EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
-  if (!spec.palette.empty()) {
+  if (!pngImage.palette.empty()) {
     spng_plte plte{};
-    plte.n_entries = uint32_t(spec.palette.size());
-    for (size_t i = 0; i < spec.palette.size(); ++i) plte.entries[i] = spec.palette[i];
+    plte.n_entries = uint32_t(pngImage.palette.size());
+    for (size_t i = 0; i < pngImage.palette.size(); ++i) plte.entries[i] = pngImage.palette[i];
     EXPECT_EQ(spng_set_plte(ctx, &plte), 0);
   }
-  if (!spec.paletteAlpha.empty()) {
+  if (!pngImage.paletteAlpha.empty()) {
     spng_trns trns{};
-    trns.n_type3_entries = uint32_t(spec.paletteAlpha.size());
-    for (size_t i = 0; i < spec.paletteAlpha.size(); ++i) trns.type3_alpha[i] = spec.paletteAlpha[i];
+    trns.n_type3_entries = uint32_t(pngImage.paletteAlpha.size());
+    for (size_t i = 0; i < pngImage.paletteAlpha.size(); ++i) trns.type3_alpha[i] = pngImage.paletteAlpha[i];
     EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
   }
-  int e = spng_encode_image(ctx, spec.pixels.data(), spec.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  int e = spng_encode_image(ctx, pngImage.pixels.data(), pngImage.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   EXPECT_EQ(e, 0) << spng_strerror(e);
   size_t size = 0;
   int error = 0;
@@ -73,18 +73,18 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
 
 // An opaque RGB image whose pixel (x, y) is given by color(x, y) as 0xRRGGBB.
 template <class Color>
-PngSpec RgbImage(uint32_t width, uint32_t height, Color color) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colorType = SPNG_COLOR_TYPE_TRUECOLOR;
-  spec.pixels.reserve(size_t(width) * height * 3);
+PngImage RgbImage(uint32_t width, uint32_t height, Color color) {
+  PngImage pngImage;
+  pngImage.width = width;
+  pngImage.height = height;
+  pngImage.colorType = SPNG_COLOR_TYPE_TRUECOLOR;
+  pngImage.pixels.reserve(size_t(width) * height * 3);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       uint32_t c = color(x, y);
-      spec.pixels.push_back(uint8_t(c >> 16));
-      spec.pixels.push_back(uint8_t(c >> 8));
-      spec.pixels.push_back(uint8_t(c));
+      pngImage.pixels.push_back(uint8_t(c >> 16));
+      pngImage.pixels.push_back(uint8_t(c >> 8));
+      pngImage.pixels.push_back(uint8_t(c));
     }
-  return spec;
+  return pngImage;
 }

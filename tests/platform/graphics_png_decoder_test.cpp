@@ -64,19 +64,19 @@ class PngDecoding : public ::testing::Test {
 TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngImage pngImage;
     std::vector<uint8_t> expected;  // B, G, R, A per pixel
   };
-  PngSpec gray = Png(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 200});
-  PngSpec grayAlpha = Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {200, 128});
-  PngSpec palette = Png(2, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 1});
+  PngImage gray = Png(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 200});
+  PngImage grayAlpha = Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {200, 128});
+  PngImage palette = Png(2, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 1});
   palette.palette = {{10, 20, 30, 0}, {200, 100, 50, 0}};
   palette.paletteAlpha = {255, 0};
-  PngSpec deep = Png(1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, {0xFF, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF});
+  PngImage deep = Png(1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, {0xFF, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF});
   // The half-transparent pixel: straight (200, 100, 50) at alpha 128 is stored
   // premultiplied, rounded: 200 * 128 / 255 = 100.4 -> 100, 50.2 -> 50, 25.1 -> 25.
-  PngSpec half = Png(2, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {200, 100, 50, 128, 255, 255, 255, 0});
-  PngSpec interlaced = RgbImage(9, 9, [](uint32_t x, uint32_t y) { return (x * 20) << 16 | (y * 20); });
+  PngImage half = Png(2, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {200, 100, 50, 128, 255, 255, 255, 0});
+  PngImage interlaced = RgbImage(9, 9, [](uint32_t x, uint32_t y) { return (x * 20) << 16 | (y * 20); });
   interlaced.interlaced = true;
   std::vector<uint8_t> interlacedExpected;
   for (uint32_t y = 0; y < 9; ++y)
@@ -92,9 +92,9 @@ TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
   for (const Case& c : cases) {
     std::vector<uint8_t> pixels;
     UINT w = 0, h = 0;
-    ASSERT_EQ(Decode(Write("image.png", EncodePng(c.spec)), pixels, w, h), S_OK) << c.what;
-    EXPECT_EQ(w, c.spec.width) << c.what;
-    EXPECT_EQ(h, c.spec.height) << c.what;
+    ASSERT_EQ(Decode(Write("image.png", EncodePng(c.pngImage)), pixels, w, h), S_OK) << c.what;
+    EXPECT_EQ(w, c.pngImage.width) << c.what;
+    EXPECT_EQ(h, c.pngImage.height) << c.what;
     EXPECT_EQ(pixels, c.expected) << c.what;
   }
 }

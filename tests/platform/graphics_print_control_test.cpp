@@ -113,7 +113,7 @@ bool Near(uint32_t rgb, uint32_t expected, int tolerance = 8) {
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
 
-PngSpec Quarters(uint32_t width, uint32_t height) {
+PngImage Quarters(uint32_t width, uint32_t height) {
   return RgbImage(width, height, [=](uint32_t x, uint32_t y) {
     const bool right = x >= width / 2, bottom = y >= height / 2;
     return bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
@@ -450,7 +450,7 @@ class PrintSystem : public printing_test::PrintingTest {
   EventRegistrationToken token{};
 };
 
-PngSpec Halves(uint32_t width, uint32_t height, uint32_t top, uint32_t bottom) {
+PngImage Halves(uint32_t width, uint32_t height, uint32_t top, uint32_t bottom) {
   return RgbImage(width, height, [=](uint32_t, uint32_t y) { return y < height / 2 ? top : bottom; });
 }
 
