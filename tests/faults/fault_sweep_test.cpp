@@ -3,7 +3,8 @@
 // often, then once per operation with that operation failing at its first call, and
 // again at its middle and last call where it is called often. Every play must end
 // without a crash or a hang, with every poll answering S_OK, a well-formed trace file
-// and a host that can still close (no print-task handler left registered). Under
+// and a host that can still close (no print-task handler left registered), with every
+// file descriptor it opened closed again. Under
 // AddressSanitizer every play is also checked for leaks on its own. For the operations
 // whose failure the library records or traces, a table says what State or the trace
 // must then hold.
@@ -117,6 +118,14 @@ std::optional<std::string> TraceProblem(const std::string& path, bool headerMayB
   return std::nullopt;
 }
 
+// Open file descriptors of the process: pipes, files and anything else the library or
+// the stand-in holds. A play must give back every one it took.
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,6 +143,7 @@ class FaultSweep : public ::testing::Test {
   // cannot give it any more, so the dialog is not expected to become idle.
   Play PlayTypicalPrint(const std::vector<Fault>& faults = {}, bool dialogMayWait = false) {
     Play play;
+    const size_t descriptorsBefore = OpenDescriptors();
     testenv::LocalAppData appData;
     std::vector<std::string> prefixTexts;
     for (int i = 1; i <= 3; ++i) prefixTexts.push_back(appData.Dir() + "/page" + std::to_string(i));
@@ -217,6 +227,8 @@ class FaultSweep : public ::testing::Test {
     play.trace = appData.Trace();
     qp::sim::Reset();
     renderer.reset();
+    if (const size_t after = OpenDescriptors(); after > descriptorsBefore)
+      problem(std::to_string(after - descriptorsBefore) + " file descriptors left open");
 #if defined(QP_SWEEP_LEAK_CHECK)
     if (__lsan_do_recoverable_leak_check()) problem("leak (see the report above)");
 #endif
