@@ -312,6 +312,55 @@ TEST_F(Stress, PollWhileAPreviewPageWaitsForTheRendererReturnsAtOnce) {
   EXPECT_EQ(Poll(session).previewPages, 1);
 }
 
+// Printing while two print-system threads keep changing the mode and the border and
+// the preview keeps drawing: the print document waits for its turn at the document and
+// holds it to the end, so the job has every page and the task completes as submitted.
+TEST_F(Stress, PrintWhileOptionsChangeAndPreviewsDraw) {
+  PrintSession* session = Start(window);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  auto details = DialogOptions();
+  ASSERT_TRUE(details);
+
+  std::atomic<int> running{2};
+  std::vector<HRESULT> results[2];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        if (t == 0) results[t].push_back(ChangeOption(details.Get(), u"qpScaleMode", i % 2 ? u"fit" : u"actual"));
+        if (t == 1) results[t].push_back(ChangeOption(details.Get(), u"qpPageBorder", i % 2 ? u"on" : u"off"));
+      }
+      --running;
+    });
+  int polls = 0, failedPolls = 0;
+  const auto deadline = Clock::now() + 60s;
+  while ((running > 0 || polls < 20) && Clock::now() < deadline) {
+    if (polls < 10) qp::sim::ShowPage(1 + polls % 3, 400, 550);
+    if (polls == 5) qp::sim::Print();
+    failedPolls += Poll(session).hr != S_OK;
+    ++polls;
+    std::this_thread::sleep_for(1ms);
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(running, 0) << "the option changes did not finish: deadlock";
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const Outcome o = Poll(session);
+  EXPECT_EQ(failedPolls, 0);
+  for (const auto& r : results)
+    for (HRESULT hr : r) EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.firstFailure, 0);
+  EXPECT_EQ(o.documentPages, 3);
+  auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->closed);
+  EXPECT_EQ(job->pageSizesDips.size(), 3u);
+  std::string why;
+  size_t lines = 0;
+  EXPECT_TRUE(WellFormedTrace(appData.TracePath(), &why, &lines)) << why;
+}
+
 TEST_F(Stress, PrintSystemCallsAfterCloseInABurst) {
   PrintSession* session = Start(window);
   ASSERT_TRUE(session);
