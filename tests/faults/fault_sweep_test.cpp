@@ -1,10 +1,10 @@
 // The fault sweep: the typical print (open, preview pages, option changes, print, close)
 // is played once without faults to learn which stand-in operations it reaches and how
-// often, then once per operation with that operation failing at its first call, and
-// again at its middle and last call where it is called often. Every play must end
-// without a crash or a hang, with every poll answering S_OK, a well-formed trace file
-// and a host that can still close (no print-task handler left registered), with every
-// file descriptor it opened closed again. Under
+// often, then once per operation with that operation failing at its first call, and,
+// where it is called more than once, at its middle and last call and at every call.
+// Every play must end without a crash or a hang, with every poll answering S_OK, a
+// well-formed trace file and a host that can still close (no print-task handler left
+// registered), with every file descriptor it opened closed again. Under
 // AddressSanitizer every play is also checked for leaks on its own. For the operations
 // whose failure the library records or traces, a table says what State or the trace
 // must then hold.
@@ -454,6 +454,19 @@ TEST_F(FaultSweep, EveryOperationOfTheTypicalPrintFailsSafely) {
                        problems.end());
       EXPECT_TRUE(problems.empty()) << op << " failing at call " << nth << ": " << Describe(play);
       if (nth == 1 && expected.count(op)) CheckExpectation(*expected.at(op), play);
+    }
+    // And at every call: an operation that never works again.
+    if (calls >= 2) {
+      const Play play = PlayTypicalPrint({{op, kInjected, 1, 1 << 20}}, LeavesTheDialogWaiting(op));
+      ++plays;
+      ++fired;
+      covered << ", at every call";
+      std::vector<std::string> problems = play.problems;
+      if (MayLeaveTheHandler(op))
+        problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                      [](const std::string& p) { return p.rfind("print-task handler", 0) == 0; }),
+                       problems.end());
+      EXPECT_TRUE(problems.empty()) << op << " failing at every call: " << Describe(play);
     }
     covered << ")\n";
   }
