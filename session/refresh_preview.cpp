@@ -30,6 +30,10 @@ HRESULT RefreshPreviewOnUiThread(DocumentSource& source) {
     float shownWidth = 0;
     float shownHeight = 0;
     std::vector<StalePage> stale;
+    // Most polls find nothing to do. Say so without the lock: a MakePage that waits for
+    // the renderer holds it for as long as the renderer takes, and the host's thread
+    // must not wait with it. A request set just after this read is seen by the next poll.
+    if (InterlockedCompareExchange(&source.refreshRequested, 0, 0) == 0) return S_OK;
     {
       SectionLock guard(source.lock);
       if (InterlockedExchange(&source.refreshRequested, 0) == 0) return S_OK;
