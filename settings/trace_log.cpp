@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "platform/win32/win32.h"
 
@@ -26,6 +27,10 @@ struct TraceNode {
 std::atomic<const WCHAR*> gTracePath{nullptr};  // null: tracing is off
 std::atomic<LONG> gLineCount{0};                 // lines attempted since the last restart
 std::mutex gRestartLock;                         // orders restarts among themselves only
+// Lines are written under a shared hold, the truncation and the header under an
+// exclusive one: a line of an earlier start's thread then lands either in the old file
+// or after the new header, never in between and never under the header.
+std::shared_mutex gFileLock;
 TraceNode* gTraceNodes = nullptr;                // guarded by gRestartLock
 
 bool SameText(const WCHAR* a, const WCHAR* b) {
@@ -68,15 +73,9 @@ void RestartTraceLog() {
 
   gLineCount.exchange(0);
 
+  std::lock_guard<std::shared_mutex> exclusive(gFileLock);
   HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  CloseHandle(file);
-  // The header is appended like any line. Threads of an earlier start may append to the
-  // emptied file at any moment; a header written at offset 0 would overwrite their
-  // lines, while appended they stay whole, at worst just before the header.
-  file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(file, kHeader, sizeof(kHeader) - sizeof(WCHAR), &written, nullptr);
@@ -100,6 +99,7 @@ void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRE
 
   // One handle per line, opened for appending only: concurrent lines land whole, one
   // after the other, and a deleted file is not brought back until the next restart.
+  std::shared_lock<std::shared_mutex> shared(gFileLock);
   HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
