@@ -283,10 +283,6 @@ TEST_F(Stress, CloseWhileAPreviewPageWaitsForARendererThatNeverAnswers) {
 // The host's thread must not wait for the renderer: a poll while a preview page holds
 // the document for its image request, with no refresh pending, returns at once.
 TEST_F(Stress, PollWhileAPreviewPageWaitsForTheRendererReturnsAtOnce) {
-  GTEST_SKIP() << "Known fault, reported: every poll takes the document lock in RefreshPreviewOnUiThread "
-                  "(session/refresh_preview.cpp:34) even when no refresh is pending, so the host's thread waits "
-                  "as long as the renderer takes (up to three minutes). Fix: return S_OK before taking the lock "
-                  "when refreshRequested reads 0.";
   PrintSession* session = Start(window, PosixRenderer::Behaviour::Hold);
   ASSERT_TRUE(session);
   const auto deadline = Clock::now() + 20s;
@@ -413,10 +409,6 @@ TEST_F(Stress, PrintSystemCallsAfterCloseInABurst) {
 }
 
 TEST_F(Stress, SecondStartWhileTheFirstSessionsThreadsStillWriteTraceLines) {
-  GTEST_SKIP() << "Known fault, reported: RestartTraceLog truncates the file and appends the header in two "
-                  "steps (settings/trace_log.cpp:71-82), so lines of the earlier session's threads land before the "
-                  "header. Fix: a process-wide reader-writer lock, shared by each line's open-write-close and "
-                  "held exclusively from the truncation to the header.";
   PrintSession* first = Start(window);
   ASSERT_TRUE(first);
   ASSERT_TRUE(qp::sim::WaitIdle());
