@@ -109,15 +109,6 @@ void AnyBytes(FuzzedDataProvider& input) {
 
   const char* written[][2] = {{"Mode", "custom"}, {"Percent", "85,5"}, {"Orientation", "auto"}, {"PageBorder", "1"}};
   for (auto& kv : written) Write("Scaling", kv[0], kv[1]);
-  // Known fault of the stand-in, reported: in a UTF-16LE file whose length after the
-  // byte-order mark is odd, the dangling byte stays and every line written after it is
-  // one byte out of step, so nothing written reads back (Split in
-  // platform/win32/private_profile.cpp keeps the odd byte in the last line). Until it
-  // is mended such files are only read and written, not read back; the seed
-  // utf16_odd_length holds the smallest case.
-  const bool danglingUtf16Byte = before.size() >= 2 && static_cast<unsigned char>(before[0]) == 0xFF &&
-                                 static_cast<unsigned char>(before[1]) == 0xFE && before.size() % 2 == 1;
-  if (danglingUtf16Byte) return;
   for (auto& kv : written)
     if (Read("Scaling", kv[0], "dflt", 32, before) != Widen(kv[1]))
       Fail(std::string("Scaling/") + kv[0] + " does not read back as written", before);

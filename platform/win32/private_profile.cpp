@@ -128,8 +128,12 @@ ProfileFile Split(const std::string& bytes) {
   std::string lf = f.utf16 ? std::string("\n\0", 2) : std::string("\n");
   std::string cr = f.utf16 ? std::string("\r\0", 2) : std::string("\r");
   f.newline.clear();
+  // A UTF-16 file of odd length ends in half a character: it is no text and is dropped,
+  // or every line written after it would be one byte out of step.
+  size_t end = bytes.size();
+  if (f.utf16 && (end - start) % 2 != 0) --end;
   size_t lineStart = start;
-  for (size_t i = start; i + step <= bytes.size(); i += step) {
+  for (size_t i = start; i + step <= end; i += step) {
     if (bytes.compare(i, step, lf) != 0) continue;
     size_t contentEnd = i;
     if (contentEnd >= lineStart + step && bytes.compare(contentEnd - step, step, cr) == 0) contentEnd -= step;
@@ -138,7 +142,7 @@ ProfileFile Split(const std::string& bytes) {
     f.lines.push_back(std::move(line));
     lineStart = i + step;
   }
-  if (lineStart < bytes.size()) f.lines.push_back(Line{bytes.substr(lineStart), {}});
+  if (lineStart < end) f.lines.push_back(Line{bytes.substr(lineStart, end - lineStart), {}});
   if (f.newline.empty()) f.newline = cr + lf;
   return f;
 }

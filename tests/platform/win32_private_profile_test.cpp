@@ -169,6 +169,11 @@ TEST_F(Profile, GarbageReadsAsDefaults) {
   dir.Write("odd.ini", Utf16Le("[S]\nk=v\n") + "A");  // odd byte count
   char16_t buffer[8];
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, dir.Windows("odd.ini").c_str()), 1u);
+  // The half character at the end is dropped, so what is written after it reads back.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"T", u"m", u"w", dir.Windows("odd.ini").c_str()));
+  EXPECT_EQ(GetPrivateProfileStringW(u"T", u"m", u"", buffer, 8, dir.Windows("odd.ini").c_str()), 1u);
+  EXPECT_EQ(std::u16string(buffer), u"w");
+  EXPECT_EQ(dir.Read("odd.ini"), Utf16Le("[S]\nk=v\n[T]\nm=w\n"));
 }
 
 TEST_F(Profile, ConcurrentWritersLoseNoKey) {
