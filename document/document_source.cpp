@@ -36,12 +36,6 @@ constexpr double kMaxPagePoints = 0x1p60;
 
 bool UsablePageSize(double points) { return points >= kMinPagePoints && points <= kMaxPagePoints; }
 
-const WCHAR* ModeText(int32_t mode) {
-  if (mode == Fit) return u"fit";
-  if (mode == Actual) return u"actual";
-  return u"custom";
-}
-
 // Holds the context's target for one drawing: on every way out the drawing is ended
 // and the target taken away again, so that no bitmap or command list stays bound to
 // the shared context.
@@ -94,13 +88,8 @@ HRESULT DocumentSource::Initialize(const WCHAR* const* pagePrefixes, const doubl
   try {
     SectionLock guard(lock);
     ScalingSettings saved = LoadScalingSettings(fitByDefault);
-    if (saved.mode == u"fit") {
-      scaling.mode = Fit;
-    } else if (saved.mode == u"custom") {
-      scaling.mode = Custom;
-    } else {
-      scaling.mode = Actual;
-    }
+    scaling.mode = Actual;
+    ScaleModeFromText(saved.mode, scaling.mode);
     scaling.percent = 100.0;
     double savedPercent = 0;
     if (ParsePercent(saved.percent, savedPercent)) scaling.percent = savedPercent;
@@ -180,7 +169,7 @@ HRESULT DocumentSource::SetScaling(const RenderScaling& newScaling) {
     }
     WCHAR percentText[32];
     swprintf_s(percentText, 32, u"%.2f", newScaling.percent);
-    TraceEvent(u"set-scaling-queued", ModeText(newScaling.mode), percentText, S_OK);
+    TraceEvent(u"set-scaling-queued", ScaleModeText(newScaling.mode), percentText, S_OK);
     return S_OK;
   } catch (...) {
     return HResultFromCaught();
@@ -351,13 +340,7 @@ void DocumentSource::RefreshScalingFromOptions() {
     WideString modeText = OptionValueText(LookupOption(optionDetails.Get(), u"qpScaleMode").Get());
     WideString percentText = OptionValueText(LookupOption(optionDetails.Get(), u"qpScalePercent").Get());
     RenderScaling next;
-    if (modeText == u"fit") {
-      next.mode = Fit;
-    } else if (modeText == u"actual") {
-      next.mode = Actual;
-    } else if (modeText == u"custom") {
-      next.mode = Custom;
-    } else {
+    if (!ScaleModeFromText(modeText, next.mode)) {
       TraceEvent(u"makepage-invalid-mode", modeText.c_str(), percentText.c_str(), E_INVALIDARG);
       return;
     }

@@ -2,8 +2,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 enum ScaleMode : int32_t { Fit = 0, Actual = 1, Custom = 2 };
+
+// The mode of a mode text as the dialog's option and the settings file write it ("fit",
+// "actual", "custom"); false for any other text, with mode left as it was.
+inline bool ScaleModeFromText(std::u16string_view text, int32_t& mode) {
+  if (text == u"fit") {
+    mode = Fit;
+  } else if (text == u"actual") {
+    mode = Actual;
+  } else if (text == u"custom") {
+    mode = Custom;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The mode text of a mode; "custom" for Custom and anything else.
+inline const char16_t* ScaleModeText(int32_t mode) {
+  if (mode == Fit) return u"fit";
+  if (mode == Actual) return u"actual";
+  return u"custom";
+}
 
 struct RenderScaling {
   int32_t mode = Fit;  // a ScaleMode

@@ -21,19 +21,6 @@ class ApplyingGuard {
   volatile LONG* flag_;
 };
 
-bool ModeFromText(const WideString& text, int32_t& mode) {
-  if (text == u"fit") {
-    mode = Fit;
-  } else if (text == u"actual") {
-    mode = Actual;
-  } else if (text == u"custom") {
-    mode = Custom;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 HRESULT ApplyOptionValues(ScalingOptions& options) {
@@ -49,7 +36,7 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
     WideString orientationText = OptionValueText(orientationOption.Get());
 
     RenderScaling scaling;
-    if (!ModeFromText(modeText, scaling.mode)) return E_INVALIDARG;
+    if (!ScaleModeFromText(modeText, scaling.mode)) return E_INVALIDARG;
 
     InterlockedExchange(&options.percentVisibilityRequest, scaling.mode == Custom ? 2 : 1);
 

@@ -15,7 +15,7 @@ constexpr size_t kLineBuffer = 512;
 constexpr WCHAR kHeader[] = u"tick\tevent\tmode\tpercent\thresult\r\n";
 static_assert(sizeof(kHeader) - sizeof(WCHAR) == 66, "the header is 33 UTF-16 characters");
 
-// A published trace path. Writers read the path without a lock, so a published text is
+// A published trace path. Writers read the path before taking any lock, so a published text is
 // never changed or freed: each restart either reuses the node holding the same path
 // (the usual case, the same LOCALAPPDATA every time) or adds a node. The nodes stay
 // reachable from gTraceNodes for the life of the process.
@@ -26,12 +26,12 @@ struct TraceNode {
 
 std::atomic<const WCHAR*> gTracePath{nullptr};  // null: tracing is off
 std::atomic<LONG> gLineCount{0};                 // lines attempted since the last restart
-std::mutex gRestartLock;                         // orders restarts among themselves only
-// Lines are written under a shared hold, the truncation and the header under an
-// exclusive one: a line of an earlier start's thread then lands either in the old file
-// or after the new header, never in between and never under the header.
+// Lines are written under a shared hold, a whole restart under an exclusive one: a line
+// of an earlier start's thread then lands either in the old file or after the new
+// header, never in between and never under the header. The exclusive hold also orders
+// restarts among themselves.
 std::shared_mutex gFileLock;
-TraceNode* gTraceNodes = nullptr;                // guarded by gRestartLock
+TraceNode* gTraceNodes = nullptr;  // guarded by gFileLock, held exclusively
 
 bool SameText(const WCHAR* a, const WCHAR* b) {
   while (*a && *a == *b) ++a, ++b;
@@ -53,7 +53,7 @@ const WCHAR* PublishedCopy(const WCHAR* path, size_t length) {
 }  // namespace
 
 void RestartTraceLog() {
-  std::lock_guard<std::mutex> guard(gRestartLock);
+  std::lock_guard<std::shared_mutex> exclusive(gFileLock);
   WCHAR localAppData[kPathBuffer];
   const DWORD length = GetEnvironmentVariableW(u"LOCALAPPDATA", localAppData, kPathBuffer);
   // No usable folder: keep whatever an earlier restart set up, file and count included.
@@ -73,7 +73,6 @@ void RestartTraceLog() {
 
   gLineCount.exchange(0);
 
-  std::lock_guard<std::shared_mutex> exclusive(gFileLock);
   HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
