@@ -10,6 +10,10 @@
 namespace qp::graphics {
 namespace {
 
+// The largest bitmap side of a feature level 11 device; the stand-in's textures have that
+// limit at every level.
+constexpr UINT kMaxBitmapSide = 16384;
+
 // c × a / 255, rounded.
 inline uint32_t MulDiv255(uint32_t c, uint32_t a) {
   uint32_t t = c * a + 128;
@@ -318,11 +322,19 @@ HRESULT DeviceContext::CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSour
   if (format != GUID_WICPixelFormat32bppPBGRA) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
 
   std::shared_ptr<const PixelBuffer> pixels;
-  if (auto* ours = dynamic_cast<WicBitmap*>(wicBitmapSource)) {
+  auto* ours = dynamic_cast<WicBitmap*>(wicBitmapSource);
+  UINT width = 0, height = 0;
+  if (ours) {
+    width = ours->Pixels()->width;
+    height = ours->Pixels()->height;
+  } else if (HRESULT hr = wicBitmapSource->GetSize(&width, &height); FAILED(hr)) {
+    return hr;
+  }
+  // Direct2D refuses a bitmap the device cannot hold as a texture before it reads a pixel.
+  if (width > kMaxBitmapSide || height > kMaxBitmapSide) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+  if (ours) {
     pixels = ours->Pixels();  // immutable: shared rather than copied
   } else {
-    UINT width = 0, height = 0;
-    if (HRESULT hr = wicBitmapSource->GetSize(&width, &height); FAILED(hr)) return hr;
     if (width == 0 || height == 0) return E_INVALIDARG;
     std::shared_ptr<PixelBuffer> copy = PixelBuffer::Allocate(width, height);
     if (!copy) return E_OUTOFMEMORY;

@@ -77,6 +77,7 @@ int OpenContext(SpngContext& c, const PngFile& file) {
 }  // namespace
 
 HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& out) {
+  if (win32::PathExceeds(path, win32::kMaxFilePath)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   auto file = std::make_shared<PngFile>();
   if (HRESULT hr = ReadWholeFile(win32::PosixPath(path), file->bytes); FAILED(hr)) return hr;
   if (file->bytes.size() < sizeof kPngSignature || std::memcmp(file->bytes.data(), kPngSignature, sizeof kPngSignature) != 0)

@@ -37,6 +37,12 @@ void SetMissingError(const std::string& path, int error) {
     SetLastErrorFromErrno(error);
 }
 
+bool TooLong(const char16_t* path, size_t limit) {
+  if (!PathExceeds(path, limit)) return false;
+  SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return true;
+}
+
 }  // namespace
 }  // namespace qp::win32
 
@@ -49,7 +55,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAtt
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (FaultFails("CreateDirectoryW", pathName)) return FALSE;
+  if (FaultFails("CreateDirectoryW", pathName) || TooLong(pathName, kMaxFolderPath)) return FALSE;
   std::string path = PosixPath(pathName);
   if (::mkdir(path.c_str(), 0777) == 0) return TRUE;
   int error = errno;
@@ -67,7 +73,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  if (FaultFails("GetFileAttributesW", fileName)) return INVALID_FILE_ATTRIBUTES;
+  if (FaultFails("GetFileAttributesW", fileName) || TooLong(fileName, kMaxFilePath)) return INVALID_FILE_ATTRIBUTES;
   std::string path = PosixPath(fileName);
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) {
@@ -82,7 +88,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (FaultFails("DeleteFileW", fileName)) return FALSE;
+  if (FaultFails("DeleteFileW", fileName) || TooLong(fileName, kMaxFilePath)) return FALSE;
   std::string path = PosixPath(fileName);
   if (IsDirectory(path)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -100,7 +106,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  if (FaultFails("CreateFileW", fileName)) return INVALID_HANDLE_VALUE;
+  if (FaultFails("CreateFileW", fileName) || TooLong(fileName, kMaxFilePath)) return INVALID_HANDLE_VALUE;
   std::string path = PosixPath(fileName);
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);

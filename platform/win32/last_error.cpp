@@ -9,7 +9,6 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 constexpr DWORD kErrorGenFailure = 31;
 constexpr DWORD kErrorDiskFull = 112;
-constexpr DWORD kErrorFilenameTooLong = 206;
 constexpr DWORD kErrorDirNotEmpty = 145;
 }  // namespace
 
@@ -34,7 +33,7 @@ DWORD ErrorFromErrno(int error) {
     case EPIPE: return ERROR_BROKEN_PIPE;
     case ENOSPC:
     case EDQUOT: return kErrorDiskFull;
-    case ENAMETOOLONG: return kErrorFilenameTooLong;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case ENOTEMPTY: return kErrorDirNotEmpty;
     default: return kErrorGenFailure;
   }

@@ -167,8 +167,10 @@ std::optional<std::string> ReadBytes(const std::string& path) {
   return bytes;
 }
 
-std::optional<ProfileFile> Load(const std::string& path) {
-  std::optional<std::string> bytes = ReadBytes(path);
+// A path too long for Windows reads as a missing file, as it does there.
+std::optional<ProfileFile> Load(const char16_t* fileName) {
+  if (PathExceeds(fileName, kMaxFilePath)) return std::nullopt;
+  std::optional<std::string> bytes = ReadBytes(PosixPath(fileName));
   if (!bytes) return std::nullopt;
   return Split(*bytes);
 }
@@ -358,7 +360,7 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR 
     return 0;
   }
   if (FaultFails("GetPrivateProfileStringW", keyName)) return 0;
-  std::optional<ProfileFile> file = Load(PosixPath(fileName));
+  std::optional<ProfileFile> file = Load(fileName);
   if (!appName || !keyName) {
     std::vector<std::u16string> names;
     if (file) names = Names(*file, appName);
@@ -379,7 +381,7 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR appName, LPCWSTR keyName, INT defaultValue, LPCWSTR fileName) {
   if (!appName || !keyName || !fileName) return UINT(defaultValue);
   if (FaultFails("GetPrivateProfileIntW", keyName)) return UINT(defaultValue);
-  std::optional<ProfileFile> file = Load(PosixPath(fileName));
+  std::optional<ProfileFile> file = Load(fileName);
   if (!file) return UINT(defaultValue);
   std::optional<std::u16string> value = Lookup(*file, Trim(appName), Trim(keyName));
   if (!value) return UINT(defaultValue);
@@ -408,6 +410,10 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR
     return FALSE;
   }
   if (FaultFails("WritePrivateProfileStringW", keyName)) return FALSE;
+  if (PathExceeds(fileName, kMaxFilePath)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
   std::string path = PosixPath(fileName);
   std::lock_guard guard(g_writeLock);
   std::optional<std::string> bytes = ReadBytes(path);

@@ -1,5 +1,9 @@
 #include "platform/win32/utf.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 namespace qp::win32 {
 namespace {
 
@@ -78,11 +82,29 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
+namespace {
+constexpr std::u16string_view kLongPathPrefix = u"\\\\?\\";
+constexpr size_t kMaxLongPath = 32767;
+}  // namespace
+
 std::string PosixPath(const char16_t* path) {
-  std::string out = Utf16ToUtf8(path ? std::u16string_view(path) : std::u16string_view());
+  std::u16string_view view = path ? std::u16string_view(path) : std::u16string_view();
+  if (view.substr(0, kLongPathPrefix.size()) == kLongPathPrefix) view.remove_prefix(kLongPathPrefix.size());
+  std::string out = Utf16ToUtf8(view);
   for (char& c : out)
     if (c == '\\') c = '/';
   return out;
+}
+
+bool PathExceeds(const char16_t* path, size_t limit) {
+  std::u16string_view view = path ? std::u16string_view(path) : std::u16string_view();
+  if (view.substr(0, kLongPathPrefix.size()) == kLongPathPrefix) return view.size() + 1 > kMaxLongPath;
+  size_t length = view.size();
+  if (!view.empty() && view[0] != u'\\' && view[0] != u'/') {
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder)) length += Utf8ToUtf16(folder).size() + 1;
+  }
+  return length + 1 > limit;
 }
 
 }  // namespace qp::win32

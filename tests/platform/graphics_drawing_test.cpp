@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/com/fault.h"
+#include "platform/com/runtime_class.h"
 #include "tests/platform/graphics_page.h"
 #include "tests/platform/graphics_png.h"
 #include "tests/platform/temp_folder.h"
@@ -242,6 +245,59 @@ TEST_F(Drawing, EndDrawReportsWhatWentWrong) {
   PreviewPixels px;
   ASSERT_EQ(DrawPreviewPage(devices, kPage, 1.0f, PageDrawing{image, kImageable, {100, 100, 108, 108}}, px), S_OK);
   EXPECT_EQ(px.At(101, 101), kRed);
+}
+
+// A 32bppPBGRA source of any size that only counts the pixel copies asked of it.
+class CountingSource final : public qp::RuntimeClass<IWICBitmapSource> {
+ public:
+  CountingSource(UINT width, UINT height) : width_(width), height_(height) {}
+  HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override {
+    *width = width_;
+    *height = height_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override {
+    *format = GUID_WICPixelFormat32bppPBGRA;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetResolution(double* dpiX, double* dpiY) override {
+    *dpiX = *dpiY = 96;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect*, UINT, UINT size, BYTE* buffer) override {
+    ++copies;
+    std::memset(buffer, 0xFF, size);
+    return S_OK;
+  }
+  int copies = 0;
+
+ private:
+  UINT width_, height_;
+};
+
+// A bitmap with a side beyond the device's limit is refused before a pixel is read, also
+// when the source is the stand-in's own bitmap.
+TEST_F(Drawing, ABitmapLargerThanTheDeviceTakesIsRefusedUnread) {
+  struct Case {
+    UINT width, height;
+    HRESULT expected;
+  } cases[] = {{16384, 1, S_OK}, {1, 16384, S_OK}, {16385, 1, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED},
+               {1, 16385, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED}, {100000, 100000, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED}};
+  for (const Case& k : cases) {
+    auto source = qp::Make<CountingSource>(k.width, k.height);
+    ComPtr<ID2D1Bitmap1> bitmap;
+    EXPECT_EQ(devices.context->CreateBitmapFromWicBitmap(source.Get(), nullptr, &bitmap), k.expected)
+        << k.width << " x " << k.height;
+    EXPECT_EQ(source->copies, k.expected == S_OK ? 1 : 0) << k.width << " x " << k.height;
+    EXPECT_EQ(bitmap != nullptr, k.expected == S_OK) << k.width << " x " << k.height;
+    if (uint64_t(k.width) * k.height > 1u << 20) continue;  // too large to cache in a test
+    ComPtr<IWICBitmap> cached;
+    ASSERT_EQ(devices.wic->CreateBitmapFromSource(source.Get(), WICBitmapCacheOnLoad, &cached), S_OK);
+    bitmap.Reset();
+    EXPECT_EQ(devices.context->CreateBitmapFromWicBitmap(cached.Get(), nullptr, &bitmap), k.expected)
+        << "cached " << k.width << " x " << k.height;
+  }
 }
 
 TEST_F(Drawing, CreationCallsCanBeMadeToFail) {

@@ -159,6 +159,19 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
   EXPECT_EQ(pixels[2], noise[0]);
 }
 
+// As on Windows, a file path of MAX_PATH characters or more fails by its length, not as a
+// read of the image, unless it carries the "\\?\" prefix.
+TEST_F(PngDecoding, APathTooLongForWindowsIsRefusedByItsLength) {
+  const std::string name = folder.NameOfLength(300);
+  WriteBytes(folder.Path() / name, EncodePng(Png(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 1, 2, 3})));
+  std::vector<uint8_t> pixels;
+  UINT w = 0, h = 0;
+  EXPECT_EQ(Decode(folder.Windows(name), pixels, w, h), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), HRESULT(0x800700CE));
+  EXPECT_EQ(Decode(u"\\\\?\\" + folder.Windows(name), pixels, w, h), S_OK);
+  EXPECT_EQ(w, 2u);
+}
+
 TEST_F(PngDecoding, CreationStepsCanBeMadeToFail) {
   const std::u16string path = Write("one.png", EncodePng(Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {7})));
   for (const char* op : {"IWICImagingFactory::CreateDecoderFromFilename", "IWICBitmapDecoder::GetFrame",

@@ -28,6 +28,15 @@ class TempFolder {
     for (char c : p) out += c == '/' ? u'\\' : char16_t(static_cast<unsigned char>(c));
     return out;
   }
+  // A name below the folder whose Windows path is length characters long: a file name in a
+  // folder of 200 characters, which is made here.
+  std::string NameOfLength(size_t length) const {
+    const std::string middle(200, 'd');
+    std::filesystem::create_directories(path_ / middle);
+    const size_t used = Windows(middle).size() + 1;
+    if (length <= used || length - used > 255) ADD_FAILURE() << "no name gives a path of " << length;
+    return middle + "/" + std::string(length > used ? length - used : 1, 'f');
+  }
   std::string Read(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -132,6 +132,70 @@ TEST(Win32File, AttributesAndFolders) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Without the "\\?\" prefix a file's full path has at most 259 characters, a new folder's 247;
+// a relative path counts the current folder in.
+TEST(Win32File, PathsLongerThanWindowsTakesFailAsTooLong) {
+  TempFolder dir;
+  const std::string fits = dir.NameOfLength(259), tooLong = dir.NameOfLength(260);
+  const std::u16string fitsPath = dir.Windows(fits), longPath = dir.Windows(tooLong);
+  ASSERT_EQ(fitsPath.size(), 259u);
+  ASSERT_EQ(longPath.size(), 260u);
+  auto create = [](const std::u16string& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  };
+  EXPECT_TRUE(create(fitsPath));
+  EXPECT_FALSE(create(longPath));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / tooLong));
+
+  dir.Write(tooLong, "x");  // made behind Windows' back: still out of reach by that name
+  SetLastError(0);
+  EXPECT_EQ(GetFileAttributesW(longPath.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(longPath.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / tooLong));
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"v", longPath.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(dir.Read(tooLong), "x");
+  dir.Write(tooLong, "[S]\r\nK=stored\r\n");
+  WCHAR value[16];
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"default", value, 16, longPath.c_str()), 7u);
+  EXPECT_EQ(std::u16string(value), u"default");
+  EXPECT_EQ(GetPrivateProfileIntW(u"S", u"K", 5, longPath.c_str()), 5u);
+
+  // The prefix lifts the limit.
+  const std::u16string prefixed = u"\\\\?\\" + longPath;
+  EXPECT_EQ(GetFileAttributesW(prefixed.c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(create(prefixed));
+  EXPECT_TRUE(DeleteFileW(prefixed.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / tooLong));
+
+  // Folders stop 12 characters earlier.
+  const std::u16string folderFits = dir.Windows(dir.NameOfLength(247)), folderLong = dir.Windows(dir.NameOfLength(248));
+  EXPECT_TRUE(CreateDirectoryW(folderFits.c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryW(folderLong.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(std::string(folderLong.begin(), folderLong.end()))));
+
+  // A relative name is measured with the current folder before it.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path() / std::string(200, 'd'));
+  const std::u16string shortName(259 - std::filesystem::current_path().string().size() - 1, u'f');
+  const bool relativeFits = create(shortName);
+  const bool relativeLong = create(shortName + u"g");
+  const DWORD relativeError = GetLastError();
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(relativeFits);
+  EXPECT_FALSE(relativeLong);
+  EXPECT_EQ(relativeError, ERROR_FILENAME_EXCED_RANGE);
+}
+
 TEST(Win32File, NonAsciiNamesAreUtf8OnDisk) {
   TempFolder dir;
   std::u16string path = dir.Windows() + u"\\Gr\u00FC\u00DFe \U0001F600.txt";
