@@ -63,7 +63,9 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
       WideString path = SettingsFilePath();
       if (!path.empty()) {
         WritePrivateProfileStringW(u"Scaling", u"Mode", modeText.c_str(), path.c_str());
-        WritePrivateProfileStringW(u"Scaling", u"Percent", percentText.c_str(), path.c_str());
+        // Trimmed: a line break typed around the number would otherwise split the key's line.
+        const WideString savedPercent(TrimPercentText(percentText));
+        WritePrivateProfileStringW(u"Scaling", u"Percent", savedPercent.c_str(), path.c_str());
         WritePrivateProfileStringW(u"Scaling", u"Orientation", orientationText.c_str(), path.c_str());
       }
       path = SettingsFilePath();

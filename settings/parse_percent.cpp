@@ -8,12 +8,15 @@ bool IsTrimmed(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c =
 
 }  // namespace
 
+std::u16string_view TrimPercentText(std::u16string_view text) {
+  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 bool ParsePercent(std::u16string_view text, double& value) {
-  size_t first = 0;
-  while (first < text.size() && IsTrimmed(text[first])) ++first;
-  if (first == text.size()) return false;
-  size_t last = text.size() - 1;
-  while (IsTrimmed(text[last])) --last;
+  text = TrimPercentText(text);
+  if (text.empty()) return false;
 
   // Digit by digit in double precision, in this exact order, so that the same text
   // always gives the same number (the second decimal is added as digit * (0.1 * 0.1)).
@@ -22,8 +25,7 @@ bool ParsePercent(std::u16string_view text, double& value) {
   bool separatorSeen = false;
   int decimals = 0;
   bool digitSeen = false;
-  for (size_t i = first; i <= last; ++i) {
-    const char16_t c = text[i];
+  for (const char16_t c : text) {
     if (c >= u'0' && c <= u'9') {
       const int digit = c - u'0';
       digitSeen = true;

@@ -50,6 +50,20 @@ const WCHAR* PublishedCopy(const WCHAR* path, size_t length) {
   return node->path;
 }
 
+// text as a field: a tab, CR or LF in it would add a field or split the line, so each
+// becomes a space. Null when the text is longer than any line can hold.
+const WCHAR* FieldText(const WCHAR* text, WCHAR (&field)[kLineBuffer]) {
+  if (!text) return u"";
+  size_t i = 0;
+  for (; text[i]; ++i) {
+    if (i == kLineBuffer - 1) return nullptr;
+    const WCHAR c = text[i];
+    field[i] = c == u'\t' || c == u'\r' || c == u'\n' ? u' ' : c;
+  }
+  field[i] = 0;
+  return field;
+}
+
 }  // namespace
 
 void RestartTraceLog() {
@@ -91,9 +105,14 @@ void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRE
   if (gLineCount.fetch_add(1) + 1 > kMaxLines) return;
 
   const ULONGLONG tick = GetTickCount64();
+  WCHAR eventField[kLineBuffer], modeField[kLineBuffer], percentField[kLineBuffer];
+  const WCHAR* eventText = FieldText(event, eventField);
+  const WCHAR* modeText = FieldText(mode, modeField);
+  const WCHAR* percentText = FieldText(percent, percentField);
+  if (!eventText || !modeText || !percentText) return;  // the line could not fit
   WCHAR line[kLineBuffer];
-  const int length = swprintf_s(line, kLineBuffer, u"%I64u\t%ls\t%ls\t%ls\t0x%08X\r\n", tick, event ? event : u"",
-                                mode ? mode : u"", percent ? percent : u"", static_cast<unsigned>(hr));
+  const int length = swprintf_s(line, kLineBuffer, u"%I64u\t%ls\t%ls\t%ls\t0x%08X\r\n", tick, eventText, modeText,
+                                percentText, static_cast<unsigned>(hr));
   if (length <= 0) return;
 
   // One handle per line, opened for appending only: concurrent lines land whole, one

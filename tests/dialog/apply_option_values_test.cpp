@@ -4,6 +4,7 @@
 
 #include "platform/com/roapi.h"
 #include "settings/scaling_options.h"
+#include "settings/scaling_settings.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/test_env.h"
@@ -103,6 +104,28 @@ TEST_F(ApplyOptionValuesTest, PercentageTextIsSavedAsReadOutsideCustomMode) {
   EXPECT_EQ(appData.Setting("Mode"), "actual");
   EXPECT_EQ(appData.Setting("Percent"), "abc");
   EXPECT_EQ(appData.Setting("PageBorder"), "0");
+}
+
+// The white space the percent rule ignores is not saved: a line break in it would leave the
+// key empty and the number on a stray line of its own.
+TEST_F(ApplyOptionValuesTest, PercentageIsSavedWithoutTheWhiteSpaceAroundIt) {
+  mode->Set(u"custom");
+  for (const std::u16string typed : {u"\n55", u"55\r\n", u"\r55", u" \t55\t "}) {
+    percent->Set(typed);
+    ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+    EXPECT_EQ(source->scaling.percent, 55.0);
+    EXPECT_EQ(appData.Setting("Percent"), "55");
+    std::ifstream in(appData.SettingsPath(), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, "[Scaling]\r\nMode=custom\r\nPercent=55\r\nOrientation=manual\r\nPageBorder=0\r\n");
+    std::string traced(typed.begin(), typed.end());  // as typed, each tab and line break a space
+    for (char& c : traced)
+      if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    EXPECT_EQ(appData.Trace().back().percent, traced);
+    ScalingSettings loaded = LoadScalingSettings(true);
+    EXPECT_EQ(loaded.mode, u"custom");
+    EXPECT_EQ(loaded.percent, u"55");
+  }
 }
 
 TEST_F(ApplyOptionValuesTest, SameValuesTwiceRefreshOnlyOnce) {

@@ -1,5 +1,9 @@
 // Through the dialog: the task is created and preset, the source handed over, the
 // document paginated, and the outcome reaches the host.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "tests/scenarios/host.h"
 
 namespace {
@@ -197,6 +201,42 @@ TEST_F(PrintFlow, OnceATaskExistsTheOperationNoLongerDecides) {
   Outcome o = Settle();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.firstFailure, 0);
+}
+
+// A percentage typed with a line break before or after it is drawn at its value and
+// remembered at it: the next start opens at custom 55 % and the file has no stray line.
+TEST_F(PrintFlow, APercentageTypedWithALineBreakIsRememberedForTheNextStart) {
+  UseRenderer();
+  for (const std::u16string typed : {u"\n55", u"55\r\n", u"\r55"}) {
+    std::filesystem::remove(appData.SettingsPath());
+    ASSERT_EQ(Start(), S_OK);
+    ASSERT_TRUE(qp::sim::WaitIdle());
+    qp::sim::SetOptionValue(u"qpScaleMode", u"custom");
+    qp::sim::SetOptionValue(u"qpScalePercent", typed);
+    Settle();
+    qp::sim::CompleteTask(PrintTaskCompletion_Canceled);
+    Settle();
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+
+    std::ifstream in(appData.SettingsPath(), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, "[Scaling]\r\nMode=custom\r\nPercent=55\r\nOrientation=auto\r\nPageBorder=0\r\n");
+
+    ASSERT_EQ(Start(), S_OK);
+    ASSERT_TRUE(qp::sim::WaitIdle());
+    ASSERT_TRUE(qp::sim::Option(u"qpScalePercent"));
+    EXPECT_EQ(qp::sim::Option(u"qpScaleMode")->value, u"custom");
+    EXPECT_EQ(qp::sim::Option(u"qpScalePercent")->value, u"55");
+    std::vector<std::string> drawnAt;
+    for (const auto& line : appData.Trace())
+      if (line.event == "page-rendered") drawnAt.push_back(line.percent);
+    EXPECT_EQ(drawnAt, std::vector<std::string>{"55.00"});
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();
+  }
 }
 
 }  // namespace

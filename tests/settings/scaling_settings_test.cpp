@@ -91,6 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"PercentWithoutDecimals", "Percent=12.\r\n", true, u"fit", u"100", u"auto"},
         KeysCase{"PercentWithSign", "Percent=+5\r\n", true, u"fit", u"100", u"auto"},
         KeysCase{"EmptyValues", "Mode=\r\nPercent=\r\nOrientation=\r\n", false, u"actual", u"100", u"auto"},
+        // Files saved when a typed line break went into the file: they read as they always did.
+        KeysCase{"PercentOnAStrayLine", "Mode=custom\r\nPercent=\n55\r\nOrientation=manual\r\n", false, u"custom",
+                 u"100", u"manual"},
+        KeysCase{"EmptyLineAfterPercent", "Mode=custom\r\nPercent=55\r\n\r\nOrientation=manual\r\n", false,
+                 u"custom", u"55", u"manual"},
         // Only the first 31 characters are judged: the tail past them is never seen.
         KeysCase{"PercentCutTo31Characters", "Percent=50" + std::string(29, ' ') + "xyz\r\n", false, u"actual",
                  u"50" + std::u16string(29, u' '), u"auto"}),

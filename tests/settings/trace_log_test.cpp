@@ -118,6 +118,33 @@ TEST_F(TraceLogTest, LinesHoldFiveFieldsWithEmptyFieldsForNullTextsAndUpperCaseH
   }
 }
 
+// Typed texts reach the fields as they are: a tab, CR or LF in one becomes a space, so that
+// every line keeps its five fields and its one CRLF.
+TEST_F(TraceLogTest, TabsAndLineBreaksInFieldsBecomeSpaces) {
+  struct Case {
+    std::u16string mode, percent, expectedMode, expectedPercent;
+  } cases[] = {
+      {u"custom", u"150\t", u"custom", u"150 "},
+      {u"custom", u"\n55", u"custom", u" 55"},
+      {u"custom", u"55\r\n", u"custom", u"55  "},
+      {u"\tcu\rst\nom\t", u"\r", u" cu st om ", u" "},
+      {u"a b", u"\t\t\t\t", u"a b", u"    "},
+      {u"\r\n\r\n", u"", u"    ", u""},
+  };
+  RestartTraceLog();
+  for (const Case& c : cases) TraceEvent(u"re\tfresh", c.mode.c_str(), c.percent.c_str(), E_INVALIDARG);
+  const std::vector<std::u16string> lines = Lines();
+  ASSERT_EQ(lines.size(), 1 + std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::vector<std::string> fields = Fields(Narrow(lines[i + 1]));
+    ASSERT_EQ(fields.size(), 5u) << Narrow(lines[i + 1]);
+    EXPECT_EQ(fields[1], "re fresh");
+    EXPECT_EQ(fields[2], Narrow(cases[i].expectedMode)) << i;
+    EXPECT_EQ(fields[3], Narrow(cases[i].expectedPercent)) << i;
+    EXPECT_EQ(fields[4], "0x80070057");
+  }
+}
+
 TEST_F(TraceLogTest, AtMost512LinesFollowEachRestart) {
   RestartTraceLog();
   for (int i = 0; i < 513; ++i) TraceEvent((u"event-" + Widen(std::to_string(i))).c_str(), nullptr, nullptr, S_OK);
