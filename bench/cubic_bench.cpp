@@ -1,6 +1,8 @@
 // cubic-draw: the cubic drawing alone, DrawBitmap in high-quality cubic mode of a
 // decoded letter page (120 and 300 dpi) into its place on an 800 × 1100 target bitmap,
 // paired with libvips's cubic resize of the same pixels to the same size on one thread.
+// Both results are measured against the exact widened cubic (double precision); a
+// ratio counts only when the drawing is that close.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
@@ -11,6 +13,8 @@
 #include "bench/graphics_devices.h"
 #include "bench/page_images.h"
 #include "bench/paired_timing.h"
+#include "platform/graphics/surface_access.h"
+#include "tests/platform/cubic_reference.h"
 
 namespace {
 
@@ -27,10 +31,13 @@ uint32_t FittedHeight() {
   return uint32_t(std::lround(kPreviewWidth * qp_bench::kLetterHeightPt / qp_bench::kLetterWidthPt));
 }
 
+constexpr double kMaxRmse = 0.5;  // levels, against the exact cubic
+
 // libvips's resize of the 4-band 8-bit image to width × height, written out to memory
-// so that the lazy pipeline really runs. False when the result is not of that size.
+// so that the lazy pipeline really runs (and kept in `result` when asked). False when
+// the result is not of that size.
 bool VipsResize(const std::vector<uint8_t>& pixels, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width,
-                uint32_t height) {
+                uint32_t height, std::vector<uint8_t>* result = nullptr) {
   VipsImage* in = vips_image_new_from_memory(pixels.data(), pixels.size(), int(sourceWidth), int(sourceHeight), 4,
                                              VIPS_FORMAT_UCHAR);
   if (!in) return false;
@@ -42,6 +49,7 @@ bool VipsResize(const std::vector<uint8_t>& pixels, uint32_t sourceWidth, uint32
     void* memory = vips_image_write_to_memory(out, &size);
     ok = memory && vips_image_get_width(out) == int(width) && vips_image_get_height(out) == int(height) &&
          vips_image_get_bands(out) == 4 && vips_image_get_format(out) == VIPS_FORMAT_UCHAR;
+    if (ok && result) result->assign(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + size);
     g_free(memory);
   }
   if (out) g_object_unref(out);
@@ -85,7 +93,28 @@ void BM_CubicDraw(benchmark::State& state) {
       },
       [&] { failed |= !VipsResize(pixels, width, height, kPreviewWidth, fitted); });
   context->SetTarget(nullptr);
-  if (failed) state.SkipWithError("a drawing or resize failed");
+  if (failed) {
+    state.SkipWithError("a drawing or resize failed");
+    return;
+  }
+  // The drawn rows (an opaque page replaces what was there) and libvips's result
+  // against the exact cubic of the same mapping.
+  qp::ComPtr<IDXGISurface> surface;
+  std::vector<uint8_t> drawn, resized;
+  uint32_t targetWidth = 0, targetHeight = 0;
+  if (FAILED(target->GetSurface(&surface)) ||
+      !qp::graphics::ReadSurfacePixels(surface.Get(), targetWidth, targetHeight, drawn) ||
+      !VipsResize(pixels, width, height, kPreviewWidth, fitted, &resized)) {
+    state.SkipWithError("no drawn or resized pixels");
+    return;
+  }
+  drawn.resize(size_t(kPreviewWidth) * fitted * 4);
+  const qp::graphics::ImageView view{pixels.data(), width, height, size_t(width) * 4};
+  const std::vector<uint8_t> exact = qp_test::ExactCubic(
+      view, {0, 0, double(width), double(height), 0, 0, double(kPreviewWidth), double(fitted)},
+      {0, 0, int32_t(kPreviewWidth), int32_t(fitted)});
+  state.counters["rmse"] = qp_test::Difference(drawn, exact).rmse;
+  state.counters["vips_rmse"] = qp_test::Difference(resized, exact).rmse;
 }
 BENCHMARK(BM_CubicDraw)->Arg(120)->Iterations(qp_bench::Iterations(60))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CubicDraw)->Arg(300)->Iterations(qp_bench::Iterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -105,16 +134,19 @@ int main(int argc, char** argv) {
     const std::string name = std::string("BM_CubicDraw/") + dpi;
     const std::string figure = std::string("cubic-draw ") + dpi + " dpi";
     const auto* run = reporter.Find(name);
+    const std::string target = "ratio <= 1.00 at RMSE <= " + qp_bench::Format("%.2f", kMaxRmse);
     if (!run || run->error_occurred) {
-      table.Add({figure, run ? run->error_message : "not run", "ratio <= 1.00", false});
+      table.Add({figure, run ? run->error_message : "not run", target, false});
       continue;
     }
-    const double ratio = reporter.Counter(name, "ratio");
+    const double ratio = reporter.Counter(name, "ratio"), rmse = reporter.Counter(name, "rmse");
     table.Add({figure,
                qp_bench::Format("%.2f", ratio) + " (" +
                    qp_bench::Format("%.1f", reporter.Counter(name, "subject_us") / 1e3) + " vs " +
-                   qp_bench::Format("%.1f ms)", reporter.Counter(name, "baseline_us") / 1e3),
-               "ratio <= 1.00", ratio <= 1.0});
+                   qp_bench::Format("%.1f ms)", reporter.Counter(name, "baseline_us") / 1e3) + ", RMSE " +
+                   qp_bench::Format("%.2f", rmse) + " (libvips " +
+                   qp_bench::Format("%.2f)", reporter.Counter(name, "vips_rmse")),
+               target, ratio <= 1.0 && rmse <= kMaxRmse});
   }
   vips_shutdown();
   table.Write();

@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#define QP_RESAMPLE_X86 1
+#include <immintrin.h>
 #endif
 
 namespace qp::graphics {
 namespace {
 
-constexpr int kWeightBits = 14;  // filter weights sum to 1 << 14
+constexpr int kWeightBits = 14;  // each target pixel's weights sum to 1 << 14
 constexpr int kMidBits = 6;      // fraction bits kept between the two passes
+constexpr int kHorizontalShift = kWeightBits - kMidBits;
+constexpr int kVerticalShift = kWeightBits + kMidBits;
 
 // Catmull-Rom (a = -0.5), support [-2, 2].
 double CatmullRom(double x) {
@@ -23,47 +27,63 @@ double CatmullRom(double x) {
   return 0.0;
 }
 
-// One axis: the box factor, and for each output pixel the first of `taps` box-grid
-// samples with their integer weights.
+// One axis: for each target pixel the first of `taps` consecutive source pixels and
+// their integer weights. The window always lies inside the image, so the kernels read
+// whole groups of pixels without bounds checks.
 struct Axis {
-  int box = 1;
-  int boxCount = 0;  // samples on the box grid
   int taps = 0;
-  int lo = 0, hi = 0;  // box-grid samples any output uses: [lo, hi)
   std::vector<int32_t> start;
-  std::vector<int16_t> weights;
+  std::vector<int16_t> weights;  // taps a target pixel
 };
 
-Axis PlanAxis(int sourceSize, double s0, double s1, double d0, double d1, int o0, int o1) {
+// Target pixels [o0, o1) of source span [s0, s1) stretched over [d0, d1). `align`
+// rounds the window up (with zero weights) to the kernels' group size where the image
+// is wide enough.
+Axis PlanAxis(int size, double s0, double s1, double d0, double d1, int o0, int o1, int align) {
   Axis axis;
   const double scale = (s1 - s0) / (d1 - d0);  // source pixels per target pixel
-  axis.box = scale >= 2.0 ? int(std::floor(scale)) : 1;
-  axis.box = std::min(axis.box, sourceSize);
-  const int k = axis.box;
-  axis.boxCount = (sourceSize + k - 1) / k;
-  const double widen = std::max(1.0, scale / k);
+  const double widen = std::max(1.0, scale);
   const double radius = 2.0 * widen;
-  const int minIdx = std::clamp(int(std::floor(s0 / k)), 0, axis.boxCount - 1);
-  const int maxIdx = std::clamp(int(std::ceil(s1 / k)) - 1, minIdx, axis.boxCount - 1);
-  const int rawTaps = int(std::ceil(2.0 * radius)) + 1;
-  axis.taps = std::min(rawTaps, maxIdx - minIdx + 1);
+  // The pixels the source rectangle touches; beyond them the image continues mirrored
+  // about the outermost ones, so that a pattern running up to an edge keeps its
+  // average there (repeating the edge pixel would weigh it more than its neighbours).
+  const int minIdx = std::clamp(int(std::floor(s0)), 0, size - 1);
+  const int maxIdx = std::clamp(int(std::ceil(s1)) - 1, minIdx, size - 1);
+  const int period = 2 * (maxIdx - minIdx);
+  auto mirror = [&](int j) {
+    if (period == 0) return minIdx;
+    const int m = ((j - minIdx) % period + period) % period;
+    return minIdx + (m <= maxIdx - minIdx ? m : period - m);
+  };
   const int n = std::max(0, o1 - o0);
+  struct Span {
+    double p;
+    int first, last;
+  };
+  std::vector<Span> spans(n);
+  int widest = 1;
+  for (int i = 0; i < n; ++i) {
+    const double p = s0 + (o0 + i + 0.5 - d0) * scale - 0.5;  // the pixel's centre in source pixel indices
+    const int first = int(std::floor(p - radius)) + 1, last = int(std::ceil(p + radius)) - 1;
+    spans[i] = {p, first, last};
+    widest = std::max(widest, std::min(last - first, maxIdx - minIdx) + 1);
+  }
+  const int padded = (widest + align - 1) / align * align;
+  axis.taps = padded <= size ? padded : std::min(widest, size);
   axis.start.resize(n);
   axis.weights.assign(size_t(n) * axis.taps, 0);
-  axis.lo = maxIdx;
-  axis.hi = minIdx;
   std::vector<double> w(axis.taps);
   for (int i = 0; i < n; ++i) {
-    const double u = s0 + (o0 + i + 0.5 - d0) * scale;  // source coordinate of the pixel's centre
-    const double p = u / k - 0.5;                       // as a box-grid sample position
-    const int first = int(std::floor(p - radius)) + 1;
-    const int s = std::clamp(first, minIdx, maxIdx - axis.taps + 1);
+    const auto [p, first, last] = spans[i];
+    // The mirrored span is a span again, no wider than the source or the cubic.
+    int lowest = maxIdx;
+    for (int j = first; j <= last; ++j) lowest = std::min(lowest, mirror(j));
+    const int s = std::min(lowest, size - axis.taps);
     std::fill(w.begin(), w.end(), 0.0);
     double total = 0.0;
-    for (int j = first; j < first + rawTaps; ++j) {
+    for (int j = first; j <= last; ++j) {
       const double wt = CatmullRom((j - p) / widen);
-      if (wt == 0.0) continue;
-      w[std::clamp(j, minIdx, maxIdx) - s] += wt;  // edge samples repeat outwards
+      w[mirror(j) - s] += wt;
       total += wt;
     }
     int16_t* out = &axis.weights[size_t(i) * axis.taps];
@@ -73,187 +93,270 @@ Axis PlanAxis(int sourceSize, double s0, double s1, double d0, double d1, int o0
       sum += out[t];
       if (std::abs(out[t]) > std::abs(out[biggest])) biggest = t;
     }
-    out[biggest] = int16_t(out[biggest] + ((1 << kWeightBits) - sum));
+    out[biggest] = int16_t(out[biggest] + ((1 << kWeightBits) - sum));  // exactly one: flat stays flat
     axis.start[i] = s;
-    axis.lo = std::min(axis.lo, s);
-    axis.hi = std::max(axis.hi, s + axis.taps);
   }
   return axis;
 }
 
+// One source row (pixel 0 at `row`) through the horizontal weights into 16-bit values
+// with kMidBits fraction bits, four a target pixel.
+using HorizontalKernel = void (*)(const uint8_t* row, const Axis& x, int16_t* out);
+// Target pixels from `taps` horizontally resampled rows: rounded, clamped to 0..255
+// and colour to alpha. `count` is the number of 16-bit values a row (four a pixel).
+using VerticalKernel = void (*)(const int16_t* const* rows, const int16_t* weights, int taps, size_t count,
+                                uint8_t* out);
+
+constexpr int32_t kHorizontalHalf = 1 << (kHorizontalShift - 1);
+constexpr int32_t kVerticalHalf = 1 << (kVerticalShift - 1);
+
+void HorizontalPixel(const uint8_t* p, const int16_t* w, int from, int taps, int32_t a[4], int16_t* out) {
+  for (int t = from; t < taps; ++t) {
+    const int32_t wt = w[t];
+    for (int c = 0; c < 4; ++c) a[c] += wt * p[t * 4 + c];
+  }
+  for (int c = 0; c < 4; ++c) out[c] = int16_t((a[c] + kHorizontalHalf) >> kHorizontalShift);
+}
+
+void HorizontalPortable(const uint8_t* row, const Axis& x, int16_t* out) {
+  for (size_t ox = 0; ox < x.start.size(); ++ox) {
+    int32_t a[4] = {0, 0, 0, 0};
+    HorizontalPixel(row + size_t(x.start[ox]) * 4, &x.weights[ox * x.taps], 0, x.taps, a, out + ox * 4);
+  }
+}
+
+// Values [from, count) of the vertical pass, one by one; colour is clamped per pixel,
+// so `from` is a multiple of four.
+void VerticalValues(const int16_t* const* rows, const int16_t* w, int taps, size_t from, size_t count, uint8_t* out) {
+  for (size_t i = from; i < count; i += 4) {
+    int32_t v[4];
+    for (int c = 0; c < 4; ++c) {
+      int32_t acc = 0;
+      for (int t = 0; t < taps; ++t) acc += int32_t(w[t]) * rows[t][i + c];
+      v[c] = std::clamp((acc + kVerticalHalf) >> kVerticalShift, 0, 255);
+    }
+    out[i + 3] = uint8_t(v[3]);
+    for (int c = 0; c < 3; ++c) out[i + c] = uint8_t(std::min(v[c], v[3]));
+  }
+}
+
+void VerticalPortable(const int16_t* const* rows, const int16_t* w, int taps, size_t count, uint8_t* out) {
+  VerticalValues(rows, w, taps, 0, count, out);
+}
+
+#if QP_RESAMPLE_X86
+// Two 16-bit weights as the pair a multiply-add takes.
+inline int32_t WeightPair(const int16_t* w) {
+  int32_t pair;
+  std::memcpy(&pair, w, sizeof pair);
+  return pair;
+}
+inline int32_t WeightAlone(int16_t w) { return int32_t(uint16_t(w)); }
+
+void HorizontalSse2(const uint8_t* row, const Axis& x, int16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const int taps = x.taps;
+  for (size_t ox = 0; ox < x.start.size(); ++ox) {
+    const uint8_t* p = row + size_t(x.start[ox]) * 4;
+    const int16_t* w = &x.weights[ox * taps];
+    // Two taps at a time: both pixels' channels interleaved as 16-bit pairs, so that
+    // one multiply-add gives the four channel sums.
+    __m128i sum = _mm_setzero_si128();
+    int t = 0;
+    for (; t + 2 <= taps; t += 2) {
+      __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t * 4)), zero);
+      px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(WeightPair(w + t))));
+    }
+    if (t == taps) {
+      sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kHorizontalHalf)), kHorizontalShift);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + ox * 4), _mm_packs_epi32(sum, sum));
+    } else {
+      alignas(16) int32_t a[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(a), sum);
+      HorizontalPixel(p, w, t, taps, a, out + ox * 4);
+    }
+  }
+}
+
+// Rounds eight 32-bit sums (values i..i+7 as two halves), clamps colour to alpha and
+// 0..255, as 16-bit values.
+inline __m128i VerticalFinish(__m128i lo, __m128i hi) {
+  const __m128i half = _mm_set1_epi32(kVerticalHalf);
+  lo = _mm_srai_epi32(_mm_add_epi32(lo, half), kVerticalShift);
+  hi = _mm_srai_epi32(_mm_add_epi32(hi, half), kVerticalShift);
+  const __m128i v = _mm_packs_epi32(lo, hi);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+  return _mm_min_epi16(v, alpha);  // the packing to bytes clamps to 0..255
+}
+
+void VerticalSse2(const int16_t* const* rows, const int16_t* w, int taps,
+                                                  size_t count, uint8_t* out) {
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    int t = 0;
+    for (; t < taps; t += 2) {
+      // Two rows interleaved as 16-bit pairs for one multiply-add (the last alone).
+      const bool pair = t + 1 < taps;
+      const __m128i wt = _mm_set1_epi32(pair ? WeightPair(w + t) : WeightAlone(w[t]));
+      for (int h = 0; h < 2; ++h) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + i + h * 8));
+        const __m128i b =
+            pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + i + h * 8)) : _mm_setzero_si128();
+        acc[h * 2] = _mm_add_epi32(acc[h * 2], _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt));
+        acc[h * 2 + 1] = _mm_add_epi32(acc[h * 2 + 1], _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(VerticalFinish(acc[0], acc[1]), VerticalFinish(acc[2], acc[3])));
+  }
+  VerticalValues(rows, w, taps, i, count, out);
+}
+
+__attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const Axis& x, int16_t* out) {
+  // Four taps at a time: pixels 0 and 1 of the group in the low lane, 2 and 3 in the
+  // high one, each channel's two values side by side as 16-bit pairs.
+  const __m256i interleave = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                                              8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i pairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const int taps = x.taps;
+  for (size_t ox = 0; ox < x.start.size(); ++ox) {
+    const uint8_t* p = row + size_t(x.start[ox]) * 4;
+    const int16_t* w = &x.weights[ox * taps];
+    __m256i sum = _mm256_setzero_si256();
+    int t = 0;
+    for (; t + 4 <= taps; t += 4) {
+      const __m256i px = _mm256_shuffle_epi8(
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t * 4))), interleave);
+      const __m256i wt = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + t))), pairs);
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(px, wt));
+    }
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    if (t == taps) {
+      s = _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(kHorizontalHalf)), kHorizontalShift);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + ox * 4), _mm_packs_epi32(s, s));
+    } else {
+      alignas(16) int32_t a[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(a), s);
+      HorizontalPixel(p, w, t, taps, a, out + ox * 4);
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void VerticalAvx2(const int16_t* const* rows, const int16_t* w, int taps,
+                                                  size_t count, uint8_t* out) {
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    for (int t = 0; t < taps; t += 2) {
+      const bool pair = t + 1 < taps;
+      const __m256i wt = _mm256_set1_epi32(pair ? WeightPair(w + t) : WeightAlone(w[t]));
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+      const __m256i b =
+          pair ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t + 1] + i)) : _mm256_setzero_si256();
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wt));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wt));
+    }
+    // The unpacking works within 128-bit lanes, so each lane holds values of its own.
+    const __m128i first = VerticalFinish(_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi));
+    const __m128i second = VerticalFinish(_mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+  }
+  VerticalValues(rows, w, taps, i, count, out);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+struct Kernels {
+  HorizontalKernel horizontal;
+  VerticalKernel vertical;
+  int align;  // the horizontal kernel's group of taps
+};
+
+bool Choose(ResampleKernels which, Kernels& kernels) {
+#if QP_RESAMPLE_X86
+  if (which == ResampleKernels::Best) which = HasAvx2() ? ResampleKernels::Avx2 : ResampleKernels::Sse2;
+  if (which == ResampleKernels::Avx2 && !HasAvx2()) return false;
+  if (which == ResampleKernels::Avx2) kernels = {HorizontalAvx2, VerticalAvx2, 4};
+  if (which == ResampleKernels::Sse2) kernels = {HorizontalSse2, VerticalSse2, 2};
+#else
+  if (which == ResampleKernels::Best) which = ResampleKernels::Portable;
+  if (which != ResampleKernels::Portable) return false;
+#endif
+  if (which == ResampleKernels::Portable) kernels = {HorizontalPortable, VerticalPortable, 1};
+  return true;
+}
+
 class Resampler {
  public:
-  Resampler(const ImageView& source, const Axis& x, const Axis& y) : src_(source), x_(x), y_(y) {
-    const int outWidth = int(x_.start.size());
-    const int span = x_.hi - x_.lo;
-    if (x_.box > 1 || y_.box > 1) {
-      boxRow_.resize(size_t(span) * 4);
-      columnSums_.resize(size_t(std::min<int64_t>(int64_t(span) * x_.box, source.width - int64_t(x_.lo) * x_.box)) * 4);
-    }
-    ring_.resize(size_t(y_.taps) * outWidth * 4);
+  Resampler(const ImageView& source, const Axis& x, const Axis& y, const Kernels& kernels)
+      : src_(source), x_(x), y_(y), kernels_(kernels), count_(x.start.size() * 4) {
+    ring_.resize(size_t(y_.taps) * count_);
     ringRow_.assign(y_.taps, -1);
-    acc_.resize(size_t(outWidth) * 4);
-    out_.resize(size_t(outWidth) * 4);
+    rows_.resize(y_.taps);
+    out_.resize(count_);
   }
 
   void Run(int32_t top, const ResampledRowSink& sink) {
-    const int outWidth = int(x_.start.size());
-    const int n4 = outWidth * 4;
-    std::vector<const int16_t*> rows(y_.taps);
     for (size_t oy = 0; oy < y_.start.size(); ++oy) {
       const int s = y_.start[oy];
-      for (int t = 0; t < y_.taps; ++t) rows[t] = HorizontalRow(s + t);
-      const int16_t* w = &y_.weights[oy * y_.taps];
-      int32_t* acc = acc_.data();
-      std::fill(acc, acc + n4, 0);
-      int t = 0;
-#if defined(__SSE2__)
-      // Two rows at a time, interleaved as 16-bit pairs for one multiply-add.
-      for (; t + 2 <= y_.taps; t += 2) {
-        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[t])) | (int32_t(w[t + 1]) << 16));
-        const int16_t* r0 = rows[t];
-        const int16_t* r1 = rows[t + 1];
-        int i = 0;
-        for (; i + 8 <= n4; i += 8) {
-          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
-          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
-          __m128i* out = reinterpret_cast<__m128i*>(acc + i);
-          _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt)));
-          _mm_storeu_si128(out + 1,
-                           _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt)));
-        }
-        for (; i < n4; ++i) acc[i] += int32_t(w[t]) * r0[i] + int32_t(w[t + 1]) * r1[i];
-      }
-#endif
-      for (; t < y_.taps; ++t) {
-        const int32_t wt = w[t];
-        const int16_t* r = rows[t];
-        for (int i = 0; i < n4; ++i) acc[i] += wt * r[i];
-      }
-      uint8_t* out = out_.data();
-      constexpr int shift = kWeightBits + kMidBits;
-      for (int i = 0; i < n4; ++i) out[i] = uint8_t(std::clamp((acc[i] + (1 << (shift - 1))) >> shift, 0, 255));
-      // The cubic's overshoot must not leave colour above alpha.
-      for (int i = 0; i < n4; i += 4) {
-        const uint8_t a = out[i + 3];
-        out[i] = std::min(out[i], a);
-        out[i + 1] = std::min(out[i + 1], a);
-        out[i + 2] = std::min(out[i + 2], a);
-      }
-      sink(top + int32_t(oy), out);
+      for (int t = 0; t < y_.taps; ++t) rows_[t] = HorizontalRow(s + t);
+      kernels_.vertical(rows_.data(), &y_.weights[oy * y_.taps], y_.taps, count_, out_.data());
+      sink(top + int32_t(oy), out_.data());
     }
   }
 
  private:
-  // Box-grid row j horizontally resampled, from the ring of recent rows.
+  // Source row j horizontally resampled, from the ring of recent rows.
   const int16_t* HorizontalRow(int j) {
     const int slot = j % y_.taps;
-    int16_t* dst = &ring_[size_t(slot) * x_.start.size() * 4];
-    if (ringRow_[slot] == j) return dst;
-    ringRow_[slot] = j;
-    const uint8_t* in = BoxRow(j);  // box-grid samples from x_.lo on
-    const int taps = x_.taps;
-    constexpr int shift = kWeightBits - kMidBits;
-    constexpr int32_t half = 1 << (shift - 1);
-    for (size_t ox = 0; ox < x_.start.size(); ++ox) {
-      const uint8_t* p = in + size_t(x_.start[ox] - x_.lo) * 4;
-      const int16_t* w = &x_.weights[ox * taps];
-      int t = 0;
-#if defined(__SSE2__)
-      // Two taps at a time: both pixels' channels interleaved as 16-bit pairs, so that
-      // one multiply-add gives the four channel sums.
-      const __m128i zero = _mm_setzero_si128();
-      __m128i sum = _mm_setzero_si128();
-      for (; t + 2 <= taps; t += 2, p += 8) {
-        __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-        px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
-        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[t])) | (int32_t(w[t + 1]) << 16));
-        sum = _mm_add_epi32(sum, _mm_madd_epi16(px, wt));
-      }
-      alignas(16) int32_t a[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(a), sum);
-      int32_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-#else
-      int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-#endif
-      for (; t < taps; ++t, p += 4) {
-        const int32_t wt = w[t];
-        a0 += wt * p[0];
-        a1 += wt * p[1];
-        a2 += wt * p[2];
-        a3 += wt * p[3];
-      }
-      dst[ox * 4 + 0] = int16_t((a0 + half) >> shift);
-      dst[ox * 4 + 1] = int16_t((a1 + half) >> shift);
-      dst[ox * 4 + 2] = int16_t((a2 + half) >> shift);
-      dst[ox * 4 + 3] = int16_t((a3 + half) >> shift);
+    int16_t* dst = &ring_[size_t(slot) * count_];
+    if (ringRow_[slot] != j) {
+      ringRow_[slot] = j;
+      kernels_.horizontal(src_.data + size_t(j) * src_.stride, x_, dst);
     }
     return dst;
-  }
-
-  // The box-filtered samples [x_.lo, x_.hi) of box-grid row j.
-  const uint8_t* BoxRow(int j) {
-    if (x_.box == 1 && y_.box == 1) return src_.data + size_t(j) * src_.stride + size_t(x_.lo) * 4;
-    const int kx = x_.box, ky = y_.box;
-    const int y0 = j * ky, y1 = std::min<int>(y0 + ky, int(src_.height));
-    const int rows = y1 - y0;
-    const size_t x0 = size_t(x_.lo) * kx;
-    const size_t width4 = columnSums_.size();
-    uint32_t* sums = columnSums_.data();
-    {
-      const uint8_t* r = src_.data + size_t(y0) * src_.stride + x0 * 4;
-      for (size_t i = 0; i < width4; ++i) sums[i] = r[i];
-    }
-    for (int y = y0 + 1; y < y1; ++y) {
-      const uint8_t* r = src_.data + size_t(y) * src_.stride + x0 * 4;
-      for (size_t i = 0; i < width4; ++i) sums[i] += r[i];
-    }
-    const size_t columns = width4 / 4;
-    uint8_t* out = boxRow_.data();
-    for (int c = 0; c < x_.hi - x_.lo; ++c) {
-      const size_t c0 = size_t(c) * kx, c1 = std::min(c0 + kx, columns);
-      uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (size_t i = c0; i < c1; ++i) {
-        s0 += sums[i * 4];
-        s1 += sums[i * 4 + 1];
-        s2 += sums[i * 4 + 2];
-        s3 += sums[i * 4 + 3];
-      }
-      const uint32_t count = uint32_t(c1 - c0) * uint32_t(rows);
-      const uint64_t recip = ((uint64_t(1) << 32) + count - 1) / count;
-      auto avg = [&](uint32_t s) { return uint8_t(((s + count / 2) * recip) >> 32); };
-      out[c * 4] = avg(s0);
-      out[c * 4 + 1] = avg(s1);
-      out[c * 4 + 2] = avg(s2);
-      out[c * 4 + 3] = avg(s3);
-    }
-    return out;
   }
 
   const ImageView& src_;
   const Axis& x_;
   const Axis& y_;
-  std::vector<uint8_t> boxRow_;
-  std::vector<uint32_t> columnSums_;
+  const Kernels kernels_;
+  const size_t count_;
   std::vector<int16_t> ring_;
   std::vector<int> ringRow_;
-  std::vector<int32_t> acc_;
+  std::vector<const int16_t*> rows_;
   std::vector<uint8_t> out_;
 };
 
 }  // namespace
 
+bool ResampleKernelsAvailable(ResampleKernels kernels) {
+  Kernels chosen{};
+  return Choose(kernels, chosen);
+}
+
 bool ResampleCubic(const ImageView& source, const ResampleMapping& m, const PixelRect& region,
-                   const ResampledRowSink& sink) {
+                   const ResampledRowSink& sink, ResampleKernels which) {
+  Kernels kernels{};
+  if (!Choose(which, kernels)) return false;
   if (region.right <= region.left || region.bottom <= region.top || source.width == 0 || source.height == 0)
     return true;
   if (!(m.srcRight > m.srcLeft) || !(m.srcBottom > m.srcTop) || !(m.dstRight > m.dstLeft) ||
       !(m.dstBottom > m.dstTop))
     return true;
   try {
-    const Axis x = PlanAxis(int(source.width), m.srcLeft, m.srcRight, m.dstLeft, m.dstRight, region.left, region.right);
-    const Axis y = PlanAxis(int(source.height), m.srcTop, m.srcBottom, m.dstTop, m.dstBottom, region.top, region.bottom);
-    Resampler resampler(source, x, y);
+    const Axis x = PlanAxis(int(source.width), m.srcLeft, m.srcRight, m.dstLeft, m.dstRight, region.left,
+                            region.right, kernels.align);
+    const Axis y = PlanAxis(int(source.height), m.srcTop, m.srcBottom, m.dstTop, m.dstBottom, region.top,
+                            region.bottom, 1);
+    Resampler resampler(source, x, y, kernels);
     resampler.Run(region.top, sink);
     return true;
   } catch (const std::bad_alloc&) {

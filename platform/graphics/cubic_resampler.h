@@ -1,8 +1,8 @@
-// Stand-in internal: the resampler behind DrawBitmap's high-quality cubic mode. Like
-// Direct2D's own, it first shrinks the source with a box filter by a whole factor
-// while the image is to become at least two times smaller, then interpolates with a
-// separable Catmull-Rom cubic whose support widens with the remaining reduction, so
-// that a 300-dpi page shrunk to a small preview does not alias.
+// Stand-in internal: the resampler behind DrawBitmap's high-quality cubic mode. A
+// separable Catmull-Rom cubic whose support widens with the reduction (by the source
+// pixels per target pixel, when more than one), so that a 300-dpi page shrunk to a
+// small preview averages instead of aliasing; enlargements use the plain 4-tap cubic.
+// Weights are computed once per call and applied in fixed point.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,8 @@ struct ImageView {
 
 // The source rectangle (source pixels) is stretched over the destination rectangle
 // (target pixels). Edges may be fractional; the source must lie inside the image.
+// Only pixels the source rectangle touches are sampled; beyond them the image is
+// mirrored about the outermost ones.
 struct ResampleMapping {
   double srcLeft, srcTop, srcRight, srcBottom;
   double dstLeft, dstTop, dstRight, dstBottom;
@@ -34,9 +36,15 @@ struct PixelRect {
 // Receives the region's rows in order: the target row and right - left pixels.
 using ResampledRowSink = std::function<void(int32_t y, const uint8_t* pixels)>;
 
-// False when memory runs out. Premultiplied output stays premultiplied: colour
-// channels never exceed alpha after the cubic's overshoot is clamped.
+// The inner loops to use. Best is the widest this processor runs; every choice gives
+// the same bytes.
+enum class ResampleKernels { Best, Portable, Sse2, Avx2 };
+bool ResampleKernelsAvailable(ResampleKernels kernels);
+
+// False when memory runs out or the kernels are not available. Premultiplied output
+// stays premultiplied: colour channels never exceed alpha after the cubic's overshoot
+// is clamped.
 bool ResampleCubic(const ImageView& source, const ResampleMapping& mapping, const PixelRect& region,
-                   const ResampledRowSink& sink);
+                   const ResampledRowSink& sink, ResampleKernels kernels = ResampleKernels::Best);
 
 }  // namespace qp::graphics
