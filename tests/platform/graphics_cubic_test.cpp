@@ -86,7 +86,8 @@ std::vector<ResampleKernels> AvailableKernels() {
 }
 
 std::string Label(const Case& c, ResampleKernels kernels) {
-  return std::string(c.name) + ", kernels " + std::to_string(int(kernels));
+  const char* names[] = {"best", "portable", "SSE2", "AVX2"};
+  return std::string(c.name) + ", " + names[int(kernels)] + " kernels";
 }
 
 // The region's rows as the sink receives them; fails the test when they come out of
