@@ -116,7 +116,7 @@ class SimDialogUser : public DialogUser {
     std::vector<OptionValue> values;
     for (const std::u16string& id : qp::sim::DisplayedOptions()) {
       std::optional<qp::sim::OptionInfo> option = qp::sim::Option(id);
-      values.push_back({Narrow(id), option ? Narrow(option->value) : ""});
+      values.push_back({Narrow(id), option ? Narrow(option->value) : "", option ? Narrow(option->errorText) : ""});
     }
     return values;
   }

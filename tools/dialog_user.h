@@ -17,6 +17,7 @@
 struct OptionValue {
   std::string id;
   std::string value;
+  std::string errorText;  // what the dialog shows beside the option as wrong; mostly empty
 };
 
 // The print job as the printer received it.

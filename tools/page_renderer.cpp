@@ -37,13 +37,15 @@ PageRenderer::~PageRenderer() {
   CloseIfOpen(replyWrite_);
 }
 
-bool PageRenderer::Start(std::string& why) {
+bool PageRenderer::MakeFolder(std::string& why) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  if (error) {
-    why = "cannot make the cache folder " + folder_ + ": " + error.message();
-    return false;
-  }
+  if (!error) return true;
+  why = "cannot make the cache folder " + folder_ + ": " + error.message();
+  return false;
+}
+
+bool PageRenderer::Start(std::string& why) {
   if (!CreatePipe(&requestRead_, &requestWrite_, nullptr, 0) || !CreatePipe(&replyRead_, &replyWrite_, nullptr, 0)) {
     why = "cannot make the renderer's pipes (error " + std::to_string(GetLastError()) + ")";
     return false;

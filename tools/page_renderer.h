@@ -25,7 +25,9 @@ class PageRenderer {
   // library.
   const std::string& Prefix(size_t index) const { return prefixes_[index]; }
 
-  // Makes the document's cache folder and the two pipes, and starts answering.
+  // Makes the document's cache folder; false with why.
+  bool MakeFolder(std::string& why);
+  // Makes the two pipes and starts answering.
   bool Start(std::string& why);
   // The ends the library is given: it reads replies from the first and writes requests
   // to the second.

@@ -4,7 +4,9 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "tools/file_io.h"
@@ -99,8 +101,20 @@ class PdfDocument : public DemoDocument {
     renderer.set_image_format(poppler::image::format_argb32);
     renderer.set_paper_color(0xffffffff);
     poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+    const std::string what = "page " + std::to_string(index + 1) + " cannot be drawn at " + std::to_string(dpi) + " dpi";
     if (!image.is_valid() || image.format() != poppler::image::format_argb32) {
-      why = "page " + std::to_string(index + 1) + " cannot be drawn at " + std::to_string(dpi) + " dpi";
+      why = what;
+      return false;
+    }
+    // Poppler hands back a valid but tiny image when it cannot make one of the page's
+    // size (too large a page, for one): that would print as a blank page.
+    const double expectedWidth = pages_[index].widthPt * dpi / 72.0, expectedHeight = pages_[index].heightPt * dpi / 72.0;
+    if (image.width() <= 0 || image.height() <= 0 || std::abs(image.width() - expectedWidth) > 1 ||
+        std::abs(image.height() - expectedHeight) > 1) {
+      char size[96];
+      std::snprintf(size, sizeof size, ": poppler made %d x %d pixels of a %.0f x %.0f pixel page", image.width(),
+                    image.height(), expectedWidth, expectedHeight);
+      why = what + size;
       return false;
     }
     // Poppler's ARGB32 is cairo's: 32-bit native-endian pixels, opaque on white paper.
@@ -130,6 +144,7 @@ std::unique_ptr<DemoDocument> LoadPdfDocument(const std::string& path) {
 
   std::string bytes, why;
   if (!ReadWholeFile(path, bytes, why)) throw DocumentError{path + ": " + why};
+  if (bytes.empty()) throw DocumentError{path + ": the file is empty"};
   // Readers accept the header anywhere in the first kilobyte.
   if (bytes.find("%PDF-") > 1024) throw DocumentError{path + ": not a PDF file"};
 

@@ -100,11 +100,13 @@ int Run(int argc, char** argv) {
     throw ScriptError{ScriptSource(options) + " " + error.message};
   }
 
+  // Every folder given is checked before the output folder is touched: unusable ones are
+  // bad input, and bad input leaves nothing behind.
   DemoOutputs outputs(options.outFolder);
-  std::string why;
-  if (!outputs.Prepare(why) || !PointLocalAppData(options.stateFolder, why)) throw UsageError{why};
-
   PageRenderer renderer(*document, options.cacheFolder);
+  std::string why;
+  if (!PointLocalAppData(options.stateFolder, why) || !renderer.MakeFolder(why) || !outputs.Prepare(why))
+    throw UsageError{why};
   if (!renderer.Start(why)) {
     std::fprintf(stderr, "qp-demo: %s\n", why.c_str());
     return kExitNotPrinted;
@@ -147,8 +149,10 @@ int Run(int argc, char** argv) {
   summary["previewPages"] = outcome.previewPages;
   summary["documentPages"] = outcome.documentPages;
   nlohmann::ordered_json displayed = nlohmann::ordered_json::array();
-  for (const OptionValue& option : outcome.displayedOptions)
+  for (const OptionValue& option : outcome.displayedOptions) {
     displayed.push_back({{"id", option.id}, {"value", option.value}});
+    if (!option.errorText.empty()) displayed.back()["errorText"] = option.errorText;
+  }
   summary["displayedOptions"] = displayed;
   summary["presets"] = outcome.presets;
   summary["job"] = {{"file", jobWritten ? "job.pdf" : ""},
@@ -172,6 +176,9 @@ int Run(int argc, char** argv) {
   if (!outputs.WriteSummary(summary.dump(2) + "\n", why)) problems.push_back(why);
 
   for (const std::string& problem : problems) std::fprintf(stderr, "qp-demo: %s\n", problem.c_str());
+  if (renderer.Failures() > 0)
+    std::fprintf(stderr, "qp-demo: the renderer failed %u of %u requests, the first: %s\n", renderer.Failures(),
+                 renderer.Requests(), renderer.FirstError().c_str());
   if (!outcome.started) {
     std::fprintf(stderr, "qp-demo: the print could not start: %s\n", Hex(outcome.startResult).c_str());
     return kExitNotPrinted;
@@ -189,9 +196,15 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "qp-demo: printed, but the results above are missing\n");
     return kExitNotPrinted;
   }
-  std::fprintf(stderr, "qp-demo: print %s: first failure %s at phase %d\n",
+  // Without a failure code the dialog itself refused: an option it shows as wrong says why.
+  std::string reason;
+  if (outcome.firstFailure == 0)
+    for (const OptionValue& option : outcome.displayedOptions)
+      if (!option.errorText.empty())
+        reason += "; " + option.id + " \"" + option.value + "\" is refused: " + option.errorText;
+  std::fprintf(stderr, "qp-demo: print %s: first failure %s at phase %d%s\n",
                outcome.status == 0 ? "unfinished" : StatusName(outcome.status), Hex(outcome.firstFailure).c_str(),
-               outcome.phase);
+               outcome.phase, reason.c_str());
   return kExitNotPrinted;
 }
 

@@ -16,13 +16,20 @@ TEST(QpDemo, NotBuilt) { GTEST_SKIP() << "qp-demo is not part of this build"; }
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cctype>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -95,7 +102,21 @@ class QpDemoTest : public ::testing::Test {
       return run;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (timeLimit_.count() == 0) {
+      waitpid(pid, &status, 0);
+    } else {
+      // A run that hangs is killed, so that it fails here rather than at ctest's timeout.
+      const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+          ADD_FAILURE() << "still running after " << timeLimit_.count() << " s";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = ReadText(outFile);
     run.err = ReadText(errFile);
@@ -134,8 +155,66 @@ class QpDemoTest : public ::testing::Test {
     return path;
   }
 
+  // The files below the test's folder that no run may leave: anything but the results,
+  // the page images of the cache, the library's own files and what the test made itself.
+  std::vector<std::string> StrayFiles(std::vector<std::string> allowed) {
+    for (const char* name : {"out/summary.json", "out/scaling-trace.txt", "out/job.pdf", "out/contact-sheet.png",
+                             "out/preview/page-#.png", "cache/*/page-#-#.png", "state/quorbelPDF/printing.ini",
+                             "state/quorbelPDF/logs/scaling-trace.txt", "stdout.txt", "stderr.txt"})
+      allowed.push_back(name);
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (entry.is_directory()) continue;
+      const std::string name = fs::relative(entry.path(), root_).string();
+      if (std::none_of(allowed.begin(), allowed.end(), [&](const std::string& p) { return Matches(p, name); }))
+        stray.push_back(name);
+    }
+    return stray;
+  }
+  // '#' stands for one or more digits, '*' for one or more characters other than '/'.
+  static bool Matches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) return name.empty();
+    const char p = pattern[0];
+    if (p != '#' && p != '*') return !name.empty() && name[0] == p && Matches(pattern.substr(1), name.substr(1));
+    size_t run = 0;
+    while (run < name.size() && (p == '#' ? std::isdigit(static_cast<unsigned char>(name[run])) : name[run] != '/')) {
+      ++run;
+      if (Matches(pattern.substr(1), name.substr(run))) return true;
+    }
+    return false;
+  }
+
   fs::path root_;
+  std::chrono::seconds timeLimit_{0};  // 0: no limit
 };
+
+// A PDF written by hand, one page object a MediaBox, with a Count of pages that need not
+// be true (negative: the number of page objects).
+std::string HandMadePdf(const std::vector<std::string>& mediaBoxes, int count = -1) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (size_t i = 0; i < mediaBoxes.size(); ++i) kids += (i ? " " : "") + std::to_string(i + 3) + " 0 R";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                    std::to_string(count < 0 ? int(mediaBoxes.size()) : count) + " >>");
+  for (const std::string& box : mediaBoxes)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>");
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char entry[32];
+  for (size_t offset : offsets) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
 
 struct ImageSize {
   int width = 0, height = 0;
@@ -345,13 +424,104 @@ TEST_F(QpDemoTest, BadInputExitsTwoAndSaysWhy) {
       {{"--select", "5"}, "--select: page 5 is beyond the document's 3 pages"},
       {{"--bogus"}, "unknown option --bogus"},
       {{"--do", "print", "--script", here + "script.txt"}, "--do and --script cannot be used together"},
+      // Folders that are files; the later --out, --state or --cache wins.
+      {{"--cache", here + "notes.txt"}, "cannot make the cache folder " + here + "notes.txt/sample-1"},
+      {{"--state", here + "notes.txt"}, "cannot make the state folder " + here + "notes.txt"},
+      {{"--out", here + "notes.txt"}, "cannot make " + here + "notes.txt/preview"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     DemoRun run = Run(c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(root_ / "out/summary.json")) << "nothing is written for bad input";
+    EXPECT_FALSE(fs::exists(root_ / "out")) << "nothing is written for bad input";
+    EXPECT_EQ(StrayFiles({"notes.txt", "broken.pdf", "script.txt"}), std::vector<std::string>{});
+    EXPECT_EQ(ReadText(root_ / "notes.txt"), "plain text\n");
+  }
+}
+
+// A print the dialog refuses without a failure code says which option it shows as wrong.
+TEST_F(QpDemoTest, APrintRefusedWithoutAFailureCodeSaysWhichOptionIsWrong) {
+  DemoRun run = Run({"--do", "set qpScaleMode custom; set qpScalePercent abc; print"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("print failed: first failure 0x00000000 at phase "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; qpScalePercent \"abc\" is refused: Enter a percentage from 1 to 1000\n"),
+            std::string::npos)
+      << run.err;
+  json summary = Summary();
+  EXPECT_EQ(summary["status"], "failed");
+  for (const json& option : summary["displayedOptions"])
+    EXPECT_EQ(option.contains("errorText"), option["id"] == "qpScalePercent") << option.dump();
+  EXPECT_FALSE(fs::exists(root_ / "out/job.pdf"));
+}
+
+// Documents made to break the demo, generated here: each run ends within the time limit
+// with a clear message and the documented exit status, and leaves no file it should not.
+TEST_F(QpDemoTest, HostileDocumentsEndWithAClearMessageAndTheirExitStatus) {
+  timeLimit_ = std::chrono::seconds(120);
+  ASSERT_EQ(std::system("command -v qpdf >/dev/null 2>&1"), 0) << "qpdf is missing: scripts/deps.sh installs it";
+  const fs::path plain = MakePdf("plain.pdf", 1, kLetterWidth, kLetterHeight, 100);
+  auto encrypted = [&](const std::string& userPassword, const std::string& name) {
+    const std::string command = "qpdf --encrypt '" + userPassword + "' owner-secret 256 -- '" + plain.string() +
+                                "' '" + (root_ / name).string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadText(root_ / name);
+  };
+  std::string noise(4096, '\0');
+  uint32_t seed = 7;
+  for (char& c : noise) c = char((seed = seed * 1103515245 + 12345) >> 16);
+  const std::string letter = "0 0 612 792";
+  const std::string onePage = HandMadePdf({letter});
+
+  struct Case {
+    std::string name, bytes;
+    int exitCode;
+    std::string message;  // on stderr; on stdout for a print
+    std::string status;   // in summary.json; none is written for bad input
+    std::vector<std::pair<double, double>> pages;  // the document's, in summary.json
+  } cases[] = {
+      {"corrupt.pdf", onePage.substr(0, 60) + noise.substr(0, 600), 2, "corrupt.pdf: not a readable PDF", "", {}},
+      {"random.pdf", noise, 2, "random.pdf: not a PDF file", "", {}},
+      {"empty.pdf", "", 2, "empty.pdf: the file is empty", "", {}},
+      {"no-pages.pdf", HandMadePdf({}), 2, "no-pages.pdf: the PDF has no pages", "", {}},
+      {"count-past-the-objects.pdf", HandMadePdf({letter}, 5), 2, "count-past-the-objects.pdf: the PDF has no pages",
+       "", {}},
+      {"count-past-the-pages.pdf", HandMadePdf({letter}, 2), 2, "count-past-the-pages.pdf: page 2 cannot be read", "",
+       {}},
+      {"locked.pdf", encrypted("user-secret", "locked.pdf"), 2, "locked.pdf: the PDF is password-protected", "", {}},
+      {"owner-password-only.pdf", encrypted("", "owner-password-only.pdf"), 0, "look at ", "submitted",
+       {{kLetterWidth, kLetterHeight}}},
+      {"huge-page.pdf", HandMadePdf({"0 0 14400 14400"}), 1,
+       "the first: page 1 cannot be drawn at 120 dpi: poppler made 1 x 1 pixels of a 24000 x 24000 pixel page",
+       "failed", {{14400, 14400}}},
+      // Poppler, as viewers do, takes a box without area for Letter and a reversed one the
+      // right way round.
+      {"zero-box.pdf", HandMadePdf({"0 0 0 0"}), 0, "look at ", "submitted", {{kLetterWidth, kLetterHeight}}},
+      {"negative-box.pdf", HandMadePdf({"0 0 -300 -400"}), 0, "look at ", "submitted", {{300, 400}}},
+  };
+  std::vector<std::string> made = {"plain.pdf"};
+  for (const Case& c : cases) {
+    std::ofstream(root_ / c.name, std::ios::binary) << c.bytes;
+    made.push_back(c.name);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoRun run = Run({"--do", "show 1; print", (root_ / c.name).string()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE((c.exitCode == 0 ? run.out : run.err).find(c.message), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(StrayFiles(made), std::vector<std::string>{});
+    if (c.status.empty()) {
+      EXPECT_FALSE(fs::exists(root_ / "out")) << "nothing is written for bad input";
+    } else {
+      json summary = Summary();
+      EXPECT_EQ(summary["status"], c.status);
+      std::vector<std::pair<double, double>> pages;
+      for (const json& page : summary["document"]["pages"]) pages.push_back({page["widthPt"], page["heightPt"]});
+      EXPECT_EQ(pages, c.pages);
+      EXPECT_EQ(fs::exists(root_ / "out/job.pdf"), c.exitCode == 0);
+      EXPECT_EQ(summary["renderer"]["failures"].get<int>() > 0, c.exitCode != 0);
+    }
+    for (const char* folder : {"out", "cache", "state"}) fs::remove_all(root_ / folder);
   }
 }
 
