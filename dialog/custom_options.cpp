@@ -85,33 +85,33 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
                           const std::vector<WideString>& optionLabels) {
   const WCHAR* step = u"create-mode";
   try {
-    if (optionLabels.size() < 13) throw Failure{E_INVALIDARG};
+    if (optionLabels.size() < OptionLabel::Count) throw Failure{E_INVALIDARG};
     options.documentSource = documentSource;
     options.optionDetails = optionDetails;
-    options.invalidPercentMessage = optionLabels[5];
+    options.invalidPercentMessage = optionLabels[OptionLabel::InvalidPercent];
 
     step = u"create-mode";
-    options.modeOption = CreateListOption(optionDetails, u"qpScaleMode", optionLabels[0]);
+    options.modeOption = CreateListOption(optionDetails, u"qpScaleMode", optionLabels[OptionLabel::Mode]);
 
     step = u"add-mode-items";
-    AddItem(options.modeOption.Get(), u"fit", optionLabels[1]);
-    AddItem(options.modeOption.Get(), u"actual", optionLabels[2]);
-    AddItem(options.modeOption.Get(), u"custom", optionLabels[3]);
+    AddItem(options.modeOption.Get(), u"fit", optionLabels[OptionLabel::Fit]);
+    AddItem(options.modeOption.Get(), u"actual", optionLabels[OptionLabel::Actual]);
+    AddItem(options.modeOption.Get(), u"custom", optionLabels[OptionLabel::Custom]);
 
     step = u"set-mode-default";
     const ScalingSettings saved = LoadScalingSettings(fitByDefault);
     SetDefault(options.modeOption, saved.mode);
 
     step = u"create-orientation";
-    options.orientationOption = CreateListOption(optionDetails, u"qpOrientation", optionLabels[6]);
-    AddItem(options.orientationOption.Get(), u"auto", optionLabels[7]);
-    AddItem(options.orientationOption.Get(), u"manual", optionLabels[8]);
+    options.orientationOption = CreateListOption(optionDetails, u"qpOrientation", optionLabels[OptionLabel::Orientation]);
+    AddItem(options.orientationOption.Get(), u"auto", optionLabels[OptionLabel::Auto]);
+    AddItem(options.orientationOption.Get(), u"manual", optionLabels[OptionLabel::Manual]);
     SetDefault(options.orientationOption, saved.orientation);
 
     step = u"create-page-border";
-    options.pageBorderOption = CreateListOption(optionDetails, u"qpPageBorder", optionLabels[10]);
-    AddItem(options.pageBorderOption.Get(), u"off", optionLabels[11]);
-    AddItem(options.pageBorderOption.Get(), u"on", optionLabels[12]);
+    options.pageBorderOption = CreateListOption(optionDetails, u"qpPageBorder", optionLabels[OptionLabel::PageBorder]);
+    AddItem(options.pageBorderOption.Get(), u"off", optionLabels[OptionLabel::BorderOff]);
+    AddItem(options.pageBorderOption.Get(), u"on", optionLabels[OptionLabel::BorderOn]);
     const WideString path = SettingsFilePath();
     const bool borderOn = !path.empty() && GetPrivateProfileIntW(u"Scaling", u"PageBorder", 0, path.c_str()) != 0;
     SetDefault(options.pageBorderOption, WideString(borderOn ? u"on" : u"off"));
@@ -119,7 +119,7 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     step = u"create-percent";
     {
       HStringReference idText(u"qpScalePercent");
-      HStringReference nameText(optionLabels[4]);
+      HStringReference nameText(optionLabels[OptionLabel::Percent]);
       ThrowIfFailed(optionDetails->CreateTextOption(idText.Get(), nameText.Get(), &options.percentOption));
     }
 

@@ -24,7 +24,7 @@ qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestC
 
 HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskRequestedEventArgs* args) {
   State& state = *context.state;
-  state.SetPhase(40);
+  state.SetPhase(Phase::TaskRequested);
   try {
     if (!args) throw Failure{E_POINTER};
     qp::ComPtr<IPrintTaskRequest> request;
@@ -51,7 +51,7 @@ HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskReques
       std::lock_guard<std::mutex> hold(context.taskState->lock);
       context.taskState->printTask = task;
     }
-    state.SetPhase(50);
+    state.SetPhase(Phase::TaskCreated);
 
     qp::ComPtr<PrintTaskCompletedHandler> completedHandler = MakeTaskCompletedHandler(context.state);
     if (!completedHandler) throw Failure{E_OUTOFMEMORY};
@@ -65,7 +65,7 @@ HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskReques
     return S_OK;
   } catch (...) {
     HRESULT hr = HResultFromCaught();
-    state.SetStatus(3);
+    state.SetStatus(PrintStatus::Failed);
     state.RecordFailure(hr);
     return hr;
   }

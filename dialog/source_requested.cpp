@@ -29,7 +29,7 @@ qp::ComPtr<IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(SourceRe
 
 HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceRequestedArgs* args) {
   State& state = *context.state;
-  state.SetPhase(60);
+  state.SetPhase(Phase::SourceRequested);
   HRESULT result = S_OK;
   // Whatever happens once it exists, the deferral is completed: the print system
   // waits for it.
@@ -52,7 +52,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
     ThrowIfFailed(task->get_Options(&taskOptions));
 
     ApplyTaskPresets(taskOptions.Get(), context);
-    state.SetPhase(61);
+    state.SetPhase(Phase::TaskPresetsSet);
 
     {
       qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
@@ -61,7 +61,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
       ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
       AddStandardDisplayedOptions(displayed.Get());
     }
-    state.SetPhase(62);
+    state.SetPhase(Phase::DisplayedOptionsSet);
 
     context.documentSource->StoreTaskOptions(taskOptions.Get());
 
@@ -81,7 +81,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
       fixed.pageBorder = false;
       context.documentSource->SetScaling(fixed);
     }
-    state.SetPhase(63);
+    state.SetPhase(Phase::CustomOptionsBound);
 
     ThrowIfFailed(args->SetSource(static_cast<IPrintDocumentSource*>(context.documentSource.Get())));
 
@@ -101,7 +101,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
   }
   if (FAILED(result)) {
     state.RecordFailure(result);
-    state.SetStatus(3);
+    state.SetStatus(PrintStatus::Failed);
   }
   return result;
 }

@@ -26,18 +26,18 @@ HRESULT OnTaskCompleted(State& state, IPrintTaskCompletedEventArgs* args) {
   const HRESULT hr = args ? args->get_Completion(&completion) : E_POINTER;
   if (FAILED(hr)) {
     state.RecordFailure(hr);
-    state.SetStatus(3);
+    state.SetStatus(PrintStatus::Failed);
     return S_OK;
   }
   switch (completion) {
     case PrintTaskCompletion_Submitted:
-      state.SetStatus(1);
+      state.SetStatus(PrintStatus::Submitted);
       break;
     case PrintTaskCompletion_Failed:
-      state.SetStatus(3);
+      state.SetStatus(PrintStatus::Failed);
       break;
     default:  // Abandoned, Canceled and anything unknown
-      state.SetStatus(2);
+      state.SetStatus(PrintStatus::Cancelled);
       break;
   }
   return S_OK;

@@ -298,7 +298,7 @@ HRESULT DocumentSource::GetPreviewPageCollection(IPrintDocumentPackageTarget* do
   SectionLock guard(lock);
   try {
     if (closed) return E_ABORT;
-    state->SetPhase(70);
+    state->SetPhase(Phase::PreviewCollection);
     previewTarget.Reset();
     HRESULT hr = docPackageTarget->GetPackageTarget(ID_PREVIEWPACKAGETARGET_DXGI,
                                                     __uuidof(IPrintPreviewDxgiPackageTarget), &previewTarget);
@@ -319,7 +319,7 @@ HRESULT DocumentSource::Paginate(UINT32 currentJobPage, IInspectable* printTaskO
   try {
     if (closed) return E_ABORT;
     if (!printTaskOptions) return E_POINTER;
-    state->SetPhase(80);
+    state->SetPhase(Phase::Paginating);
     taskOptions.Reset();
     ThrowIfFailed(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptionsCore), &taskOptions));
     // The preview always shows the whole document; page ranges matter only for printing.
@@ -371,23 +371,23 @@ void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescriptio
   if (pageIndex >= pages.size()) throw std::out_of_range("page index");
   const PageEntry& page = pages[pageIndex];
 
-  state->SetPhase(91);
+  state->SetPhase(Phase::ImageRequested);
   WideString path = rasterPipe ? rasterPipe->RequestImage(pageIndex, preview ? kPreviewDpi : kPrintDpi, page.prefix)
                                : page.prefix;
 
-  state->SetPhase(92);
+  state->SetPhase(Phase::ImagePathKnown);
   ComPtr<IWICBitmapDecoder> decoder;
   ThrowIfFailed(wicFactory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                       WICDecodeMetadataCacheOnLoad, &decoder));
-  state->SetPhase(93);
+  state->SetPhase(Phase::ImageDecoderCreated);
   ComPtr<IWICBitmapFrameDecode> frame;
   ThrowIfFailed(decoder->GetFrame(0, &frame));
-  state->SetPhase(94);
+  state->SetPhase(Phase::ImageFrameRead);
   ComPtr<IWICFormatConverter> converter;
   ThrowIfFailed(wicFactory->CreateFormatConverter(&converter));
   ThrowIfFailed(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
                                       0.0, WICBitmapPaletteTypeCustom));
-  state->SetPhase(95);
+  state->SetPhase(Phase::ImageConverted);
   // Decoded in full now, so that drawing never goes back to the file.
   ComPtr<IWICBitmap> decoded;
   ThrowIfFailed(wicFactory->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &decoded));
@@ -398,7 +398,7 @@ void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescriptio
   ComPtr<ID2D1Bitmap1> bitmap;
   ThrowIfFailed(d2dContext->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, &bitmap));
 
-  state->SetPhase(96);
+  state->SetPhase(Phase::ImageDrawing);
   D2D1_RECT_F clip = PrintableClipRect(description);
   d2dContext->PushAxisAlignedClip(&clip, D2D1_ANTIALIAS_MODE_ALIASED);
   D2D1_RECT_F destination = ComputeImageRect(page.width, page.height, description, scaling);
@@ -423,7 +423,7 @@ HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT heigh
   SectionLock guard(lock);
   if (closed || !previewTarget) return E_ABORT;
   try {
-    state->SetPhase(90);
+    state->SetPhase(Phase::PreviewPage);
     UINT32 jobPage = desiredJobPage == JOB_PAGE_APPLICATION_DEFINED ? 1u : desiredJobPage;
     if (jobPage == 0 || jobPage > pages.size()) return E_INVALIDARG;
 
@@ -530,7 +530,7 @@ HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocum
   // A custom percentage that does not parse stops printing (the preview shows 100 %).
   if (!scaling.percentValid) return E_INVALIDARG;
   try {
-    state->SetPhase(100);
+    state->SetPhase(Phase::PrintDocument);
     taskOptions.Reset();
     ThrowIfFailed(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptionsCore), &taskOptions));
 
@@ -539,7 +539,7 @@ HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocum
     ComPtr<ID2D1PrintControl> printControl;
     ThrowIfFailed(d2dDevice->CreatePrintControl(wicFactory.Get(), docPackageTarget, &controlProperties, &printControl));
     // One device unit per DIP; the print control rasterises at its own resolution.
-    d2dContext->SetDpi(96.0f, 96.0f);
+    d2dContext->SetDpi(kDipsPerInch, kDipsPerInch);
     D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
     d2dContext->SetTransform(&identity);
 

@@ -5,8 +5,8 @@
 D2D1_RECT_F ComputeImageRect(float pageWidthPoints, float pageHeightPoints, const PrintPageDescription& description,
                              const RenderScaling& scaling) {
   // Points to DIPs; multiply first so that whole point sizes stay exact.
-  float w = pageWidthPoints * 96.0f / 72.0f;
-  float h = pageHeightPoints * 96.0f / 72.0f;
+  float w = pageWidthPoints * kDipsPerInch / kPointsPerInch;
+  float h = pageHeightPoints * kDipsPerInch / kPointsPerInch;
   const Rect& area = description.ImageableRect;
   float cx;
   float cy;

@@ -9,6 +9,10 @@
 #include "platform/graphics/d2d1.h"
 #include "platform/printing/print_task_options.h"
 
+// Page sizes come in points; drawing is in device-independent pixels (DIPs).
+inline constexpr float kDipsPerInch = 96.0f;
+inline constexpr float kPointsPerInch = 72.0f;
+
 // Where the page image is drawn, in DIPs of the description (origin at the paper's top
 // left). Fit fills the printable area keeping the aspect ratio, centred on it; Actual
 // and Custom keep the true size (times the percentage) and centre on the paper.
@@ -37,6 +41,6 @@ struct PreviewSurface {
   float scale;
   uint32_t pixelWidth;
   uint32_t pixelHeight;
-  float Dpi() const { return scale * 96.0f; }
+  float Dpi() const { return scale * kDipsPerInch; }
 };
 PreviewSurface ComputePreviewSurface(PreviewSize requested, const PrintPageDescription& description);

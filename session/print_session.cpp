@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
 #include "document/raster_pipe.h"
 #include "platform/com/roapi.h"
@@ -12,12 +13,6 @@
 #include "session/wide_text.h"
 #include "settings/scaling_options.h"
 #include "settings/trace_log.h"
-
-namespace {
-
-constexpr uint32_t kOptionLabelCount = 13;
-
-}  // namespace
 
 HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WCHAR* const* pagePrefixes,
                           const double* pageWidths, const double* pageHeights, uint32_t pageCount,
@@ -61,7 +56,7 @@ HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WC
       pipe->Open(rendererReadPipe, rendererWritePipe);
       s->documentSource->SetRasterPipe(pipe);
     }
-    s->state->SetPhase(10);
+    s->state->SetPhase(Phase::DocumentReady);
 
     qp::ComPtr<IPrintManagerInterop> interop;
     {
@@ -69,12 +64,12 @@ HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WC
       ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&interop)));
     }
     ThrowIfFailed(interop->GetForWindow(ownerWindow, IID_PPV_ARGS(&s->printManager)));
-    s->state->SetPhase(20);
+    s->state->SetPhase(Phase::PrintManagerReady);
 
     TaskRequestContext context;
     context.documentTitle = documentTitle;
-    context.optionLabels.reserve(kOptionLabelCount);
-    for (uint32_t i = 0; i < kOptionLabelCount; ++i) {
+    context.optionLabels.reserve(OptionLabel::Count);
+    for (uint32_t i = 0; i < OptionLabel::Count; ++i) {
       if (!optionLabels[i]) {
         TeardownSession(s);
         return E_INVALIDARG;
@@ -100,7 +95,7 @@ HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WC
 
     // The print-task request may arrive on the print system's thread before this returns.
     ThrowIfFailed(interop->ShowPrintUIForWindowAsync(ownerWindow, IID_PPV_ARGS(&s->printUiOperation)));
-    s->state->AdvancePhase(20, 30);
+    s->state->AdvancePhase(Phase::PrintManagerReady, Phase::DialogRequested);
     *session = s;
     return S_OK;
   } catch (...) {
@@ -143,19 +138,19 @@ void PollPrintSession(PrintSession& session, State::Values& values) {
         const HRESULT hr = session.printUiOperation->GetResults(&shown);
         if (FAILED(hr)) {
           state.RecordFailure(hr);
-          state.SetStatus(3);
+          state.SetStatus(PrintStatus::Failed);
         } else if (!shown) {
-          state.SetStatus(2);
+          state.SetStatus(PrintStatus::Cancelled);
         }
         break;
       }
       case AsyncStatus::Canceled:
-        state.SetStatus(2);
+        state.SetStatus(PrintStatus::Cancelled);
         break;
       case AsyncStatus::Error: {
         HRESULT code = S_OK;
         if (SUCCEEDED(info->get_ErrorCode(&code)) && FAILED(code)) state.RecordFailure(code);
-        state.SetStatus(3);
+        state.SetStatus(PrintStatus::Failed);
         break;
       }
       default:

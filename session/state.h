@@ -7,6 +7,34 @@
 
 #include "platform/com/base.h"
 
+// How far a session got, in the order a normal session reaches the steps. The host reads
+// the number itself (QP_GetPrintPhase), so the values never change.
+enum class Phase : int32_t {
+  None = 0,
+  DocumentReady = 10,         // the document source holds the page list and its pipe
+  PrintManagerReady = 20,     // the print manager of the host's window
+  DialogRequested = 30,       // only from PrintManagerReady: a handler's later phase stays
+  TaskRequested = 40,         // the print-task-requested handler was entered
+  TaskCreated = 50,           // the print task is stored in TaskState
+  SourceRequested = 60,       // the source-requested handler was entered
+  TaskPresetsSet = 61,        // orientation, copies, paper and page ranges
+  DisplayedOptionsSet = 62,   // the dialog's list of displayed options
+  CustomOptionsBound = 63,    // bound or not; the source is about to be handed over
+  PreviewCollection = 70,     // the print system asked for the preview page collection
+  Paginating = 80,
+  PreviewPage = 90,
+  ImageRequested = 91,        // before the page image file is obtained
+  ImagePathKnown = 92,
+  ImageDecoderCreated = 93,
+  ImageFrameRead = 94,
+  ImageConverted = 95,
+  ImageDrawing = 96,          // the Direct2D bitmap exists and drawing begins
+  PrintDocument = 100,        // the print system asked for the print document
+};
+
+// The session's outcome, reported to the host as the number.
+enum class PrintStatus : int32_t { Pending = 0, Submitted = 1, Cancelled = 2, Failed = 3 };
+
 class State {
  public:
   explicit State(uint32_t ownerThread) : ownerThreadId(ownerThread) {}
@@ -18,9 +46,12 @@ class State {
     int32_t documentPages;
   };
 
-  void SetPhase(int32_t value) { phase.exchange(value); }
-  void AdvancePhase(int32_t from, int32_t to) { phase.compare_exchange_strong(from, to); }
-  void SetStatus(int32_t value) { status.exchange(value); }
+  void SetPhase(Phase value) { phase.exchange(static_cast<int32_t>(value)); }
+  void AdvancePhase(Phase from, Phase to) {
+    int32_t expected = static_cast<int32_t>(from);
+    phase.compare_exchange_strong(expected, static_cast<int32_t>(to));
+  }
+  void SetStatus(PrintStatus value) { status.exchange(static_cast<int32_t>(value)); }
   // Keeps only the first failure, with the phase in which it happened.
   void RecordFailure(HRESULT hr) {
     if (hr >= 0) return;

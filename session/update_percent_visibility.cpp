@@ -4,8 +4,8 @@
 #include "settings/trace_log.h"
 
 HRESULT UpdatePercentVisibility(ScalingOptions& options) {
-  const LONG request = InterlockedCompareExchange(&options.percentVisibilityRequest, 0, 0);
-  if (request == 0) return S_OK;
+  const PercentVisibility request = options.percentVisibilityRequest.load();
+  if (request == PercentVisibility::None) return S_OK;
   try {
     qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
     ThrowIfFailed(options.optionDetails.As(&ui));
@@ -16,8 +16,8 @@ HRESULT UpdatePercentVisibility(ScalingOptions& options) {
     UINT32 percentIndex = 0;
     boolean percentFound = false;
     ThrowIfFailed(displayed->IndexOf(percentId.Get(), &percentIndex, &percentFound));
-    if (request == 1 && percentFound) ThrowIfFailed(displayed->RemoveAt(percentIndex));
-    if (request == 2 && !percentFound) {
+    if (request == PercentVisibility::Hide && percentFound) ThrowIfFailed(displayed->RemoveAt(percentIndex));
+    if (request == PercentVisibility::Show && !percentFound) {
       HStringReference modeId(u"qpScaleMode");
       UINT32 modeIndex = 0;
       boolean modeFound = false;
@@ -30,7 +30,8 @@ HRESULT UpdatePercentVisibility(ScalingOptions& options) {
     return HResultFromCaught();
   }
   // A newer request stored meanwhile stays for the next poll.
-  InterlockedCompareExchange(&options.percentVisibilityRequest, 0, request);
-  TraceEvent(u"ui-percent-visibility", request == 2 ? u"visible" : u"hidden", u"", S_OK);
+  PercentVisibility carriedOut = request;
+  options.percentVisibilityRequest.compare_exchange_strong(carriedOut, PercentVisibility::None);
+  TraceEvent(u"ui-percent-visibility", request == PercentVisibility::Show ? u"visible" : u"hidden", u"", S_OK);
   return S_OK;
 }

@@ -12,20 +12,21 @@ namespace {
 // Clears the record's applying flag on every way out of a run.
 class ApplyingGuard {
  public:
-  explicit ApplyingGuard(volatile LONG* flag) : flag_(flag) {}
-  ~ApplyingGuard() { InterlockedExchange(flag_, 0); }
+  explicit ApplyingGuard(std::atomic<bool>& flag) : flag_(flag) {}
+  ~ApplyingGuard() { flag_.store(false); }
   ApplyingGuard(const ApplyingGuard&) = delete;
   ApplyingGuard& operator=(const ApplyingGuard&) = delete;
 
  private:
-  volatile LONG* flag_;
+  std::atomic<bool>& flag_;
 };
 
 }  // namespace
 
 HRESULT ApplyOptionValues(ScalingOptions& options) {
-  if (InterlockedCompareExchange(&options.applying, 1, 0) != 0) return S_OK;
-  ApplyingGuard guard(&options.applying);
+  bool idle = false;
+  if (!options.applying.compare_exchange_strong(idle, true)) return S_OK;
+  ApplyingGuard guard(options.applying);
   try {
     IPrintTaskOptionDetails* details = options.optionDetails.Get();
     qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, u"qpScaleMode");
@@ -38,7 +39,7 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
     RenderScaling scaling;
     if (!ScaleModeFromText(modeText, scaling.mode)) return E_INVALIDARG;
 
-    InterlockedExchange(&options.percentVisibilityRequest, scaling.mode == Custom ? 2 : 1);
+    options.percentVisibilityRequest.store(scaling.mode == Custom ? PercentVisibility::Show : PercentVisibility::Hide);
 
     scaling.percent = 100.0;
     scaling.percentValid = true;

@@ -2,6 +2,7 @@
 // dialog to the print task's option details and to the document source.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "document/document_source.h"
@@ -9,6 +10,9 @@
 #include "platform/printing/printing.h"
 #include "platform/win32/win32.h"
 #include "session/wide_text.h"
+
+// What the host's thread is to do with "qpScalePercent" at its next poll.
+enum class PercentVisibility : int32_t { None = 0, Hide = 1, Show = 2 };
 
 // Held by shared ownership; enable_shared_from_this is the weak reference to itself
 // from which the option handlers get theirs.
@@ -30,9 +34,9 @@ class ScalingOptions : public std::enable_shared_from_this<ScalingOptions> {
   EventRegistrationToken beginValidationToken{};
   bool optionChangedSubscribed = false;
   bool beginValidationSubscribed = false;
-  // The only fields written while handlers may run; interlocked access only.
-  volatile LONG applying = 0;
-  volatile LONG percentVisibilityRequest = 0;  // 0 none, 1 hide, 2 show
+  // The only fields written while handlers may run.
+  std::atomic<bool> applying{false};  // while ApplyOptionValues runs on this record
+  std::atomic<PercentVisibility> percentVisibilityRequest{PercentVisibility::None};
   WideString invalidPercentMessage;
   WideString orientationOptionId;
 };

@@ -59,9 +59,9 @@ TEST_F(ApplyOptionValuesTest, CustomFiftyIsAppliedRequestedTracedAndSaved) {
   EXPECT_EQ(source->scaling.percent, 50.0);
   EXPECT_TRUE(source->scaling.percentValid);
   EXPECT_TRUE(source->scaling.pageBorder);
-  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
   EXPECT_EQ(source->refreshRequested, 1);
-  EXPECT_EQ(record->applying, 0);
+  EXPECT_FALSE(record->applying.load());
 
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);
@@ -100,7 +100,7 @@ TEST_F(ApplyOptionValuesTest, PercentageTextIsSavedAsReadOutsideCustomMode) {
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
   EXPECT_EQ(source->scaling.mode, Actual);
   EXPECT_TRUE(source->scaling.percentValid);
-  EXPECT_EQ(record->percentVisibilityRequest, 1);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Hide);
   EXPECT_EQ(appData.Setting("Mode"), "actual");
   EXPECT_EQ(appData.Setting("Percent"), "abc");
   EXPECT_EQ(appData.Setting("PageBorder"), "0");
@@ -145,9 +145,9 @@ TEST_F(ApplyOptionValuesTest, UnknownModeTextChangesNothing) {
     EXPECT_EQ(ApplyOptionValues(*record), E_INVALIDARG);
   }
   EXPECT_TRUE(appData.Trace().empty());
-  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
   EXPECT_EQ(percent->errorTextWrites, 0);
-  EXPECT_EQ(record->applying, 0);
+  EXPECT_FALSE(record->applying.load());
 }
 
 TEST_F(ApplyOptionValuesTest, AutomaticOrientationPicksThePaperThePagesCoverMost) {
@@ -201,7 +201,7 @@ TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) 
   EXPECT_EQ(trace[1].event, "refresh-failed");
   EXPECT_EQ(trace[1].mode, "");
   EXPECT_EQ(trace[1].hresult, "0x80070005");
-  EXPECT_EQ(record->applying, 0);
+  EXPECT_FALSE(record->applying.load());
 }
 
 TEST_F(ApplyOptionValuesTest, ClosedSourceAborts) {
@@ -212,7 +212,7 @@ TEST_F(ApplyOptionValuesTest, ClosedSourceAborts) {
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0].event, "refresh");
   EXPECT_EQ(trace[0].hresult, "0x80004004");
-  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
   EXPECT_FALSE(appData.SettingsExist());
   EXPECT_EQ(percent->errorTextWrites, 0);
 }
@@ -222,7 +222,7 @@ TEST_F(ApplyOptionValuesTest, MissingOrUnreadableOptionIsRefreshFailed) {
   mode->Set(u"custom");
   EXPECT_EQ(ApplyOptionValues(*record), E_BOUNDS);
   // The visibility request of the earlier step stays.
-  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
   EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"refresh-failed"});
 
   RestartTraceLog();
@@ -230,16 +230,16 @@ TEST_F(ApplyOptionValuesTest, MissingOrUnreadableOptionIsRefreshFailed) {
   percent->hasValue = false;  // no value object at all
   EXPECT_TRUE(FAILED(ApplyOptionValues(*record)));
   EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"refresh-failed"});
-  EXPECT_EQ(record->applying, 0);
+  EXPECT_FALSE(record->applying.load());
 }
 
 TEST_F(ApplyOptionValuesTest, RunUnderWayReturnsAtOnce) {
-  InterlockedExchange(&record->applying, 1);
+  record->applying.store(true);
   mode->Set(u"custom");
   EXPECT_EQ(ApplyOptionValues(*record), S_OK);
   EXPECT_TRUE(appData.Trace().empty());
-  EXPECT_EQ(record->percentVisibilityRequest, 0);
-  EXPECT_EQ(record->applying, 1);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
+  EXPECT_TRUE(record->applying.load());
 }
 
 TEST_F(ApplyOptionValuesTest, NoLocalAppDataSavesNothing) {

@@ -37,7 +37,7 @@ TEST(TaskCompletedTest, CompletionBecomesTheOutcome) {
   };
   for (const Case& c : cases) {
     auto state = std::make_shared<State>(1);
-    state->SetPhase(100);
+    state->SetPhase(Phase::PrintDocument);
     auto handler = MakeTaskCompletedHandler(state);
     ASSERT_TRUE(handler);
     auto args = qp::Make<CompletionArgs>(c.completion, c.read);
@@ -194,7 +194,7 @@ TEST_F(OptionHandlersTest, OnlyTheCustomAndStandardOrientationOptionsApply) {
 }
 
 TEST_F(OptionHandlersTest, ChangeDuringARunAppliesNothing) {
-  InterlockedExchange(&record->applying, 1);
+  record->applying.store(true);
   EXPECT_EQ(Changed(u"qpScaleMode"), S_OK);
   EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"option-changed"});
 }

@@ -218,12 +218,12 @@ TEST_F(DocumentSourceTest, DeviceCreationFallsBackToWarpAndReportsTheSecondFailu
   const HRESULT kNoDevice = QP_HR(0x887A0004);
   qp::fault::Inject("D3D11CreateDevice", E_FAIL, 1, u"HARDWARE");
   qp::fault::Inject("D3D11CreateDevice", kNoDevice, 1, u"WARP");
-  state->SetPhase(7);
+  state->SetPhase(Phase::DocumentReady);
   ComPtr<DocumentSource> none = qp::Make<DocumentSource>();
   EXPECT_EQ(none->Initialize(prefixes, sizes, sizes, 1, true, state), kNoDevice);
   qp::fault::Reset();
   EXPECT_EQ(state->firstFailure.load(), kNoDevice);
-  EXPECT_EQ(state->failurePhase.load(), 7);
+  EXPECT_EQ(state->failurePhase.load(), 10);
 }
 
 // ---- preview collection and pagination ----

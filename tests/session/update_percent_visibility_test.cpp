@@ -24,7 +24,7 @@ class UpdatePercentVisibilityTest : public ::testing::Test {
     record.reset();
     RoUninitialize();
   }
-  void Request(LONG value) { InterlockedExchange(&record->percentVisibilityRequest, value); }
+  void Request(PercentVisibility value) { record->percentVisibilityRequest.store(value); }
 
   testenv::LocalAppData appData;
   qp::ComPtr<fakes::OptionDetails> details;
@@ -33,11 +33,11 @@ class UpdatePercentVisibilityTest : public ::testing::Test {
 
 TEST_F(UpdatePercentVisibilityTest, ShowInsertsRightAfterTheModeOptionWhereverItIs) {
   details->displayed->items = {u"qpOrientation", u"PageOrientation", u"qpScaleMode", u"qpPageBorder"};
-  Request(2);
+  Request(PercentVisibility::Show);
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items,
             (Ids{u"qpOrientation", u"PageOrientation", u"qpScaleMode", u"qpScalePercent", u"qpPageBorder"}));
-  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0].event, "ui-percent-visibility");
@@ -45,20 +45,20 @@ TEST_F(UpdatePercentVisibilityTest, ShowInsertsRightAfterTheModeOptionWhereverIt
   EXPECT_EQ(trace[0].percent, "");
 
   details->displayed->items = {u"a", u"b", u"c", u"qpScaleMode"};
-  Request(2);
+  Request(PercentVisibility::Show);
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items, (Ids{u"a", u"b", u"c", u"qpScaleMode", u"qpScalePercent"}));
 }
 
 TEST_F(UpdatePercentVisibilityTest, HideRemovesAndRequestsInTheRightShapeAreStillClearedAndTraced) {
   details->displayed->items = {u"qpScaleMode", u"qpScalePercent", u"qpPageBorder"};
-  Request(1);
+  Request(PercentVisibility::Hide);
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpPageBorder"}));
-  Request(1);
+  Request(PercentVisibility::Hide);
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpPageBorder"}));
-  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0].mode, "hidden");
@@ -67,16 +67,16 @@ TEST_F(UpdatePercentVisibilityTest, HideRemovesAndRequestsInTheRightShapeAreStil
 
 TEST_F(UpdatePercentVisibilityTest, ARequestStoredDuringTheChangeStaysForTheNextPoll) {
   details->displayed->items = {u"qpScaleMode", u"qpPageBorder"};
-  Request(2);
+  Request(PercentVisibility::Show);
   // The user switches away from "custom" while the percentage is being shown.
-  details->displayed->whileChanging = [this] { Request(1); };
+  details->displayed->whileChanging = [this] { Request(PercentVisibility::Hide); };
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpScalePercent", u"qpPageBorder"}));
-  EXPECT_EQ(record->percentVisibilityRequest, 1);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Hide);
   details->displayed->whileChanging = nullptr;
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpPageBorder"}));
-  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0].mode, "visible");
@@ -91,15 +91,15 @@ TEST_F(UpdatePercentVisibilityTest, NothingRequestedDoesNothing) {
 
 TEST_F(UpdatePercentVisibilityTest, ShowWithoutModeOptionIsKeptUntilTheModeIsDisplayed) {
   details->displayed->items = {u"PageMediaSize"};
-  Request(2);
+  Request(PercentVisibility::Show);
   EXPECT_EQ(UpdatePercentVisibility(*record), E_UNEXPECTED);
-  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
   EXPECT_TRUE(appData.Trace().empty());
 
   details->displayed->items = {u"qpScaleMode", u"PageMediaSize"};
   EXPECT_EQ(UpdatePercentVisibility(*record), S_OK);
   EXPECT_EQ(details->displayed->items, (Ids{u"qpScaleMode", u"qpScalePercent", u"PageMediaSize"}));
-  EXPECT_EQ(record->percentVisibilityRequest, 0);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
   EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"ui-percent-visibility"});
 }
 
@@ -107,20 +107,22 @@ TEST_F(UpdatePercentVisibilityTest, PlatformFailuresKeepTheRequest) {
   struct Case {
     const char* method;
     bool onList;
-    LONG request;
-  } cases[] = {{"get_DisplayedOptions", false, 2}, {"IndexOf", true, 1}, {"InsertAt", true, 2},
-               {"RemoveAt", true, 1}};
+    PercentVisibility request;
+  } cases[] = {{"get_DisplayedOptions", false, PercentVisibility::Show},
+               {"IndexOf", true, PercentVisibility::Hide},
+               {"InsertAt", true, PercentVisibility::Show},
+               {"RemoveAt", true, PercentVisibility::Hide}};
   for (const Case& c : cases) {
     SetUp();
     details->displayed->items = {u"qpScaleMode"};
-    if (c.request == 1) details->displayed->items.push_back(u"qpScalePercent");
+    if (c.request == PercentVisibility::Hide) details->displayed->items.push_back(u"qpScalePercent");
     if (c.onList)
       details->displayed->faults.failing[c.method] = E_ACCESSDENIED;
     else
       details->faults.failing[c.method] = E_ACCESSDENIED;
     Request(c.request);
     EXPECT_EQ(UpdatePercentVisibility(*record), E_ACCESSDENIED) << c.method;
-    EXPECT_EQ(record->percentVisibilityRequest, c.request) << c.method;
+    EXPECT_EQ(record->percentVisibilityRequest.load(), c.request) << c.method;
     EXPECT_TRUE(appData.Trace().empty()) << c.method;
     record.reset();
     RoUninitialize();
@@ -129,9 +131,9 @@ TEST_F(UpdatePercentVisibilityTest, PlatformFailuresKeepTheRequest) {
 
 TEST_F(UpdatePercentVisibilityTest, OptionDetailsWithoutUiConfigurationFails) {
   record->optionDetails = nullptr;
-  Request(2);
+  Request(PercentVisibility::Show);
   EXPECT_TRUE(FAILED(UpdatePercentVisibility(*record)));
-  EXPECT_EQ(record->percentVisibilityRequest, 2);
+  EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
 }
 
 }  // namespace
