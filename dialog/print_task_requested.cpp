@@ -1,5 +1,6 @@
 // OnPrintTaskRequested: the print manager asks for a print task.
 #include "dialog/print_task_handlers.h"
+#include "document/section_lock.h"
 #include "platform/com/runtime_class.h"
 #include "session/failure.h"
 
@@ -48,7 +49,7 @@ HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskReques
     qp::ComPtr<IPrintTask> task;
     ThrowIfFailed(request->CreatePrintTask(title.Get(), sourceHandler.Get(), &task));
     {
-      std::lock_guard<std::mutex> hold(context.taskState->lock);
+      SectionLock hold(context.taskState->lock);
       context.taskState->printTask = task;
     }
     state.SetPhase(Phase::TaskCreated);
@@ -58,7 +59,7 @@ HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskReques
     EventRegistrationToken token{};
     ThrowIfFailed(task->add_Completed(completedHandler.Get(), &token));
     {
-      std::lock_guard<std::mutex> hold(context.taskState->lock);
+      SectionLock hold(context.taskState->lock);
       context.taskState->completedToken = token;
       context.taskState->completedRegistered = true;
     }

@@ -2,6 +2,7 @@
 #include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/task_presets.h"
+#include "document/section_lock.h"
 #include "platform/com/runtime_class.h"
 #include "session/failure.h"
 #include "settings/apply_option_values.h"
@@ -43,7 +44,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
 
     qp::ComPtr<IPrintTask> task;
     {
-      std::lock_guard<std::mutex> hold(taskState->lock);
+      SectionLock hold(taskState->lock);
       task = taskState->printTask;
     }
     if (!task) throw Failure{E_UNEXPECTED};
@@ -70,7 +71,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
     const HRESULT bound = InitFromTaskOptions(*scalingOptions, context.documentSource.Get(), taskOptions.Get(),
                                               fitByDefault, context.optionLabels);
     if (SUCCEEDED(bound)) {
-      std::lock_guard<std::mutex> hold(taskState->lock);
+      SectionLock hold(taskState->lock);
       taskState->scalingOptions = scalingOptions;
     } else {
       // Without bound options the source draws with fixed values the dialog cannot change.

@@ -165,7 +165,7 @@ HRESULT DocumentSource::SetScaling(const RenderScaling& newScaling) {
       scaling = newScaling;
       // An invalid custom percentage leaves the preview as it is until a valid one
       // arrives.
-      if (changed && newScaling.percentValid && previewTarget) InterlockedExchange(&refreshRequested, 1);
+      if (changed && newScaling.percentValid && previewTarget) refreshRequested.store(true);
     }
     WCHAR percentText[32];
     swprintf_s(percentText, 32, u"%.2f", newScaling.percent);
@@ -204,7 +204,7 @@ HRESULT DocumentSource::ApplyAutoOrientation() {
   ThrowIfFailed(properties->get_Orientation(&current));
   if (current != wanted) {
     ThrowIfFailed(properties->put_Orientation(wanted));
-    if (previewTarget) InterlockedExchange(&refreshRequested, 1);
+    if (previewTarget) refreshRequested.store(true);
   }
   return S_OK;
 }

@@ -10,6 +10,7 @@
 // everything and returns an HRESULT.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +75,11 @@ class DocumentSource final
   PrintPageDescription GetPageDescription(UINT32 jobPageNumber);
   // Stops a waiting image request, then refuses every later print-system call.
   void Close();
+  // The deferred preview refresh, run by every poll on the session's owner thread
+  // (RPC_E_WRONG_THREAD elsewhere) after the scaling or the orientation changed: redraws
+  // the pages drawn with other scaling values, the page on display last; with none,
+  // redraws the page on display or invalidates the preview. Never raises.
+  HRESULT RefreshPreview();
 
   // IInspectable
   HRESULT STDMETHODCALLTYPE GetIids(ULONG* iidCount, IID** iids) override;
@@ -101,11 +107,15 @@ class DocumentSource final
   HRESULT STDMETHODCALLTYPE Paginate(UINT32 currentJobPage, IInspectable* printTaskOptions) override;
   HRESULT STDMETHODCALLTYPE MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) override;
 
-  // Guards every field below.
+ private:
+  friend struct DocumentSourcePeer;  // tests read and arrange the state through it
+
+  // Guards every field below but refreshRequested.
   CRITICAL_SECTION lock;
   bool closed = false;
-  // 1 while a preview refresh is asked for; interlocked only.
-  volatile LONG refreshRequested = 0;
+  // Set while a preview refresh is asked for; written with the lock held, read and
+  // cleared by RefreshPreview, whose first look takes no lock.
+  std::atomic<bool> refreshRequested{false};
   // The preview page last asked for by the print system, and its requested size.
   uint32_t currentPage = 0;
   float currentWidth = 0;
@@ -125,7 +135,6 @@ class DocumentSource final
   qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
   qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
 
- private:
   // With the lock held: re-reads the dialog's scaling options into scaling.
   void RefreshScalingFromOptions();
   // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.

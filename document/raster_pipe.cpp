@@ -22,7 +22,7 @@ void ThrowLastErrorIfFailed() {
 }  // namespace
 
 RasterPipe::~RasterPipe() {
-  InterlockedExchange(&cancelled, 1);
+  cancelled.store(true);
   if (readHandle) CloseHandle(readHandle);
   if (writeHandle) CloseHandle(writeHandle);
 }
@@ -36,7 +36,7 @@ void RasterPipe::Open(HANDLE rendererReadPipe, HANDLE rendererWritePipe) {
     ThrowLastErrorIfFailed();
 }
 
-void RasterPipe::Cancel() { InterlockedExchange(&cancelled, 1); }
+void RasterPipe::Cancel() { cancelled.store(true); }
 
 WideString RasterPipe::RequestImage(uint32_t pageIndex, uint32_t dpi, const WideString& prefix) {
   try {
@@ -47,10 +47,7 @@ WideString RasterPipe::RequestImage(uint32_t pageIndex, uint32_t dpi, const Wide
 }
 
 WideString RasterPipe::Request(uint32_t pageIndex, uint32_t dpi, const WideString& prefix) {
-  // Read through a compare-exchange that changes nothing, so the flag set by Cancel on
-  // another thread is seen at once.
-  auto isCancelled = [this] { return InterlockedCompareExchange(&cancelled, 0, 0) != 0; };
-  if (isCancelled()) throw Failure{E_ABORT};
+  if (cancelled.load()) throw Failure{E_ABORT};
 
   WCHAR suffix[30];
   if (swprintf_s(suffix, 30, u"-%u.png", dpi) < 0) throw Failure{E_FAIL};
@@ -81,7 +78,7 @@ WideString RasterPipe::Request(uint32_t pageIndex, uint32_t dpi, const WideStrin
         throw Failure{HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)};
       return name;
     }
-    if (isCancelled()) throw Failure{E_ABORT};
+    if (cancelled.load()) throw Failure{E_ABORT};
     if (GetTickCount64() > deadline) throw Failure{HRESULT_FROM_WIN32(ERROR_TIMEOUT)};
 
     DWORD available = 0;

@@ -2,6 +2,7 @@
 // the renderer writes PREFIX-DPI.png and replies "OK\n" (or "OK\r\n").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/win32/win32.h"
@@ -24,7 +25,7 @@ class RasterPipe {
 
   HANDLE readHandle = nullptr;
   HANDLE writeHandle = nullptr;
-  volatile LONG cancelled = 0;
+  std::atomic<bool> cancelled{false};  // set once, never cleared
 
  protected:
   // How long a request waits for its reply; tests shorten it through a subclass.

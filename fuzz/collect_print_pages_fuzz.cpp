@@ -19,6 +19,7 @@
 #include "platform/printing/page_ranges.h"
 #include "platform/printing/task_options.h"
 #include "session/failure.h"
+#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   DocumentSource& source = *fixture.source.Get();
-  source.pages.assign(pageCount, PageEntry{});
+  Peek(source).pages.assign(pageCount, PageEntry{});
   qp::printing::TaskOptions* options = hasRanges ? fixture.withRanges.Get() : fixture.withoutRanges.Get();
   qp::printing::PageRangeVector* vector = fixture.withRanges->Ranges();
   vector->Clear();

@@ -5,10 +5,7 @@
 #include "platform/com/base.h"
 
 class ScalingOptions;
-class DocumentSource;
 
-// Shows or hides "qpScalePercent" as the options last asked for.
+// Shows or hides "qpScalePercent" as the options last asked for. The other work, the
+// preview refresh, is the document source's own (DocumentSource::RefreshPreview).
 HRESULT UpdatePercentVisibility(ScalingOptions& options);
-// Redraws stale preview pages, or the page on display, or invalidates the preview.
-// RPC_E_WRONG_THREAD off the session's owner thread.
-HRESULT RefreshPreviewOnUiThread(DocumentSource& source);

@@ -6,6 +6,7 @@
 #include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
 #include "document/raster_pipe.h"
+#include "document/section_lock.h"
 #include "platform/com/roapi.h"
 #include "platform/win32/win32.h"
 #include "session/deferred_ui_work.h"
@@ -110,20 +111,20 @@ void PollPrintSession(PrintSession& session, State::Values& values) {
 
   std::shared_ptr<ScalingOptions> scalingOptions;
   {
-    std::lock_guard<std::mutex> hold(session.taskState->lock);
+    SectionLock hold(session.taskState->lock);
     scalingOptions = session.taskState->scalingOptions;
   }
   if (scalingOptions) UpdatePercentVisibility(*scalingOptions);
   scalingOptions.reset();
 
   if (session.documentSource) {
-    const HRESULT refreshed = RefreshPreviewOnUiThread(*session.documentSource.Get());
+    const HRESULT refreshed = session.documentSource->RefreshPreview();
     if (FAILED(refreshed)) TraceEvent(u"ui-invalidate-failed", u"", u"", refreshed);
   }
 
   bool taskExists = false;
   {
-    std::lock_guard<std::mutex> hold(session.taskState->lock);
+    SectionLock hold(session.taskState->lock);
     taskExists = static_cast<bool>(session.taskState->printTask);
   }
 

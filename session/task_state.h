@@ -4,22 +4,22 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/com/comptr.h"
 #include "platform/printing/printing.h"
+#include "platform/win32/win32.h"
 
 class ScalingOptions;
 
 struct TaskState {
-  TaskState() = default;
+  TaskState();
   TaskState(const TaskState&) = delete;
   TaskState& operator=(const TaskState&) = delete;
   // Releases scalingOptions, then unregisters the completion handler if it was
-  // registered, then releases the task. No lock: nobody else is left.
+  // registered, then deletes the lock and releases the task. No lock: nobody else is left.
   ~TaskState();
 
-  std::mutex lock;
+  CRITICAL_SECTION lock;  // held with SectionLock
   qp::ComPtr<IPrintTask> printTask;
   std::shared_ptr<ScalingOptions> scalingOptions;
   EventRegistrationToken completedToken{};

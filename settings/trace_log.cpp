@@ -76,10 +76,10 @@ void RestartTraceLog() {
   WCHAR path[kPathBuffer];
   const int pathLength = swprintf_s(path, kPathBuffer, u"%ls\\quorbelPDF\\logs\\scaling-trace.txt", localAppData);
   if (pathLength < 0) {
-    gTracePath.store(nullptr, std::memory_order_release);
+    gTracePath.store(nullptr);
     return;
   }
-  gTracePath.store(PublishedCopy(path, static_cast<size_t>(pathLength)), std::memory_order_release);
+  gTracePath.store(PublishedCopy(path, static_cast<size_t>(pathLength)));
 
   WCHAR folder[kPathBuffer];
   if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
@@ -96,12 +96,12 @@ void RestartTraceLog() {
 }
 
 void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRESULT hr) {
-  const WCHAR* path = gTracePath.load(std::memory_order_acquire);
+  const WCHAR* path = gTracePath.load();
   if (!path) return;
   // Once the cap is reached the count is left alone, so that it cannot wrap round and
   // let lines through again however many events follow; it also keeps a capped call
   // down to two loads.
-  if (gLineCount.load(std::memory_order_relaxed) >= kMaxLines) return;
+  if (gLineCount.load() >= kMaxLines) return;
   if (gLineCount.fetch_add(1) + 1 > kMaxLines) return;
 
   const ULONGLONG tick = GetTickCount64();

@@ -8,6 +8,7 @@
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/test_env.h"
+#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class ApplyOptionValuesTest : public ::testing::Test {
     source = qp::Make<DocumentSource>();
     taskOptions = qp::Make<fakes::TaskOptions>();
     source->StoreTaskOptions(taskOptions.Get());
-    source->previewTarget = qp::Make<fakes::PreviewTarget>();
+    Peek(source).previewTarget = qp::Make<fakes::PreviewTarget>();
     record = std::make_shared<ScalingOptions>();
     record->optionDetails = details;
     record->documentSource = source;
@@ -36,9 +37,9 @@ class ApplyOptionValuesTest : public ::testing::Test {
   }
 
   void Pages(std::vector<std::pair<float, float>> sizes) {
-    source->pages.clear();
-    for (auto [w, h] : sizes) source->pages.push_back(PageEntry{u"p", w, h});
-    source->pageRecords.assign(sizes.size(), PageRenderRecord{});
+    Peek(source).pages.clear();
+    for (auto [w, h] : sizes) Peek(source).pages.push_back(PageEntry{u"p", w, h});
+    Peek(source).pageRecords.assign(sizes.size(), PageRenderRecord{});
   }
 
   testenv::LocalAppData appData;
@@ -55,12 +56,12 @@ TEST_F(ApplyOptionValuesTest, CustomFiftyIsAppliedRequestedTracedAndSaved) {
   border->Set(u"on");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
 
-  EXPECT_EQ(source->scaling.mode, Custom);
-  EXPECT_EQ(source->scaling.percent, 50.0);
-  EXPECT_TRUE(source->scaling.percentValid);
-  EXPECT_TRUE(source->scaling.pageBorder);
+  EXPECT_EQ(Peek(source).scaling.mode, Custom);
+  EXPECT_EQ(Peek(source).scaling.percent, 50.0);
+  EXPECT_TRUE(Peek(source).scaling.percentValid);
+  EXPECT_TRUE(Peek(source).scaling.pageBorder);
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
-  EXPECT_EQ(source->refreshRequested, 1);
+  EXPECT_TRUE(Peek(source).refreshRequested.load());
   EXPECT_FALSE(record->applying.load());
 
   auto trace = appData.Trace();
@@ -85,10 +86,10 @@ TEST_F(ApplyOptionValuesTest, RejectedPercentageShowsTheErrorAndSavesNothing) {
   mode->Set(u"custom");
   percent->Set(u"0");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(source->scaling.mode, Custom);
-  EXPECT_EQ(source->scaling.percent, 100.0);
-  EXPECT_FALSE(source->scaling.percentValid);
-  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_EQ(Peek(source).scaling.mode, Custom);
+  EXPECT_EQ(Peek(source).scaling.percent, 100.0);
+  EXPECT_FALSE(Peek(source).scaling.percentValid);
+  EXPECT_FALSE(Peek(source).refreshRequested.load());
   EXPECT_EQ(percent->errorText, u"not a percentage");
   EXPECT_FALSE(appData.SettingsExist());
   EXPECT_EQ(appData.TraceEvents(), (std::vector<std::string>{"set-scaling-queued", "refresh"}));
@@ -98,8 +99,8 @@ TEST_F(ApplyOptionValuesTest, PercentageTextIsSavedAsReadOutsideCustomMode) {
   mode->Set(u"actual");
   percent->Set(u"abc");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(source->scaling.mode, Actual);
-  EXPECT_TRUE(source->scaling.percentValid);
+  EXPECT_EQ(Peek(source).scaling.mode, Actual);
+  EXPECT_TRUE(Peek(source).scaling.percentValid);
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Hide);
   EXPECT_EQ(appData.Setting("Mode"), "actual");
   EXPECT_EQ(appData.Setting("Percent"), "abc");
@@ -132,9 +133,9 @@ TEST_F(ApplyOptionValuesTest, SameValuesTwiceRefreshOnlyOnce) {
   mode->Set(u"custom");
   percent->Set(u"75");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(InterlockedExchange(&source->refreshRequested, 0), 1);
+  EXPECT_TRUE(Peek(source).refreshRequested.exchange(false));
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_FALSE(Peek(source).refreshRequested.load());
   EXPECT_EQ(appData.TraceEvents(),
             (std::vector<std::string>{"set-scaling-queued", "refresh", "set-scaling-queued", "refresh"}));
 }
@@ -184,7 +185,7 @@ TEST_F(ApplyOptionValuesTest, OrientationAlreadyRightRequestsNoRefresh) {
   taskOptions->orientation = PrintOrientation_Portrait;
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);  // scaling unchanged from the default
   EXPECT_FALSE(taskOptions->orientationSet);
-  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_FALSE(Peek(source).refreshRequested.load());
 }
 
 TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) {
@@ -193,7 +194,7 @@ TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) 
   mode->Set(u"actual");
   taskOptions->faults.failing["put_Orientation"] = E_ACCESSDENIED;
   EXPECT_EQ(ApplyOptionValues(*record), E_ACCESSDENIED);
-  EXPECT_EQ(source->scaling.mode, Actual);
+  EXPECT_EQ(Peek(source).scaling.mode, Actual);
   EXPECT_FALSE(appData.SettingsExist());
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);

@@ -7,6 +7,7 @@
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/test_env.h"
+#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
   EXPECT_TRUE(record->beginValidationSubscribed);
   EXPECT_EQ(details->optionChanged.size(), 1u);
   EXPECT_EQ(details->beginValidation.size(), 1u);
-  EXPECT_EQ(source->optionDetails.Get(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
+  EXPECT_EQ(Peek(source).optionDetails.Get(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
 
   // The last owner going unregisters both handlers.
   record.reset();
@@ -156,7 +157,7 @@ TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) 
             (std::vector<std::u16string>{u"JobCopiesAllDocuments", u"SomethingThePlatformChose"}));
   EXPECT_TRUE(details->optionChanged.empty());
   EXPECT_TRUE(details->beginValidation.empty());
-  EXPECT_EQ(source->optionDetails.Get(), nullptr);
+  EXPECT_EQ(Peek(source).optionDetails.Get(), nullptr);
   record.reset();
   EXPECT_TRUE(details->removed.empty());
 }

@@ -5,6 +5,7 @@
 #include "platform/com/fault.h"
 #include "platform/graphics/wincodec.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/document_source_peer.h"
 
 using namespace doctest;
 using qp::ComPtr;
@@ -37,15 +38,15 @@ TEST_F(MakePageTest, DrawsThePageIntoASurfaceOfTheRequestedSize) {
 
   EXPECT_EQ(state->previewPages.load(), 1);
   EXPECT_EQ(state->phase.load(), 96);
-  EXPECT_EQ(source->currentPage, 2u);
-  EXPECT_EQ(source->currentWidth, 200.0f);
-  EXPECT_EQ(source->currentHeight, 330.0f);
-  const PageRenderRecord& record = source->pageRecords[1];
+  EXPECT_EQ(Peek(source).currentPage, 2u);
+  EXPECT_EQ(Peek(source).currentWidth, 200.0f);
+  EXPECT_EQ(Peek(source).currentHeight, 330.0f);
+  const PageRenderRecord& record = Peek(source).pageRecords[1];
   EXPECT_TRUE(record.drawn);
   EXPECT_EQ(record.width, 200.0f);
   EXPECT_EQ(record.height, 330.0f);
-  EXPECT_TRUE(SameScaling(record.scaling, source->scaling));
-  EXPECT_FALSE(source->pageRecords[0].drawn);
+  EXPECT_TRUE(SameScaling(record.scaling, Peek(source).scaling));
+  EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
 
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 1u);
@@ -62,7 +63,7 @@ TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
   ASSERT_EQ(preview->pages.size(), 1u);
   EXPECT_EQ(preview->pages[0].jobPage, 1u);
   EXPECT_TRUE(Near(preview->pages[0].pixels.At(200, 275), kRed));
-  EXPECT_EQ(source->currentPage, 1u);
+  EXPECT_EQ(Peek(source).currentPage, 1u);
 
   // No size: drawn as for 800 x 1100, and that is what is remembered.
   ASSERT_EQ(source->MakePage(2, 0, 0), S_OK);
@@ -70,10 +71,10 @@ TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
   EXPECT_EQ(preview->pages[1].pixels.width, 800u);
   EXPECT_EQ(preview->pages[1].pixels.height, 1100u);
   EXPECT_FLOAT_EQ(preview->pages[1].dpiX, 192.0f);
-  EXPECT_EQ(source->currentWidth, 800.0f);
-  EXPECT_EQ(source->currentHeight, 1100.0f);
-  EXPECT_EQ(source->pageRecords[1].width, 800.0f);
-  EXPECT_EQ(source->pageRecords[1].height, 1100.0f);
+  EXPECT_EQ(Peek(source).currentWidth, 800.0f);
+  EXPECT_EQ(Peek(source).currentHeight, 1100.0f);
+  EXPECT_EQ(Peek(source).pageRecords[1].width, 800.0f);
+  EXPECT_EQ(Peek(source).pageRecords[1].height, 1100.0f);
 
   // Page 0 and one past the end are refused before anything is drawn or recorded.
   for (UINT32 bad : {0u, 3u}) {
@@ -83,7 +84,7 @@ TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
   EXPECT_EQ(preview->pages.size(), 2u);
   EXPECT_EQ(state->firstFailure.load(), 0);
   EXPECT_EQ(state->previewPages.load(), 2);
-  EXPECT_EQ(source->currentPage, 2u);
+  EXPECT_EQ(Peek(source).currentPage, 2u);
 }
 
 TEST_F(MakePageTest, UnreadableImagesAreRecordedAtTheDecodingPhase) {
@@ -109,9 +110,9 @@ TEST_F(MakePageTest, UnreadableImagesAreRecordedAtTheDecodingPhase) {
     EXPECT_EQ(state->firstFailure.load(), c.expected);
     EXPECT_EQ(state->failurePhase.load(), 92);
     EXPECT_EQ(state->previewPages.load(), 0);
-    EXPECT_FALSE(source->pageRecords[0].drawn);
+    EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
     // The page was asked for, so it is the page on display even though it failed.
-    EXPECT_EQ(source->currentPage, 1u);
+    EXPECT_EQ(Peek(source).currentPage, 1u);
     // The context was left without a target: the next page draws normally.
     WriteSolidPng(path, 60, 80, kGreen);
     EXPECT_EQ(source->MakePage(1, 400, 550), S_OK);
@@ -130,18 +131,18 @@ TEST_F(MakePageTest, FailuresAfterDrawingBeganReleaseTheTarget) {
                         Case{"ID3D11Device::CreateTexture2D", 90}}) {
     SCOPED_TRACE(c.operation);
     state = std::make_shared<State>(GetCurrentThreadId());
-    source->state = state;
+    Peek(source).state = state;
     qp::fault::Inject(c.operation, kLost);
     EXPECT_EQ(source->MakePage(1, 400, 550), kLost);
     qp::fault::Reset();
     EXPECT_EQ(state->failurePhase.load(), c.phase);
     ComPtr<ID2D1Image> target;
-    source->d2dContext->GetTarget(&target);
+    Peek(source).d2dContext->GetTarget(&target);
     EXPECT_FALSE(target);
   }
   preview->drawPageResult = kLost;
   EXPECT_EQ(source->MakePage(1, 400, 550), kLost);
-  EXPECT_FALSE(source->pageRecords[0].drawn);
+  EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
   preview->drawPageResult = S_OK;
   EXPECT_EQ(source->MakePage(1, 400, 550), S_OK);
   EXPECT_EQ(state->previewPages.load(), 1);
@@ -289,13 +290,13 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartTraceLog();
-    source->scaling = before;
+    Peek(source).scaling = before;
     details->Set(c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-    EXPECT_TRUE(SameScaling(source->scaling, c.expected))
-        << source->scaling.mode << " " << source->scaling.percent << " " << source->scaling.percentValid << " "
-        << source->scaling.pageBorder;
-    EXPECT_TRUE(SameScaling(source->pageRecords[0].scaling, c.expected));
+    EXPECT_TRUE(SameScaling(Peek(source).scaling, c.expected))
+        << Peek(source).scaling.mode << " " << Peek(source).scaling.percent << " " << Peek(source).scaling.percentValid << " "
+        << Peek(source).scaling.pageBorder;
+    EXPECT_TRUE(SameScaling(Peek(source).pageRecords[0].scaling, c.expected));
     std::vector<TraceLine> trace = Trace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0].event, c.event);
@@ -314,9 +315,9 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   details->notReady[u"qpPageBorder"] = kNotYet;
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Actual, 100.0, true, false};
-  source->scaling = before;
+  Peek(source).scaling = before;
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-  EXPECT_TRUE(SameScaling(source->scaling, before));
+  EXPECT_TRUE(SameScaling(Peek(source).scaling, before));
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0].event, "makepage-value-not-ready");

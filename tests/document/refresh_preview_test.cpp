@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "session/deferred_ui_work.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/document_source_peer.h"
 
 using namespace doctest;
 using qp::ComPtr;
@@ -37,10 +37,10 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   ASSERT_EQ(source->MakePage(3, 200, 275), S_OK);
   ASSERT_EQ(source->MakePage(2, 400, 550), S_OK);
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
-  ASSERT_EQ(source->refreshRequested, 1);
+  ASSERT_TRUE(Peek(source).refreshRequested.load());
   RestartTraceLog();
 
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   ASSERT_EQ(order.size(), 6u);
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 3, 2}));
@@ -48,11 +48,11 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   EXPECT_EQ(preview->pages[4].pixels.width, 200u);
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 275), kGreen));
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 120), kWhite));
-  for (const PageRenderRecord& record : source->pageRecords) EXPECT_TRUE(SameScaling(record.scaling, kHalf));
-  EXPECT_EQ(source->currentPage, 2u);
-  EXPECT_EQ(source->currentWidth, 400.0f);
-  EXPECT_FALSE(source->refreshingStale);
-  EXPECT_EQ(source->refreshRequested, 0);
+  for (const PageRenderRecord& record : Peek(source).pageRecords) EXPECT_TRUE(SameScaling(record.scaling, kHalf));
+  EXPECT_EQ(Peek(source).currentPage, 2u);
+  EXPECT_EQ(Peek(source).currentWidth, 400.0f);
+  EXPECT_FALSE(Peek(source).refreshingStale);
+  EXPECT_FALSE(Peek(source).refreshRequested.load());
 
   std::vector<TraceLine> trace = Trace();
   ASSERT_FALSE(trace.empty());
@@ -61,7 +61,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   EXPECT_EQ(trace.back().hresult, "0x00000000");
 
   // The request is used up: the next poll does nothing.
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
   EXPECT_EQ(preview->DrawnOrder().size(), 6u);
 }
 
@@ -72,12 +72,12 @@ TEST_F(RefreshPreviewTest, StalePagesKeepThePageOnDisplayWhenItIsNotStale) {
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   // Page 3 is shown at the new scale; 1 and 2 are stale.
   ASSERT_EQ(source->MakePage(3, 300, 412.5f), S_OK);
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 2}));
-  EXPECT_EQ(source->currentPage, 3u);
-  EXPECT_EQ(source->currentWidth, 300.0f);
-  EXPECT_EQ(source->currentHeight, 412.5f);
+  EXPECT_EQ(Peek(source).currentPage, 3u);
+  EXPECT_EQ(Peek(source).currentWidth, 300.0f);
+  EXPECT_EQ(Peek(source).currentHeight, 412.5f);
 }
 
 TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePreviewInvalidated) {
@@ -85,7 +85,7 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   // Nothing drawn or asked for yet: the preview is told to ask again.
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   RestartTraceLog();
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
   EXPECT_EQ(preview->invalidations, 1);
   EXPECT_TRUE(preview->DrawnOrder().empty());
   std::vector<TraceLine> trace = Trace();
@@ -98,9 +98,9 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   // An orientation change with every page up to date: the page on display again,
   // at its remembered size.
   ASSERT_EQ(source->MakePage(2, 200, 275), S_OK);
-  InterlockedExchange(&source->refreshRequested, 1);
+  Peek(source).refreshRequested.store(true);
   RestartTraceLog();
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(order, (std::vector<UINT32>{2, 2}));
   EXPECT_EQ(preview->pages.back().pixels.width, 200u);
@@ -118,13 +118,13 @@ TEST_F(RefreshPreviewTest, OffTheOwnerThreadNothingHappensAndTheRequestStays) {
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   HRESULT result = S_OK;
-  std::thread other([&] { result = RefreshPreviewOnUiThread(*source.Get()); });
+  std::thread other([&] { result = source->RefreshPreview(); });
   other.join();
   EXPECT_EQ(result, RPC_E_WRONG_THREAD);
-  EXPECT_EQ(source->refreshRequested, 1);
+  EXPECT_TRUE(Peek(source).refreshRequested.load());
   EXPECT_EQ(preview->DrawnOrder().size(), 1u);
   // Back on the owner thread the refresh happens.
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
   EXPECT_EQ(preview->DrawnOrder().size(), 2u);
 }
 
@@ -138,18 +138,18 @@ TEST_F(RefreshPreviewTest, OneFailingRedrawDoesNotStopTheOthers) {
   std::fclose(f);
   RestartTraceLog();
 
-  HRESULT result = RefreshPreviewOnUiThread(*source.Get());
+  HRESULT result = source->RefreshPreview();
   EXPECT_LT(result, 0);
   EXPECT_EQ(result, state->firstFailure.load());
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{2, 3}));  // page 1 failed
-  EXPECT_EQ(source->currentPage, 3u);
-  EXPECT_FALSE(source->refreshingStale);
+  EXPECT_EQ(Peek(source).currentPage, 3u);
+  EXPECT_FALSE(Peek(source).refreshingStale);
   std::vector<TraceLine> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back().event, "ui-thread-refresh-stale-pages");
   EXPECT_EQ(trace.back().hresult, Hex(result));
-  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_FALSE(Peek(source).refreshRequested.load());
 }
 
 TEST_F(RefreshPreviewTest, ARefreshWithoutAPreviewUsesTheRequestUp) {
@@ -158,8 +158,8 @@ TEST_F(RefreshPreviewTest, ARefreshWithoutAPreviewUsesTheRequestUp) {
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
   source->Close();
   RestartTraceLog();
-  EXPECT_EQ(RefreshPreviewOnUiThread(*source.Get()), S_OK);
-  EXPECT_EQ(source->refreshRequested, 0);
+  EXPECT_EQ(source->RefreshPreview(), S_OK);
+  EXPECT_FALSE(Peek(source).refreshRequested.load());
   EXPECT_TRUE(Trace().empty());
 }
 

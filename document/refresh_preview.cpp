@@ -6,7 +6,6 @@
 
 #include "document/document_source.h"
 #include "document/section_lock.h"
-#include "session/deferred_ui_work.h"
 #include "session/state.h"
 #include "settings/trace_log.h"
 
@@ -21,9 +20,9 @@ struct StalePage {
 
 }  // namespace
 
-HRESULT RefreshPreviewOnUiThread(DocumentSource& source) {
+HRESULT DocumentSource::RefreshPreview() {
   try {
-    if (!source.state || GetCurrentThreadId() != source.state->ownerThreadId) return RPC_E_WRONG_THREAD;
+    if (!state || GetCurrentThreadId() != state->ownerThreadId) return RPC_E_WRONG_THREAD;
 
     qp::ComPtr<IPrintPreviewDxgiPackageTarget> target;
     uint32_t shownPage = 0;
@@ -33,17 +32,17 @@ HRESULT RefreshPreviewOnUiThread(DocumentSource& source) {
     // Most polls find nothing to do. Say so without the lock: a MakePage that waits for
     // the renderer holds it for as long as the renderer takes, and the host's thread
     // must not wait with it. A request set just after this read is seen by the next poll.
-    if (InterlockedCompareExchange(&source.refreshRequested, 0, 0) == 0) return S_OK;
+    if (!refreshRequested.load()) return S_OK;
     {
-      SectionLock guard(source.lock);
-      if (InterlockedExchange(&source.refreshRequested, 0) == 0) return S_OK;
-      target = source.previewTarget;
-      shownPage = source.currentPage;
-      shownWidth = source.currentWidth;
-      shownHeight = source.currentHeight;
-      for (size_t i = 0; i < source.pageRecords.size(); ++i) {
-        const PageRenderRecord& record = source.pageRecords[i];
-        if (record.drawn && !SameScaling(record.scaling, source.scaling))
+      SectionLock guard(lock);
+      if (!refreshRequested.exchange(false)) return S_OK;
+      target = previewTarget;
+      shownPage = currentPage;
+      shownWidth = currentWidth;
+      shownHeight = currentHeight;
+      for (size_t i = 0; i < pageRecords.size(); ++i) {
+        const PageRenderRecord& record = pageRecords[i];
+        if (record.drawn && !SameScaling(record.scaling, scaling))
           stale.push_back(StalePage{static_cast<uint32_t>(i + 1), record.width, record.height});
       }
     }
@@ -58,7 +57,7 @@ HRESULT RefreshPreviewOnUiThread(DocumentSource& source) {
       swprintf_s(pageText, 16, u"%u", shownPage);
       HRESULT hr;
       if (shownPage != 0) {
-        hr = source.MakePage(shownPage, shownWidth, shownHeight);
+        hr = MakePage(shownPage, shownWidth, shownHeight);
         TraceEvent(u"ui-thread-redraw-current-page", pageText, u"", hr);
       } else {
         hr = target->InvalidatePreview();
@@ -72,20 +71,20 @@ HRESULT RefreshPreviewOnUiThread(DocumentSource& source) {
       return (a.page == shownPage) < (b.page == shownPage);
     });
     {
-      SectionLock guard(source.lock);
-      source.refreshingStale = true;
+      SectionLock guard(lock);
+      refreshingStale = true;
     }
     HRESULT result = S_OK;
     for (const StalePage& entry : stale) {
-      HRESULT hr = source.MakePage(entry.page, entry.width, entry.height);
+      HRESULT hr = MakePage(entry.page, entry.width, entry.height);
       if (FAILED(hr) && SUCCEEDED(result)) result = hr;
     }
     {
-      SectionLock guard(source.lock);
-      source.refreshingStale = false;
-      source.currentPage = shownPage;
-      source.currentWidth = shownWidth;
-      source.currentHeight = shownHeight;
+      SectionLock guard(lock);
+      refreshingStale = false;
+      currentPage = shownPage;
+      currentWidth = shownWidth;
+      currentHeight = shownHeight;
     }
     TraceEvent(u"ui-thread-refresh-stale-pages", u"", u"", result);
     return result;
