@@ -4,6 +4,7 @@
 #include "dialog/task_presets.h"
 #include "platform/com/roapi.h"
 #include "session/failure.h"
+#include "settings/option_ids.h"
 #include "settings/scaling_options.h"
 #include "settings/scaling_settings.h"
 #include "settings/trace_log.h"
@@ -91,7 +92,7 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     options.invalidPercentMessage = optionLabels[OptionLabel::InvalidPercent];
 
     step = u"create-mode";
-    options.modeOption = CreateListOption(optionDetails, u"qpScaleMode", optionLabels[OptionLabel::Mode]);
+    options.modeOption = CreateListOption(optionDetails, kScaleModeOptionId, optionLabels[OptionLabel::Mode]);
 
     step = u"add-mode-items";
     AddItem(options.modeOption.Get(), u"fit", optionLabels[OptionLabel::Fit]);
@@ -103,13 +104,15 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     SetDefault(options.modeOption, saved.mode);
 
     step = u"create-orientation";
-    options.orientationOption = CreateListOption(optionDetails, u"qpOrientation", optionLabels[OptionLabel::Orientation]);
+    options.orientationOption =
+        CreateListOption(optionDetails, kOrientationOptionId, optionLabels[OptionLabel::Orientation]);
     AddItem(options.orientationOption.Get(), u"auto", optionLabels[OptionLabel::Auto]);
     AddItem(options.orientationOption.Get(), u"manual", optionLabels[OptionLabel::Manual]);
     SetDefault(options.orientationOption, saved.orientation);
 
     step = u"create-page-border";
-    options.pageBorderOption = CreateListOption(optionDetails, u"qpPageBorder", optionLabels[OptionLabel::PageBorder]);
+    options.pageBorderOption =
+        CreateListOption(optionDetails, kPageBorderOptionId, optionLabels[OptionLabel::PageBorder]);
     AddItem(options.pageBorderOption.Get(), u"off", optionLabels[OptionLabel::BorderOff]);
     AddItem(options.pageBorderOption.Get(), u"on", optionLabels[OptionLabel::BorderOn]);
     const WideString path = SettingsFilePath();
@@ -118,7 +121,7 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
 
     step = u"create-percent";
     {
-      HStringReference idText(u"qpScalePercent");
+      HStringReference idText(kScalePercentOptionId);
       HStringReference nameText(optionLabels[OptionLabel::Percent]);
       ThrowIfFailed(optionDetails->CreateTextOption(idText.Get(), nameText.Get(), &options.percentOption));
     }
@@ -159,14 +162,14 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
       ThrowIfFailed(displayed->IndexOf(orientationId.Get(), &index, &found));
       if (found) ThrowIfFailed(displayed->RemoveAt(index));
     }
-    InsertAt(displayed.Get(), 0, u"qpOrientation");
+    InsertAt(displayed.Get(), 0, kOrientationOptionId);
     InsertAt(displayed.Get(), 1, options.orientationOptionId.c_str());
-    InsertAt(displayed.Get(), 2, u"qpScaleMode");
+    InsertAt(displayed.Get(), 2, kScaleModeOptionId);
 
     step = u"display-percent";
     const bool custom = saved.mode == u"custom";
-    if (custom) InsertAt(displayed.Get(), 3, u"qpScalePercent");
-    InsertAt(displayed.Get(), custom ? 4 : 3, u"qpPageBorder");
+    if (custom) InsertAt(displayed.Get(), 3, kScalePercentOptionId);
+    InsertAt(displayed.Get(), custom ? 4 : 3, kPageBorderOptionId);
 
     // Throws bad_weak_ptr when the record is not under shared ownership.
     std::shared_ptr<ScalingOptions> self = options.shared_from_this();

@@ -4,6 +4,7 @@
 #include "platform/com/runtime_class.h"
 #include "session/failure.h"
 #include "settings/apply_option_values.h"
+#include "settings/option_ids.h"
 #include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
@@ -32,7 +33,8 @@ class BeginValidationHandlerObject final : public qp::RuntimeClass<BeginValidati
 };
 
 bool IsCustomOption(const WideString& id) {
-  return id == u"qpScaleMode" || id == u"qpScalePercent" || id == u"qpOrientation" || id == u"qpPageBorder";
+  return id == kScaleModeOptionId || id == kScalePercentOptionId || id == kOrientationOptionId ||
+         id == kPageBorderOptionId;
 }
 
 }  // namespace

@@ -77,9 +77,6 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
       // Without bound options the source draws with fixed values the dialog cannot change.
       RenderScaling fixed;
       fixed.mode = fitByDefault ? Fit : Actual;
-      fixed.percent = 100.0;
-      fixed.percentValid = true;
-      fixed.pageBorder = false;
       context.documentSource->SetScaling(fixed);
     }
     state.SetPhase(Phase::CustomOptionsBound);

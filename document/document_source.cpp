@@ -13,6 +13,7 @@
 #include "platform/graphics/wincodec.h"
 #include "session/failure.h"
 #include "session/state.h"
+#include "settings/option_ids.h"
 #include "settings/option_values.h"
 #include "settings/parse_percent.h"
 #include "settings/scaling_settings.h"
@@ -87,15 +88,14 @@ HRESULT DocumentSource::Initialize(const WCHAR* const* pagePrefixes, const doubl
                                    std::shared_ptr<State> sessionState) {
   try {
     SectionLock guard(lock);
-    ScalingSettings saved = LoadScalingSettings(fitByDefault);
-    scaling.mode = Actual;
-    ScaleModeFromText(saved.mode, scaling.mode);
-    scaling.percent = 100.0;
-    double savedPercent = 0;
-    if (ParsePercent(saved.percent, savedPercent)) scaling.percent = savedPercent;
-    // The border comes from the dialog's option at drawing time.
-    scaling.percentValid = true;
-    scaling.pageBorder = false;
+    const ScalingSettings saved = LoadScalingSettings(fitByDefault);
+    // A saved mode other than "fit" and "custom" starts at actual size; the border
+    // comes from the dialog's option at drawing time.
+    RenderScaling start;
+    start.mode = Actual;
+    ScaleModeFromText(saved.mode, start.mode);
+    ParsePercent(saved.percent, start.percent);
+    scaling = start;
 
     state = std::move(sessionState);
 
@@ -337,27 +337,14 @@ HRESULT DocumentSource::Paginate(UINT32 currentJobPage, IInspectable* printTaskO
 void DocumentSource::RefreshScalingFromOptions() {
   if (!optionDetails) return;
   try {
-    WideString modeText = OptionValueText(LookupOption(optionDetails.Get(), u"qpScaleMode").Get());
-    WideString percentText = OptionValueText(LookupOption(optionDetails.Get(), u"qpScalePercent").Get());
+    WideString modeText = OptionValueText(LookupOption(optionDetails.Get(), kScaleModeOptionId).Get());
+    WideString percentText = OptionValueText(LookupOption(optionDetails.Get(), kScalePercentOptionId).Get());
     RenderScaling next;
-    if (!ScaleModeFromText(modeText, next.mode)) {
+    if (!ScalingFromOptionTexts(modeText, percentText, next)) {
       TraceEvent(u"makepage-invalid-mode", modeText.c_str(), percentText.c_str(), E_INVALIDARG);
       return;
     }
-    next.percent = 100.0;
-    next.percentValid = true;
-    // Only a custom scale reads the percentage; fit and actual draw at 100 % whatever
-    // the option shows.
-    if (next.mode == Custom) {
-      double value = 0;
-      if (ParsePercent(percentText, value)) {
-        next.percent = value;
-      } else {
-        next.percentValid = false;
-      }
-    }
-    WideString borderText = OptionValueText(LookupOption(optionDetails.Get(), u"qpPageBorder").Get());
-    next.pageBorder = borderText == u"on";
+    next.pageBorder = PageBorderOn(optionDetails.Get());
     scaling = next;
     TraceEvent(u"makepage", modeText.c_str(), percentText.c_str(), next.percentValid ? S_OK : E_INVALIDARG);
   } catch (const Failure& failure) {

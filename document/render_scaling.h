@@ -28,6 +28,7 @@ inline const char16_t* ScaleModeText(int32_t mode) {
   return u"custom";
 }
 
+// A fresh value is the starting point of every reading: fit, 100 %, valid, no border.
 struct RenderScaling {
   int32_t mode = Fit;  // a ScaleMode
   double percent = 100.0;

@@ -1,5 +1,6 @@
 // Showing or hiding "qpScalePercent", as the option handling last asked for.
 #include "session/deferred_ui_work.h"
+#include "settings/option_ids.h"
 #include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
@@ -12,13 +13,13 @@ HRESULT UpdatePercentVisibility(ScalingOptions& options) {
     qp::ComPtr<IVector<HSTRING>> displayed;
     ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
 
-    HStringReference percentId(u"qpScalePercent");
+    HStringReference percentId(kScalePercentOptionId);
     UINT32 percentIndex = 0;
     boolean percentFound = false;
     ThrowIfFailed(displayed->IndexOf(percentId.Get(), &percentIndex, &percentFound));
     if (request == PercentVisibility::Hide && percentFound) ThrowIfFailed(displayed->RemoveAt(percentIndex));
     if (request == PercentVisibility::Show && !percentFound) {
-      HStringReference modeId(u"qpScaleMode");
+      HStringReference modeId(kScaleModeOptionId);
       UINT32 modeIndex = 0;
       boolean modeFound = false;
       ThrowIfFailed(displayed->IndexOf(modeId.Get(), &modeIndex, &modeFound));

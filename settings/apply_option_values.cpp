@@ -1,6 +1,7 @@
 #include "settings/apply_option_values.h"
 
 #include "document/render_scaling.h"
+#include "settings/option_ids.h"
 #include "settings/option_values.h"
 #include "settings/parse_percent.h"
 #include "settings/scaling_options.h"
@@ -29,25 +30,19 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
   ApplyingGuard guard(options.applying);
   try {
     IPrintTaskOptionDetails* details = options.optionDetails.Get();
-    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, u"qpScaleMode");
-    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, u"qpScalePercent");
-    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, u"qpOrientation");
+    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, kScaleModeOptionId);
+    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, kScalePercentOptionId);
+    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, kOrientationOptionId);
     WideString modeText = OptionValueText(modeOption.Get());
     WideString percentText = OptionValueText(percentOption.Get());
     WideString orientationText = OptionValueText(orientationOption.Get());
 
     RenderScaling scaling;
-    if (!ScaleModeFromText(modeText, scaling.mode)) return E_INVALIDARG;
+    if (!ScalingFromOptionTexts(modeText, percentText, scaling)) return E_INVALIDARG;
 
     options.percentVisibilityRequest.store(scaling.mode == Custom ? PercentVisibility::Show : PercentVisibility::Hide);
 
-    scaling.percent = 100.0;
-    scaling.percentValid = true;
-    scaling.pageBorder = false;
-    if (scaling.mode == Custom) scaling.percentValid = ParsePercent(percentText, scaling.percent);
-
-    qp::ComPtr<IPrintOptionDetails> borderOption = LookupOption(details, u"qpPageBorder");
-    scaling.pageBorder = OptionValueText(borderOption.Get()) == u"on";
+    scaling.pageBorder = PageBorderOn(details);
 
     HRESULT r = options.documentSource->SetScaling(scaling);
     HRESULT o = S_OK;

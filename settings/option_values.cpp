@@ -1,6 +1,8 @@
 #include "settings/option_values.h"
 
 #include "platform/printing/printing.h"
+#include "settings/option_ids.h"
+#include "settings/parse_percent.h"
 
 qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDetails, const WCHAR* optionId) {
   if (!optionDetails) throw Failure{E_POINTER};
@@ -24,4 +26,17 @@ WideString OptionValueText(IPrintOptionDetails* option) {
   HStringOwner text;
   ThrowIfFailed(property->GetString(text.Put()));
   return text.Text();
+}
+
+bool ScalingFromOptionTexts(WideView modeText, WideView percentText, RenderScaling& scaling) {
+  RenderScaling read;
+  if (!ScaleModeFromText(modeText, read.mode)) return false;
+  // Fit and actual draw at 100 % whatever the percentage option shows.
+  if (read.mode == Custom) read.percentValid = ParsePercent(percentText, read.percent);
+  scaling = read;
+  return true;
+}
+
+bool PageBorderOn(IPrintTaskOptionDetails* optionDetails) {
+  return OptionValueText(LookupOption(optionDetails, kPageBorderOptionId).Get()) == u"on";
 }

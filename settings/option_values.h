@@ -2,6 +2,7 @@
 // re-reading before each drawing.
 #pragma once
 
+#include "document/render_scaling.h"
 #include "platform/com/comptr.h"
 #include "session/wide_text.h"
 
@@ -14,3 +15,11 @@ qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDeta
 // The option's current value as text (the selected item's id, or the text). Raises
 // Failure when there is no value or it is not a text.
 WideString OptionValueText(IPrintOptionDetails* option);
+// The scaling that the mode and percentage options' texts stand for, into scaling; false
+// for a mode text that is none of the three, with scaling left alone. Only "custom"
+// reads the percentage; one that does not parse leaves 100 % marked invalid. The page
+// border is the caller's to read.
+bool ScalingFromOptionTexts(WideView modeText, WideView percentText, RenderScaling& scaling);
+// Whether the page border option is "on". Raises Failure as LookupOption and
+// OptionValueText do.
+bool PageBorderOn(IPrintTaskOptionDetails* optionDetails);

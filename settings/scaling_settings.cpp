@@ -1,5 +1,6 @@
 #include "settings/scaling_settings.h"
 
+#include "document/render_scaling.h"
 #include "platform/win32/win32.h"
 #include "settings/parse_percent.h"
 
@@ -39,7 +40,8 @@ ScalingSettings LoadScalingSettings(bool fitByDefault) {
     // Each key stands on its own: a bad value costs only that key its saved choice.
     DWORD count = 0;
     WideString mode = ReadValue(u"Mode", settings.mode.c_str(), path, count);
-    if (count != 0 && (mode == u"fit" || mode == u"actual" || mode == u"custom")) settings.mode = mode;
+    int32_t known = Fit;
+    if (count != 0 && ScaleModeFromText(mode, known)) settings.mode = mode;
 
     WideString percent = ReadValue(u"Percent", u"100", path, count);
     double number = 100.0;

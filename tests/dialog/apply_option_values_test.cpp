@@ -114,7 +114,7 @@ TEST_F(ApplyOptionValuesTest, PercentageIsSavedWithoutTheWhiteSpaceAroundIt) {
   for (const std::u16string typed : {u"\n55", u"55\r\n", u"\r55", u" \t55\t "}) {
     percent->Set(typed);
     ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-    EXPECT_EQ(source->scaling.percent, 55.0);
+    EXPECT_EQ(Peek(source).scaling.percent, 55.0);
     EXPECT_EQ(appData.Setting("Percent"), "55");
     std::ifstream in(appData.SettingsPath(), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

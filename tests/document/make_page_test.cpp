@@ -293,9 +293,9 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     Peek(source).scaling = before;
     details->Set(c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-    EXPECT_TRUE(SameScaling(Peek(source).scaling, c.expected))
-        << Peek(source).scaling.mode << " " << Peek(source).scaling.percent << " " << Peek(source).scaling.percentValid << " "
-        << Peek(source).scaling.pageBorder;
+    const RenderScaling& now = Peek(source).scaling;
+    EXPECT_TRUE(SameScaling(now, c.expected))
+        << now.mode << " " << now.percent << " " << now.percentValid << " " << now.pageBorder;
     EXPECT_TRUE(SameScaling(Peek(source).pageRecords[0].scaling, c.expected));
     std::vector<TraceLine> trace = Trace();
     ASSERT_EQ(trace.size(), 2u);

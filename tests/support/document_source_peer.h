@@ -31,4 +31,6 @@ struct DocumentSourcePeer {
 };
 
 inline DocumentSourcePeer Peek(DocumentSource& source) { return DocumentSourcePeer::Of(source); }
-inline DocumentSourcePeer Peek(const qp::ComPtr<DocumentSource>& source) { return DocumentSourcePeer::Of(*source.Get()); }
+inline DocumentSourcePeer Peek(const qp::ComPtr<DocumentSource>& source) {
+  return DocumentSourcePeer::Of(*source.Get());
+}
