@@ -3,6 +3,14 @@
 // D2D1 namespace are header-only, as on Windows.
 #pragma once
 
+#ifdef _WIN32
+#include <d2d1_1.h>
+#include <d2d1_1helper.h>
+#else
+
+// The methods declared keep the SDK's relative order and signatures (default
+// arguments included); the Windows build uses the SDK's own header.
+
 #include "platform/com/unknown.h"
 #include "platform/graphics/dxgi.h"
 #include "platform/graphics/wincodec.h"
@@ -173,7 +181,7 @@ struct ID2D1Device;
 struct ID2D1DeviceContext;
 
 struct ID2D1Resource : IUnknown {
-  QP_IID(0x51470401, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x01)
+  QP_IID(0x2CD90691, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   // Gives the factory with a reference added.
   virtual void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) = 0;
 
@@ -183,13 +191,13 @@ struct ID2D1Resource : IUnknown {
 
 // Something that can be a drawing target or be drawn: bitmaps and command lists.
 struct ID2D1Image : ID2D1Resource {
-  QP_IID(0x51470402, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x02)
+  QP_IID(0x65019F75, 0x8DA2, 0x497C, 0xB3, 0x2C, 0xDF, 0xA3, 0x4E, 0x48, 0xED, 0xE6)
  protected:
   ~ID2D1Image() = default;
 };
 
 struct ID2D1Bitmap : ID2D1Image {
-  QP_IID(0x51470403, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x03)
+  QP_IID(0xA2296057, 0xEA42, 0x4099, 0x98, 0x3B, 0x53, 0x9F, 0xB6, 0x50, 0x54, 0x26)
   // Size in DIPs (pixels × 96 / dpi).
   virtual D2D1_SIZE_F STDMETHODCALLTYPE GetSize() = 0;
   virtual D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() = 0;
@@ -201,7 +209,7 @@ struct ID2D1Bitmap : ID2D1Image {
 };
 
 struct ID2D1Bitmap1 : ID2D1Bitmap {
-  QP_IID(0x51470404, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x04)
+  QP_IID(0xA898A84C, 0x3873, 0x4588, 0xB0, 0x8B, 0xEB, 0xBF, 0x97, 0x8D, 0xF0, 0x41)
   virtual D2D1_BITMAP_OPTIONS STDMETHODCALLTYPE GetOptions() = 0;
   // The DXGI surface under the bitmap, when it was made from one.
   virtual HRESULT STDMETHODCALLTYPE GetSurface(IDXGISurface** dxgiSurface) = 0;
@@ -213,7 +221,7 @@ struct ID2D1Bitmap1 : ID2D1Bitmap {
 // Records drawing while it is a context's target; after Close it can be drawn or
 // printed, and it can no longer be a target.
 struct ID2D1CommandList : ID2D1Image {
-  QP_IID(0x51470405, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x05)
+  QP_IID(0xB4F34A19, 0x2383, 0x4D76, 0x94, 0xF6, 0xEC, 0x34, 0x36, 0x57, 0xC3, 0xDC)
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;
 
  protected:
@@ -221,7 +229,7 @@ struct ID2D1CommandList : ID2D1Image {
 };
 
 struct ID2D1Brush : ID2D1Resource {
-  QP_IID(0x51470406, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x06)
+  QP_IID(0x2CD906A8, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   virtual void STDMETHODCALLTYPE SetOpacity(FLOAT opacity) = 0;
   virtual FLOAT STDMETHODCALLTYPE GetOpacity() = 0;
 
@@ -230,7 +238,7 @@ struct ID2D1Brush : ID2D1Resource {
 };
 
 struct ID2D1SolidColorBrush : ID2D1Brush {
-  QP_IID(0x51470407, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x07)
+  QP_IID(0x2CD906A9, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   virtual void STDMETHODCALLTYPE SetColor(const D2D1_COLOR_F* color) = 0;
   virtual D2D1_COLOR_F STDMETHODCALLTYPE GetColor() = 0;
 
@@ -242,37 +250,34 @@ struct ID2D1SolidColorBrush : ID2D1Brush {
 
 // Stroke styles exist for the argument lists; null means a plain solid stroke.
 struct ID2D1StrokeStyle : ID2D1Resource {
-  QP_IID(0x51470408, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x08)
+  QP_IID(0x2CD9069D, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
  protected:
   ~ID2D1StrokeStyle() = default;
 };
 
 struct ID2D1RenderTarget : ID2D1Resource {
-  QP_IID(0x51470409, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x09)
+  QP_IID(0x2CD90694, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   // brushProperties may be null (opacity 1, identity transform).
   virtual HRESULT STDMETHODCALLTYPE CreateSolidColorBrush(const D2D1_COLOR_F* color,
                                                           const D2D1_BRUSH_PROPERTIES* brushProperties,
                                                           ID2D1SolidColorBrush** solidColorBrush) = 0;
-  virtual void STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth,
-                                               ID2D1StrokeStyle* strokeStyle) = 0;
+  virtual void STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
+                                               ID2D1StrokeStyle* strokeStyle = nullptr) = 0;
   virtual void STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) = 0;
   virtual void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) = 0;
   virtual void STDMETHODCALLTYPE PushAxisAlignedClip(const D2D1_RECT_F* clipRect,
                                                      D2D1_ANTIALIAS_MODE antialiasMode) = 0;
   virtual void STDMETHODCALLTYPE PopAxisAlignedClip() = 0;
-  virtual void STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* clearColor) = 0;
+  virtual void STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* clearColor = nullptr) = 0;
   virtual void STDMETHODCALLTYPE BeginDraw() = 0;
   // Reports the first drawing error since BeginDraw (tags are set to 0).
-  virtual HRESULT STDMETHODCALLTYPE EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EndDraw(D2D1_TAG* tag1 = nullptr, D2D1_TAG* tag2 = nullptr) = 0;
   virtual void STDMETHODCALLTYPE SetDpi(FLOAT dpiX, FLOAT dpiY) = 0;
   virtual void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) = 0;
 
-  // The reference and default-argument forms of the Windows headers.
+  // The reference forms of the Windows headers.
   HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** solidColorBrush) {
     return CreateSolidColorBrush(&color, nullptr, solidColorBrush);
-  }
-  HRESULT CreateSolidColorBrush(const D2D1_COLOR_F* color, ID2D1SolidColorBrush** solidColorBrush) {
-    return CreateSolidColorBrush(color, nullptr, solidColorBrush);
   }
   HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES& brushProperties,
                                 ID2D1SolidColorBrush** solidColorBrush) {
@@ -287,14 +292,13 @@ struct ID2D1RenderTarget : ID2D1Resource {
     PushAxisAlignedClip(&clipRect, antialiasMode);
   }
   void Clear(const D2D1_COLOR_F& clearColor) { Clear(&clearColor); }
-  HRESULT EndDraw() { return EndDraw(nullptr, nullptr); }
 
  protected:
   ~ID2D1RenderTarget() = default;
 };
 
 struct ID2D1DeviceContext : ID2D1RenderTarget {
-  QP_IID(0x5147040A, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x0A)
+  QP_IID(0xE8F7FE7A, 0x191C, 0x466D, 0xAD, 0x95, 0x97, 0x56, 0x78, 0xBD, 0xA9, 0x98)
   // A bitmap over the surface's own pixels. bitmapProperties may be null (the
   // surface's format, premultiplied, 96 dpi, TARGET | CANNOT_DRAW).
   virtual HRESULT STDMETHODCALLTYPE CreateBitmapFromDxgiSurface(IDXGISurface* surface,
@@ -313,12 +317,11 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   // the whole bitmap. perspectiveTransform must be null here.
   virtual void STDMETHODCALLTYPE DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle,
                                             FLOAT opacity, D2D1_INTERPOLATION_MODE interpolationMode,
-                                            const D2D1_RECT_F* sourceRectangle,
-                                            const D2D1_MATRIX_4X4_F* perspectiveTransform) = 0;
+                                            const D2D1_RECT_F* sourceRectangle = nullptr,
+                                            const D2D1_MATRIX_4X4_F* perspectiveTransform = nullptr) = 0;
 
-  void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F& destinationRectangle, FLOAT opacity = 1.0f,
-                  D2D1_INTERPOLATION_MODE interpolationMode = D2D1_INTERPOLATION_MODE_LINEAR,
-                  const D2D1_RECT_F* sourceRectangle = nullptr,
+  void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F& destinationRectangle, FLOAT opacity,
+                  D2D1_INTERPOLATION_MODE interpolationMode, const D2D1_RECT_F* sourceRectangle = nullptr,
                   const D2D1_MATRIX_4X4_F* perspectiveTransform = nullptr) {
     DrawBitmap(bitmap, &destinationRectangle, opacity, interpolationMode, sourceRectangle, perspectiveTransform);
   }
@@ -329,23 +332,20 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
 
 // Turns command lists into a print job written to a document package target.
 struct ID2D1PrintControl : IUnknown {
-  QP_IID(0x5147040B, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x0B)
+  QP_IID(0x2C1D867D, 0xC290, 0x41C8, 0xAE, 0x7E, 0x34, 0xA9, 0x87, 0x02, 0xE9, 0xA5)
   // pageSize in DIPs. pagePrintTicketStream and the tags may be null.
   virtual HRESULT STDMETHODCALLTYPE AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageSize,
-                                            IStream* pagePrintTicketStream, D2D1_TAG* tag1, D2D1_TAG* tag2) = 0;
+                                            IStream* pagePrintTicketStream, D2D1_TAG* tag1 = nullptr,
+                                            D2D1_TAG* tag2 = nullptr) = 0;
   // Finishes the job and hands it to the package target.
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;
-
-  HRESULT AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageSize, IStream* pagePrintTicketStream = nullptr) {
-    return AddPage(commandList, pageSize, pagePrintTicketStream, nullptr, nullptr);
-  }
 
  protected:
   ~ID2D1PrintControl() = default;
 };
 
 struct ID2D1Device : ID2D1Resource {
-  QP_IID(0x5147040C, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x0C)
+  QP_IID(0x47DD575D, 0xAC05, 0x4CDD, 0x80, 0x49, 0x9B, 0x02, 0xCD, 0x16, 0xF4, 0x4C)
   virtual HRESULT STDMETHODCALLTYPE CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options,
                                                         ID2D1DeviceContext** deviceContext) = 0;
   // printControlProperties may be null (default font subset, 150 dpi, sRGB).
@@ -354,18 +354,24 @@ struct ID2D1Device : ID2D1Resource {
                                                        const D2D1_PRINT_CONTROL_PROPERTIES* printControlProperties,
                                                        ID2D1PrintControl** printControl) = 0;
 
+  HRESULT CreatePrintControl(IWICImagingFactory* wicFactory, IPrintDocumentPackageTarget* documentTarget,
+                             const D2D1_PRINT_CONTROL_PROPERTIES& printControlProperties,
+                             ID2D1PrintControl** printControl) {
+    return CreatePrintControl(wicFactory, documentTarget, &printControlProperties, printControl);
+  }
+
  protected:
   ~ID2D1Device() = default;
 };
 
 struct ID2D1Factory : IUnknown {
-  QP_IID(0x5147040D, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x0D)
+  QP_IID(0x06152247, 0x6F50, 0x465A, 0x92, 0x45, 0x11, 0x8B, 0xFD, 0x3B, 0x60, 0x07)
  protected:
   ~ID2D1Factory() = default;
 };
 
 struct ID2D1Factory1 : ID2D1Factory {
-  QP_IID(0x5147040E, 0xD2D1, 0x4100, 0x8A, 0x04, 0x47, 0x52, 0x41, 0x50, 0x48, 0x0E)
+  QP_IID(0xBB12D362, 0xDAEE, 0x4B9A, 0xAA, 0x1D, 0x14, 0xBA, 0x40, 0x1C, 0xFA, 0x1F)
   virtual HRESULT STDMETHODCALLTYPE CreateDevice(IDXGIDevice* dxgiDevice, ID2D1Device** d2dDevice) = 0;
 
  protected:
@@ -378,9 +384,13 @@ HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,
                                  const D2D1_FACTORY_OPTIONS* factoryOptions, void** factory);
 }
 
+inline HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid, void** factory) {
+  return D2D1CreateFactory(factoryType, riid, nullptr, factory);
+}
+
 template <class Factory>
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, Factory** factory) {
-  return D2D1CreateFactory(factoryType, __uuidof(Factory), nullptr, reinterpret_cast<void**>(factory));
+  return D2D1CreateFactory(factoryType, __uuidof(Factory), reinterpret_cast<void**>(factory));
 }
 
 namespace D2D1 {
@@ -402,12 +412,6 @@ inline D2D1_BITMAP_PROPERTIES1 BitmapProperties1(D2D1_BITMAP_OPTIONS bitmapOptio
                                                  FLOAT dpiX = 96.0f, FLOAT dpiY = 96.0f,
                                                  ID2D1ColorContext* colorContext = nullptr) {
   return D2D1_BITMAP_PROPERTIES1{pixelFormat, dpiX, dpiY, bitmapOptions, colorContext};
-}
-
-inline D2D1_PRINT_CONTROL_PROPERTIES PrintControlProperties(
-    D2D1_PRINT_FONT_SUBSET_MODE fontSubsetMode = D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, FLOAT rasterDpi = 150.0f,
-    D2D1_COLOR_SPACE colorSpace = D2D1_COLOR_SPACE_SRGB) {
-  return D2D1_PRINT_CONTROL_PROPERTIES{fontSubsetMode, rasterDpi, colorSpace};
 }
 
 class ColorF : public D2D1_COLOR_F {
@@ -447,10 +451,14 @@ class Matrix3x2F : public D2D1_MATRIX_3X2_F {
   }
   static Matrix3x2F Identity() { return Matrix3x2F(1.f, 0.f, 0.f, 1.f, 0.f, 0.f); }
   static Matrix3x2F Translation(FLOAT x, FLOAT y) { return Matrix3x2F(1.f, 0.f, 0.f, 1.f, x, y); }
-  static Matrix3x2F Scale(FLOAT x, FLOAT y) { return Matrix3x2F(x, 0.f, 0.f, y, 0.f, 0.f); }
+  static Matrix3x2F Scale(FLOAT x, FLOAT y, D2D1_POINT_2F center = D2D1::Point2F()) {
+    return Matrix3x2F(x, 0.f, 0.f, y, center.x - x * center.x, center.y - y * center.y);
+  }
   bool IsIdentity() const {
     return _11 == 1.f && _12 == 0.f && _21 == 0.f && _22 == 1.f && _31 == 0.f && _32 == 0.f;
   }
 };
 
 }  // namespace D2D1
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 // Direct3D 11: device creation and 2D textures, the part the product calls.
 #pragma once
 
+#ifdef _WIN32
+#include <d3d11.h>
+#else
+
 #include "platform/graphics/dxgi.h"
 
 struct HINSTANCE__;
@@ -75,7 +79,7 @@ struct D3D11_SUBRESOURCE_DATA {
 struct ID3D11Device;
 
 struct ID3D11DeviceChild : IUnknown {
-  QP_IID(0x51470201, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x01)
+  QP_IID(0x1841E5C8, 0x16B0, 0x489B, 0xBC, 0xC8, 0x44, 0xCF, 0xB0, 0xD5, 0xDE, 0xAE)
   // Gives the device with a reference added.
   virtual void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) = 0;
 
@@ -84,14 +88,14 @@ struct ID3D11DeviceChild : IUnknown {
 };
 
 struct ID3D11Resource : ID3D11DeviceChild {
-  QP_IID(0x51470202, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x02)
+  QP_IID(0xDC8E63F3, 0xD12B, 0x4952, 0xB4, 0x7B, 0x5E, 0x45, 0x02, 0x6A, 0x86, 0x2D)
  protected:
   ~ID3D11Resource() = default;
 };
 
 // A 2D texture. Its QueryInterface answers IDXGISurface.
 struct ID3D11Texture2D : ID3D11Resource {
-  QP_IID(0x51470203, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x03)
+  QP_IID(0x6F15AAF2, 0xD208, 0x4E89, 0x9A, 0xB4, 0x48, 0x95, 0x35, 0xD3, 0x4F, 0x9C)
   virtual void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) = 0;
 
  protected:
@@ -99,7 +103,7 @@ struct ID3D11Texture2D : ID3D11Resource {
 };
 
 struct ID3D11DeviceContext : ID3D11DeviceChild {
-  QP_IID(0x51470204, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x04)
+  QP_IID(0xC0BFA96C, 0xE089, 0x44FB, 0x8E, 0xAF, 0x26, 0xF8, 0x79, 0x61, 0x90, 0xDA)
   virtual void STDMETHODCALLTYPE Flush() = 0;
 
  protected:
@@ -108,7 +112,7 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
 
 // The device. Its QueryInterface answers IDXGIDevice.
 struct ID3D11Device : IUnknown {
-  QP_IID(0x51470205, 0xD3D1, 0x4100, 0x8A, 0x02, 0x47, 0x52, 0x41, 0x50, 0x48, 0x05)
+  QP_IID(0xDB6F6DDB, 0xAC77, 0x4E88, 0x82, 0x53, 0x81, 0x9D, 0xF9, 0xBB, 0xF1, 0x40)
   virtual HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
                                                     const D3D11_SUBRESOURCE_DATA* initialData,
                                                     ID3D11Texture2D** texture2D) = 0;
@@ -127,3 +131,5 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
                                  ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                  ID3D11DeviceContext** immediateContext);
 }
+
+#endif  // _WIN32

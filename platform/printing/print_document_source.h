@@ -3,6 +3,7 @@
 // hands back to receive pages: the package targets for the preview and the print job.
 #pragma once
 
+#include "platform/printing/documenttarget.h"
 #include "platform/printing/winrt_types.h"
 
 struct IDXGISurface;
@@ -24,18 +25,6 @@ struct IPrintDocumentSource : IInspectable {
   QP_IID(0x51501043, 0x5150, 0x4C01, 0x80, 0x00, 0x51, 0x50, 0x10, 0x43, 0x00, 0x43)
  protected:
   ~IPrintDocumentSource() = default;
-};
-
-struct IPrintDocumentPackageTarget : IUnknown {
-  QP_IID(0x51501044, 0x5150, 0x4C01, 0x80, 0x00, 0x51, 0x50, 0x10, 0x44, 0x00, 0x44)
-  // The array is allocated with CoTaskMemAlloc; the caller frees it with CoTaskMemFree.
-  virtual HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32* targetCount, GUID** targetTypes) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID guidTargetType, REFIID riid, void** ppvTarget) = 0;
-  // Abandons the job: nothing of it is published.
-  virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
-
- protected:
-  ~IPrintDocumentPackageTarget() = default;
 };
 
 struct IPrintPreviewDxgiPackageTarget : IUnknown {
