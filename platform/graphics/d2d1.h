@@ -183,7 +183,7 @@ struct ID2D1DeviceContext;
 struct ID2D1Resource : IUnknown {
   QP_IID(0x2CD90691, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   // Gives the factory with a reference added.
-  virtual void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) = 0;
+  virtual void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) const = 0;
 
  protected:
   ~ID2D1Resource() = default;
@@ -199,10 +199,10 @@ struct ID2D1Image : ID2D1Resource {
 struct ID2D1Bitmap : ID2D1Image {
   QP_IID(0xA2296057, 0xEA42, 0x4099, 0x98, 0x3B, 0x53, 0x9F, 0xB6, 0x50, 0x54, 0x26)
   // Size in DIPs (pixels × 96 / dpi).
-  virtual D2D1_SIZE_F STDMETHODCALLTYPE GetSize() = 0;
-  virtual D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() = 0;
-  virtual D2D1_PIXEL_FORMAT STDMETHODCALLTYPE GetPixelFormat() = 0;
-  virtual void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) = 0;
+  virtual D2D1_SIZE_F STDMETHODCALLTYPE GetSize() const = 0;
+  virtual D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() const = 0;
+  virtual D2D1_PIXEL_FORMAT STDMETHODCALLTYPE GetPixelFormat() const = 0;
+  virtual void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) const = 0;
 
  protected:
   ~ID2D1Bitmap() = default;
@@ -210,9 +210,9 @@ struct ID2D1Bitmap : ID2D1Image {
 
 struct ID2D1Bitmap1 : ID2D1Bitmap {
   QP_IID(0xA898A84C, 0x3873, 0x4588, 0xB0, 0x8B, 0xEB, 0xBF, 0x97, 0x8D, 0xF0, 0x41)
-  virtual D2D1_BITMAP_OPTIONS STDMETHODCALLTYPE GetOptions() = 0;
+  virtual D2D1_BITMAP_OPTIONS STDMETHODCALLTYPE GetOptions() const = 0;
   // The DXGI surface under the bitmap, when it was made from one.
-  virtual HRESULT STDMETHODCALLTYPE GetSurface(IDXGISurface** dxgiSurface) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetSurface(IDXGISurface** dxgiSurface) const = 0;
 
  protected:
   ~ID2D1Bitmap1() = default;
@@ -231,7 +231,7 @@ struct ID2D1CommandList : ID2D1Image {
 struct ID2D1Brush : ID2D1Resource {
   QP_IID(0x2CD906A8, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   virtual void STDMETHODCALLTYPE SetOpacity(FLOAT opacity) = 0;
-  virtual FLOAT STDMETHODCALLTYPE GetOpacity() = 0;
+  virtual FLOAT STDMETHODCALLTYPE GetOpacity() const = 0;
 
  protected:
   ~ID2D1Brush() = default;
@@ -240,7 +240,7 @@ struct ID2D1Brush : ID2D1Resource {
 struct ID2D1SolidColorBrush : ID2D1Brush {
   QP_IID(0x2CD906A9, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
   virtual void STDMETHODCALLTYPE SetColor(const D2D1_COLOR_F* color) = 0;
-  virtual D2D1_COLOR_F STDMETHODCALLTYPE GetColor() = 0;
+  virtual D2D1_COLOR_F STDMETHODCALLTYPE GetColor() const = 0;
 
   void SetColor(const D2D1_COLOR_F& color) { SetColor(&color); }
 
@@ -264,7 +264,7 @@ struct ID2D1RenderTarget : ID2D1Resource {
   virtual void STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
                                                ID2D1StrokeStyle* strokeStyle = nullptr) = 0;
   virtual void STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) = 0;
-  virtual void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) = 0;
+  virtual void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) const = 0;
   virtual void STDMETHODCALLTYPE PushAxisAlignedClip(const D2D1_RECT_F* clipRect,
                                                      D2D1_ANTIALIAS_MODE antialiasMode) = 0;
   virtual void STDMETHODCALLTYPE PopAxisAlignedClip() = 0;
@@ -273,7 +273,7 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // Reports the first drawing error since BeginDraw (tags are set to 0).
   virtual HRESULT STDMETHODCALLTYPE EndDraw(D2D1_TAG* tag1 = nullptr, D2D1_TAG* tag2 = nullptr) = 0;
   virtual void STDMETHODCALLTYPE SetDpi(FLOAT dpiX, FLOAT dpiY) = 0;
-  virtual void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) = 0;
+  virtual void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) const = 0;
 
   // The reference forms of the Windows headers.
   HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** solidColorBrush) {
@@ -299,20 +299,20 @@ struct ID2D1RenderTarget : ID2D1Resource {
 
 struct ID2D1DeviceContext : ID2D1RenderTarget {
   QP_IID(0xE8F7FE7A, 0x191C, 0x466D, 0xAD, 0x95, 0x97, 0x56, 0x78, 0xBD, 0xA9, 0x98)
-  // A bitmap over the surface's own pixels. bitmapProperties may be null (the
-  // surface's format, premultiplied, 96 dpi, TARGET | CANNOT_DRAW).
-  virtual HRESULT STDMETHODCALLTYPE CreateBitmapFromDxgiSurface(IDXGISurface* surface,
-                                                                const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
-                                                                ID2D1Bitmap1** bitmap) = 0;
   // A bitmap holding a copy of the source's pixels. bitmapProperties may be null
   // (32bppPBGRA source, 96 dpi, no options).
   virtual HRESULT STDMETHODCALLTYPE CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource,
                                                               const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
                                                               ID2D1Bitmap1** bitmap) = 0;
+  // A bitmap over the surface's own pixels. bitmapProperties may be null (the
+  // surface's format, premultiplied, 96 dpi, TARGET | CANNOT_DRAW).
+  virtual HRESULT STDMETHODCALLTYPE CreateBitmapFromDxgiSurface(IDXGISurface* surface,
+                                                                const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
+                                                                ID2D1Bitmap1** bitmap) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateCommandList(ID2D1CommandList** commandList) = 0;
   // A bitmap made with TARGET, an open command list, or null.
   virtual void STDMETHODCALLTYPE SetTarget(ID2D1Image* image) = 0;
-  virtual void STDMETHODCALLTYPE GetTarget(ID2D1Image** image) = 0;
+  virtual void STDMETHODCALLTYPE GetTarget(ID2D1Image** image) const = 0;
   // destinationRectangle null: the bitmap's size at the origin; sourceRectangle null:
   // the whole bitmap. perspectiveTransform must be null here.
   virtual void STDMETHODCALLTYPE DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle,

@@ -185,7 +185,7 @@ void DeviceContext::SetTransform(const D2D1_MATRIX_3X2_F* transform) {
   if (transform) transform_ = *transform;
 }
 
-void DeviceContext::GetTransform(D2D1_MATRIX_3X2_F* transform) {
+void DeviceContext::GetTransform(D2D1_MATRIX_3X2_F* transform) const {
   std::lock_guard guard(*lock_);
   if (transform) *transform = transform_;
 }
@@ -274,7 +274,7 @@ void DeviceContext::SetDpi(FLOAT dpiX, FLOAT dpiY) {
   }
 }
 
-void DeviceContext::GetDpi(FLOAT* dpiX, FLOAT* dpiY) {
+void DeviceContext::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
   std::lock_guard guard(*lock_);
   if (dpiX) *dpiX = dpiX_;
   if (dpiY) *dpiY = dpiY_;
@@ -377,7 +377,7 @@ void DeviceContext::SetTarget(ID2D1Image* image) {
   if (drawing_) OpenTarget();
 }
 
-void DeviceContext::GetTarget(ID2D1Image** image) {
+void DeviceContext::GetTarget(ID2D1Image** image) const {
   std::lock_guard guard(*lock_);
   if (!image) return;
   *image = target_.Get();

@@ -16,7 +16,7 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
   DeviceContext(ID2D1Factory* factory, ID2D1Device* device, FactoryLock lock);
   ~DeviceContext() override;
 
-  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override { GiveFactory(factory); }
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) const override { GiveFactory(factory); }
 
   // ID2D1RenderTarget
   HRESULT STDMETHODCALLTYPE CreateSolidColorBrush(const D2D1_COLOR_F* color,
@@ -25,14 +25,14 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
   void STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth,
                                        ID2D1StrokeStyle* strokeStyle) override;
   void STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) override;
-  void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) override;
+  void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) const override;
   void STDMETHODCALLTYPE PushAxisAlignedClip(const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) override;
   void STDMETHODCALLTYPE PopAxisAlignedClip() override;
   void STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* clearColor) override;
   void STDMETHODCALLTYPE BeginDraw() override;
   HRESULT STDMETHODCALLTYPE EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
   void STDMETHODCALLTYPE SetDpi(FLOAT dpiX, FLOAT dpiY) override;
-  void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) override;
+  void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) const override;
 
   // ID2D1DeviceContext
   HRESULT STDMETHODCALLTYPE CreateBitmapFromDxgiSurface(IDXGISurface* surface,
@@ -43,7 +43,7 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
                                                       ID2D1Bitmap1** bitmap) override;
   HRESULT STDMETHODCALLTYPE CreateCommandList(ID2D1CommandList** commandList) override;
   void STDMETHODCALLTYPE SetTarget(ID2D1Image* image) override;
-  void STDMETHODCALLTYPE GetTarget(ID2D1Image** image) override;
+  void STDMETHODCALLTYPE GetTarget(ID2D1Image** image) const override;
   void STDMETHODCALLTYPE DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
                                     D2D1_INTERPOLATION_MODE interpolationMode, const D2D1_RECT_F* sourceRectangle,
                                     const D2D1_MATRIX_4X4_F* perspectiveTransform) override;

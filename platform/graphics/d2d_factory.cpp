@@ -14,7 +14,7 @@ class Device final : public RuntimeClass<ID2D1Device>, private FactoryResource {
   Device(ID2D1Factory* factory, ComPtr<ID3D11Device> d3d, FactoryLock lock)
       : FactoryResource(factory), d3d_(std::move(d3d)), lock_(std::move(lock)) {}
 
-  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override { GiveFactory(factory); }
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) const override { GiveFactory(factory); }
 
   HRESULT STDMETHODCALLTYPE CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options,
                                                 ID2D1DeviceContext** deviceContext) override {

@@ -42,24 +42,24 @@ Bitmap::Bitmap(ID2D1Factory* factory, std::shared_ptr<const PixelBuffer> pixels,
 
 Bitmap::~Bitmap() { cairo_surface_destroy(surface_); }
 
-D2D1_SIZE_U Bitmap::GetPixelSize() {
+D2D1_SIZE_U Bitmap::GetPixelSize() const {
   if (!Valid()) return {0, 0};
   return {UINT32(cairo_image_surface_get_width(surface_)), UINT32(cairo_image_surface_get_height(surface_))};
 }
 
-D2D1_SIZE_F Bitmap::GetSize() {
+D2D1_SIZE_F Bitmap::GetSize() const {
   D2D1_SIZE_U pixels = GetPixelSize();
   return {pixels.width * 96.0f / dpiX_, pixels.height * 96.0f / dpiY_};
 }
 
-D2D1_PIXEL_FORMAT Bitmap::GetPixelFormat() { return {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}; }
+D2D1_PIXEL_FORMAT Bitmap::GetPixelFormat() const { return {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}; }
 
-void Bitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) {
+void Bitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
   if (dpiX) *dpiX = dpiX_;
   if (dpiY) *dpiY = dpiY_;
 }
 
-HRESULT Bitmap::GetSurface(IDXGISurface** dxgiSurface) {
+HRESULT Bitmap::GetSurface(IDXGISurface** dxgiSurface) const {
   if (!dxgiSurface) return E_POINTER;
   *dxgiSurface = nullptr;
   if (!texture_) return D2DERR_INVALID_CALL;  // not made from a surface

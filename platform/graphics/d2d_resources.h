@@ -39,13 +39,13 @@ class Bitmap final : public RuntimeClass<ID2D1Bitmap1>, private FactoryResource 
          float dpiY);
   ~Bitmap() override;
 
-  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override { GiveFactory(factory); }
-  D2D1_SIZE_F STDMETHODCALLTYPE GetSize() override;
-  D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() override;
-  D2D1_PIXEL_FORMAT STDMETHODCALLTYPE GetPixelFormat() override;
-  void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) override;
-  D2D1_BITMAP_OPTIONS STDMETHODCALLTYPE GetOptions() override { return options_; }
-  HRESULT STDMETHODCALLTYPE GetSurface(IDXGISurface** dxgiSurface) override;
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) const override { GiveFactory(factory); }
+  D2D1_SIZE_F STDMETHODCALLTYPE GetSize() const override;
+  D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() const override;
+  D2D1_PIXEL_FORMAT STDMETHODCALLTYPE GetPixelFormat() const override;
+  void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) const override;
+  D2D1_BITMAP_OPTIONS STDMETHODCALLTYPE GetOptions() const override { return options_; }
+  HRESULT STDMETHODCALLTYPE GetSurface(IDXGISurface** dxgiSurface) const override;
 
   // False when cairo could not wrap the pixels (out of memory).
   bool Valid() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
@@ -69,7 +69,7 @@ class CommandList final : public RuntimeClass<ID2D1CommandList>, private Factory
   CommandList(ID2D1Factory* factory, FactoryLock lock);
   ~CommandList() override;
 
-  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override { GiveFactory(factory); }
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) const override { GiveFactory(factory); }
   HRESULT STDMETHODCALLTYPE Close() override;
 
   cairo_surface_t* Recording() const { return recording_; }
@@ -89,13 +89,13 @@ class SolidColorBrush final : public RuntimeClass<ID2D1SolidColorBrush>, private
   SolidColorBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color, float opacity)
       : FactoryResource(factory), color_(color), opacity_(opacity) {}
 
-  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override { GiveFactory(factory); }
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) const override { GiveFactory(factory); }
   void STDMETHODCALLTYPE SetOpacity(FLOAT opacity) override { opacity_ = opacity; }
-  FLOAT STDMETHODCALLTYPE GetOpacity() override { return opacity_; }
+  FLOAT STDMETHODCALLTYPE GetOpacity() const override { return opacity_; }
   void STDMETHODCALLTYPE SetColor(const D2D1_COLOR_F* color) override {
     if (color) color_ = *color;
   }
-  D2D1_COLOR_F STDMETHODCALLTYPE GetColor() override { return color_; }
+  D2D1_COLOR_F STDMETHODCALLTYPE GetColor() const override { return color_; }
 
  private:
   D2D1_COLOR_F color_;
