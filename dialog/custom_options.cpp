@@ -12,7 +12,7 @@
 namespace {
 
 // A default the option does not take (an item it does not have) is E_INVALIDARG.
-void SetDefault(IPrintOptionDetails* option, const WCHAR* value) {
+void SetDefault(IPrintOptionDetails* option, const char16_t* value) {
   qp::ComPtr<IInspectable> boxed = BoxString(value);
   boolean taken = false;
   ThrowIfFailed(option->TrySetValue(boxed.Get(), &taken));
@@ -26,7 +26,7 @@ void SetDefault(const qp::ComPtr<Option>& option, const WideString& value) {
   SetDefault(details.Get(), value.c_str());
 }
 
-qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionDetails* details, const WCHAR* id,
+qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionDetails* details, const char16_t* id,
                                                                const WideString& displayName) {
   HStringReference idText(id);
   HStringReference nameText(displayName);
@@ -35,20 +35,20 @@ qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionD
   return option;
 }
 
-void AddItem(IPrintCustomItemListOptionDetails* option, const WCHAR* value, const WideString& displayName) {
+void AddItem(IPrintCustomItemListOptionDetails* option, const char16_t* value, const WideString& displayName) {
   HStringReference valueText(value);
   HStringReference nameText(displayName);
   ThrowIfFailed(option->AddItem(valueText.Get(), nameText.Get()));
 }
 
-void InsertAt(IVector<HSTRING>* list, UINT32 index, const WCHAR* id) {
+void InsertAt(IVector<HSTRING>* list, UINT32 index, const char16_t* id) {
   HStringReference text(id);
   ThrowIfFailed(list->InsertAt(index, text.Get()));
 }
 
 }  // namespace
 
-qp::ComPtr<IInspectable> BoxString(const WCHAR* text) {
+qp::ComPtr<IInspectable> BoxString(const char16_t* text) {
   HStringReference className(u"Windows.Foundation.PropertyValue");
   qp::ComPtr<IPropertyValueStatics> statics;
   ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&statics)));
@@ -61,7 +61,7 @@ qp::ComPtr<IInspectable> BoxString(const WCHAR* text) {
 HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSource,
                             IPrintTaskOptionsCore* taskOptions, bool fitByDefault,
                             const std::vector<WideString>& optionLabels) {
-  const WCHAR* step = u"activation-factory";
+  const char16_t* step = u"activation-factory";
   try {
     HStringReference className(u"Windows.Graphics.Printing.OptionDetails.PrintTaskOptionDetails");
     qp::ComPtr<IPrintTaskOptionDetailsStatic> statics;
@@ -84,7 +84,7 @@ HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSou
 HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSource,
                           IPrintTaskOptionDetails* optionDetails, bool fitByDefault,
                           const std::vector<WideString>& optionLabels) {
-  const WCHAR* step = u"create-mode";
+  const char16_t* step = u"create-mode";
   try {
     if (optionLabels.size() < OptionLabel::Count) throw Failure{E_INVALIDARG};
     options.documentSource = documentSource;
@@ -116,7 +116,7 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     AddItem(options.pageBorderOption.Get(), u"off", optionLabels[OptionLabel::BorderOff]);
     AddItem(options.pageBorderOption.Get(), u"on", optionLabels[OptionLabel::BorderOn]);
     const WideString path = SettingsFilePath();
-    const bool borderOn = !path.empty() && GetPrivateProfileIntW(u"Scaling", u"PageBorder", 0, path.c_str()) != 0;
+    const bool borderOn = !path.empty() && GetPrivateProfileIntW(AsWcstr(u"Scaling"), AsWcstr(u"PageBorder"), 0, AsWcstr(path)) != 0;
     SetDefault(options.pageBorderOption, WideString(borderOn ? u"on" : u"off"));
 
     step = u"create-percent";

@@ -43,4 +43,4 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
                           IPrintTaskOptionDetails* optionDetails, bool fitByDefault,
                           const std::vector<WideString>& optionLabels);
 // A string property value holding a copy of text. Raises Failure.
-qp::ComPtr<IInspectable> BoxString(const WCHAR* text);
+qp::ComPtr<IInspectable> BoxString(const char16_t* text);

@@ -23,7 +23,7 @@ using qp::ComPtr;
 
 namespace {
 
-constexpr WCHAR kRuntimeClassName[] = u"quorbelPDF.PrintDocumentSource";
+constexpr char16_t kRuntimeClassName[] = u"quorbelPDF.PrintDocumentSource";
 constexpr UINT kPreviewDpi = 120;
 constexpr UINT kPrintDpi = 300;
 
@@ -83,7 +83,7 @@ DocumentSource::~DocumentSource() { DeleteCriticalSection(&lock); }
 
 // ---- host-side operations ----
 
-HRESULT DocumentSource::Initialize(const WCHAR* const* pagePrefixes, const double* pageWidths,
+HRESULT DocumentSource::Initialize(const char16_t* const* pagePrefixes, const double* pageWidths,
                                    const double* pageHeights, uint32_t pageCount, bool fitByDefault,
                                    std::shared_ptr<State> sessionState) {
   try {
@@ -167,8 +167,8 @@ HRESULT DocumentSource::SetScaling(const RenderScaling& newScaling) {
       // arrives.
       if (changed && newScaling.percentValid && previewTarget) refreshRequested.store(true);
     }
-    WCHAR percentText[32];
-    swprintf_s(percentText, 32, u"%.2f", newScaling.percent);
+    char16_t percentText[32];
+    swprintf_s(AsWcstr(percentText), 32, AsWcstr(u"%.2f"), newScaling.percent);
     TraceEvent(u"set-scaling-queued", ScaleModeText(newScaling.mode), percentText, S_OK);
     return S_OK;
   } catch (...) {
@@ -250,8 +250,8 @@ HRESULT DocumentSource::GetIids(ULONG* iidCount, IID** iids) {
 HRESULT DocumentSource::GetRuntimeClassName(HSTRING* className) {
   if (!className) return E_POINTER;
   *className = nullptr;
-  return WindowsCreateString(kRuntimeClassName, static_cast<UINT32>(std::char_traits<char16_t>::length(kRuntimeClassName)),
-                             className);
+  return WindowsCreateString(AsWcstr(kRuntimeClassName),
+                             static_cast<UINT32>(std::char_traits<char16_t>::length(kRuntimeClassName)), className);
 }
 
 HRESULT DocumentSource::GetTrustLevel(TrustLevel* trustLevel) {
@@ -463,10 +463,10 @@ HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT heigh
     ThrowIfFailed(previewTarget->DrawPage(jobPage, dxgiSurface.Get(), dpi, dpi));
     pageRecords[jobPage - 1] = PageRenderRecord{true, drawnWith, size.width, size.height};
 
-    WCHAR modeText[32];
-    WCHAR percentText[32];
-    swprintf_s(modeText, 32, u"page=%u,mode=%d", jobPage, drawnWith.mode);
-    swprintf_s(percentText, 32, u"%.2f", drawnWith.percent);
+    char16_t modeText[32];
+    char16_t percentText[32];
+    swprintf_s(AsWcstr(modeText), 32, AsWcstr(u"page=%u,mode=%d"), jobPage, drawnWith.mode);
+    swprintf_s(AsWcstr(percentText), 32, AsWcstr(u"%.2f"), drawnWith.percent);
     TraceEvent(u"page-rendered", modeText, percentText, S_OK);
     state->CountPreviewPage();
     return S_OK;

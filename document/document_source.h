@@ -55,7 +55,7 @@ class DocumentSource final
 
   // Takes the host's page list and the saved scaling, and creates the devices.
   // E_INVALIDARG for an empty or invalid page list; device failures are recorded.
-  HRESULT Initialize(const WCHAR* const* pagePrefixes, const double* pageWidths, const double* pageHeights,
+  HRESULT Initialize(const char16_t* const* pagePrefixes, const double* pageWidths, const double* pageHeights,
                      uint32_t pageCount, bool fitByDefault, std::shared_ptr<State> sessionState);
   // Before the dialog is shown; takes no lock.
   void SetRasterPipe(std::shared_ptr<RasterPipe> pipe);

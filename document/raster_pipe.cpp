@@ -49,12 +49,12 @@ WideString RasterPipe::RequestImage(uint32_t pageIndex, uint32_t dpi, const Wide
 WideString RasterPipe::Request(uint32_t pageIndex, uint32_t dpi, const WideString& prefix) {
   if (cancelled.load()) throw Failure{E_ABORT};
 
-  WCHAR suffix[30];
-  if (swprintf_s(suffix, 30, u"-%u.png", dpi) < 0) throw Failure{E_FAIL};
+  char16_t suffix[30];
+  if (swprintf_s(AsWcstr(suffix), 30, AsWcstr(u"-%u.png"), dpi) < 0) throw Failure{E_FAIL};
   const WideString name = prefix + suffix;
 
   // The renderer's files are a cache: an image that exists is used without asking.
-  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return name;
+  if (GetFileAttributesW(AsWcstr(name)) != INVALID_FILE_ATTRIBUTES) return name;
 
   char request[64];
   const int requestLength = sprintf_s(request, sizeof(request), "%u %u\n", pageIndex, dpi);
@@ -74,7 +74,7 @@ WideString RasterPipe::Request(uint32_t pageIndex, uint32_t dpi, const WideStrin
       const bool ok = (replyLength == 3 && std::memcmp(reply, "OK\n", 3) == 0) ||
                       (replyLength == 4 && std::memcmp(reply, "OK\r\n", 4) == 0);
       if (!ok) throw Failure{E_FAIL};
-      if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+      if (GetFileAttributesW(AsWcstr(name)) == INVALID_FILE_ATTRIBUTES)
         throw Failure{HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)};
       return name;
     }

@@ -53,8 +53,8 @@ HRESULT DocumentSource::RefreshPreview() {
     if (stale.empty()) {
       // Nothing drawn with other values (an orientation change, say): redraw the page
       // on display, or let the preview ask again when none was shown yet.
-      WCHAR pageText[16];
-      swprintf_s(pageText, 16, u"%u", shownPage);
+      char16_t pageText[16];
+      swprintf_s(AsWcstr(pageText), 16, AsWcstr(u"%u"), shownPage);
       HRESULT hr;
       if (shownPage != 0) {
         hr = MakePage(shownPage, shownWidth, shownHeight);

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include "platform/com/base.h"
+#endif
 
 #if defined(_WIN32)
 #define QP_EXPORT __declspec(dllexport)

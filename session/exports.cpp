@@ -3,6 +3,15 @@
 #include "include/quorbel_print.h"
 #include "session/print_session.h"
 
+namespace {
+
+// The host's texts are the platform's WCHAR; the product's are char16_t.
+const char16_t* const* AsU16cstrs(const WCHAR* const* texts) {
+  return reinterpret_cast<const char16_t* const*>(texts);
+}
+
+}  // namespace
+
 extern "C" {
 
 QP_EXPORT HRESULT QP_StartPrintV3(HWND ownerWindow, const WCHAR* documentTitle, const WCHAR* const* pagePrefixes,
@@ -12,9 +21,10 @@ QP_EXPORT HRESULT QP_StartPrintV3(HWND ownerWindow, const WCHAR* documentTitle, 
                                   const WCHAR* const* optionLabels, HANDLE rendererReadPipe,
                                   HANDLE rendererWritePipe, PrintSession** session) {
   try {
-    return StartPrintSession(ownerWindow, documentTitle, pagePrefixes, pageWidths, pageHeights, pageCount,
-                             selectedPages, selectedPageCount, fitByDefault, orientation, copies, paperWidthMm,
-                             paperHeightMm, optionLabels, rendererReadPipe, rendererWritePipe, session);
+    return StartPrintSession(ownerWindow, AsU16cstr(documentTitle), AsU16cstrs(pagePrefixes), pageWidths,
+                             pageHeights, pageCount, selectedPages, selectedPageCount, fitByDefault, orientation,
+                             copies, paperWidthMm, paperHeightMm, AsU16cstrs(optionLabels), rendererReadPipe,
+                             rendererWritePipe, session);
   } catch (...) {
     return E_OUTOFMEMORY;
   }

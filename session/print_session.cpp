@@ -15,11 +15,11 @@
 #include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
-HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WCHAR* const* pagePrefixes,
+HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const char16_t* const* pagePrefixes,
                           const double* pageWidths, const double* pageHeights, uint32_t pageCount,
                           const uint32_t* selectedPages, uint32_t selectedPageCount, int32_t fitByDefault,
                           int32_t orientation, int32_t copies, double paperWidthMm, double paperHeightMm,
-                          const WCHAR* const* optionLabels, HANDLE rendererReadPipe, HANDLE rendererWritePipe,
+                          const char16_t* const* optionLabels, HANDLE rendererReadPipe, HANDLE rendererWritePipe,
                           PrintSession** session) {
   if (!session) return E_POINTER;
   *session = nullptr;

@@ -24,11 +24,11 @@ struct PrintSession {
 
 // The bodies of the exports, after their pointer checks. Neither lets an exception
 // escape.
-HRESULT StartPrintSession(HWND ownerWindow, const WCHAR* documentTitle, const WCHAR* const* pagePrefixes,
+HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const char16_t* const* pagePrefixes,
                           const double* pageWidths, const double* pageHeights, uint32_t pageCount,
                           const uint32_t* selectedPages, uint32_t selectedPageCount, int32_t fitByDefault,
                           int32_t orientation, int32_t copies, double paperWidthMm, double paperHeightMm,
-                          const WCHAR* const* optionLabels, HANDLE rendererReadPipe, HANDLE rendererWritePipe,
+                          const char16_t* const* optionLabels, HANDLE rendererReadPipe, HANDLE rendererWritePipe,
                           PrintSession** session);
 // Runs the deferred work and takes the outcome from the dialog operation while no
 // print task exists; then reports State.

@@ -58,15 +58,17 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
     if (scaling.percentValid) {
       WideString path = SettingsFilePath();
       if (!path.empty()) {
-        WritePrivateProfileStringW(u"Scaling", u"Mode", modeText.c_str(), path.c_str());
+        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"Mode"), AsWcstr(modeText), AsWcstr(path));
         // Trimmed: a line break typed around the number would otherwise split the key's line.
         const WideString savedPercent(TrimPercentText(percentText));
-        WritePrivateProfileStringW(u"Scaling", u"Percent", savedPercent.c_str(), path.c_str());
-        WritePrivateProfileStringW(u"Scaling", u"Orientation", orientationText.c_str(), path.c_str());
+        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"Percent"), AsWcstr(savedPercent), AsWcstr(path));
+        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"Orientation"), AsWcstr(orientationText),
+                                   AsWcstr(path));
       }
       path = SettingsFilePath();
       if (!path.empty())
-        WritePrivateProfileStringW(u"Scaling", u"PageBorder", scaling.pageBorder ? u"1" : u"0", path.c_str());
+        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"PageBorder"), AsWcstr(scaling.pageBorder ? u"1" : u"0"),
+                                   AsWcstr(path));
       errorText = &noError;
     }
 

@@ -4,7 +4,7 @@
 #include "settings/option_ids.h"
 #include "settings/parse_percent.h"
 
-qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDetails, const WCHAR* optionId) {
+qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDetails, const char16_t* optionId) {
   if (!optionDetails) throw Failure{E_POINTER};
   qp::ComPtr<IMapView<HSTRING, IPrintOptionDetails*>> options;
   ThrowIfFailed(optionDetails->get_Options(&options));

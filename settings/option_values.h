@@ -11,7 +11,7 @@ struct IPrintOptionDetails;
 
 // The option with that id. Raises Failure when the options map cannot be obtained or
 // does not hold the id.
-qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDetails, const WCHAR* optionId);
+qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDetails, const char16_t* optionId);
 // The option's current value as text (the selected item's id, or the text). Raises
 // Failure when there is no value or it is not a text.
 WideString OptionValueText(IPrintOptionDetails* option);

@@ -6,15 +6,16 @@
 
 namespace {
 
-constexpr const WCHAR* kSection = u"Scaling";
+constexpr const char16_t* kSection = u"Scaling";
 // Profile values are read into this many characters, so at most 31 are judged.
 constexpr DWORD kValueBuffer = 32;
 
 // The profile value of key, or defaultValue, cut to 31 characters. Sets count to what
 // the read returned.
-WideString ReadValue(const WCHAR* key, const WCHAR* defaultValue, const WideString& path, DWORD& count) {
-  WCHAR buffer[kValueBuffer] = {};
-  count = GetPrivateProfileStringW(kSection, key, defaultValue, buffer, kValueBuffer, path.c_str());
+WideString ReadValue(const char16_t* key, const char16_t* defaultValue, const WideString& path, DWORD& count) {
+  char16_t buffer[kValueBuffer] = {};
+  count = GetPrivateProfileStringW(AsWcstr(kSection), AsWcstr(key), AsWcstr(defaultValue), AsWcstr(buffer),
+                                   kValueBuffer, AsWcstr(path));
   if (count >= kValueBuffer) count = kValueBuffer - 1;
   return WideString(buffer, count);
 }
@@ -23,11 +24,11 @@ WideString ReadValue(const WCHAR* key, const WCHAR* defaultValue, const WideStri
 
 WideString SettingsFilePath() {
   // 260 characters with the terminator: a longer value is no usable folder.
-  WCHAR localAppData[260];
-  const DWORD length = GetEnvironmentVariableW(u"LOCALAPPDATA", localAppData, 260);
+  char16_t localAppData[260];
+  const DWORD length = GetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), AsWcstr(localAppData), 260);
   if (length == 0 || length > 259) return WideString();
   const WideString folder = WideString(localAppData, length) + u"\\quorbelPDF";
-  CreateDirectoryW(folder.c_str(), nullptr);
+  CreateDirectoryW(AsWcstr(folder), nullptr);
   return folder + u"\\printing.ini";
 }
 

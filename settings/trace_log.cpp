@@ -6,14 +6,15 @@
 #include <shared_mutex>
 
 #include "platform/win32/win32.h"
+#include "session/wide_text.h"
 
 namespace {
 
 constexpr DWORD kPathBuffer = 260;
 constexpr LONG kMaxLines = 512;
 constexpr size_t kLineBuffer = 512;
-constexpr WCHAR kHeader[] = u"tick\tevent\tmode\tpercent\thresult\r\n";
-static_assert(sizeof(kHeader) - sizeof(WCHAR) == 66, "the header is 33 UTF-16 characters");
+constexpr char16_t kHeader[] = u"tick\tevent\tmode\tpercent\thresult\r\n";
+static_assert(sizeof(kHeader) - sizeof(char16_t) == 66, "the header is 33 UTF-16 characters");
 
 // A published trace path. Writers read the path before taking any lock, so a published text is
 // never changed or freed: each restart either reuses the node holding the same path
@@ -21,10 +22,10 @@ static_assert(sizeof(kHeader) - sizeof(WCHAR) == 66, "the header is 33 UTF-16 ch
 // reachable from gTraceNodes for the life of the process.
 struct TraceNode {
   TraceNode* next;
-  WCHAR path[kPathBuffer];
+  char16_t path[kPathBuffer];
 };
 
-std::atomic<const WCHAR*> gTracePath{nullptr};  // null: tracing is off
+std::atomic<const char16_t*> gTracePath{nullptr};  // null: tracing is off
 std::atomic<LONG> gLineCount{0};                 // lines attempted since the last restart
 // Lines are written under a shared hold, a whole restart under an exclusive one: a line
 // of an earlier start's thread then lands either in the old file or after the new
@@ -33,13 +34,13 @@ std::atomic<LONG> gLineCount{0};                 // lines attempted since the la
 std::shared_mutex gFileLock;
 TraceNode* gTraceNodes = nullptr;  // guarded by gFileLock, held exclusively
 
-bool SameText(const WCHAR* a, const WCHAR* b) {
+bool SameText(const char16_t* a, const char16_t* b) {
   while (*a && *a == *b) ++a, ++b;
   return *a == *b;
 }
 
 // The published copy of path; null when no copy can be made.
-const WCHAR* PublishedCopy(const WCHAR* path, size_t length) {
+const char16_t* PublishedCopy(const char16_t* path, size_t length) {
   for (TraceNode* node = gTraceNodes; node; node = node->next)
     if (SameText(node->path, path)) return node->path;
   TraceNode* node = new (std::nothrow) TraceNode;
@@ -52,12 +53,12 @@ const WCHAR* PublishedCopy(const WCHAR* path, size_t length) {
 
 // text as a field: a tab, CR or LF in it would add a field or split the line, so each
 // becomes a space. Null when the text is longer than any line can hold.
-const WCHAR* FieldText(const WCHAR* text, WCHAR (&field)[kLineBuffer]) {
+const char16_t* FieldText(const char16_t* text, char16_t (&field)[kLineBuffer]) {
   if (!text) return u"";
   size_t i = 0;
   for (; text[i]; ++i) {
     if (i == kLineBuffer - 1) return nullptr;
-    const WCHAR c = text[i];
+    const char16_t c = text[i];
     field[i] = c == u'\t' || c == u'\r' || c == u'\n' ? u' ' : c;
   }
   field[i] = 0;
@@ -68,35 +69,38 @@ const WCHAR* FieldText(const WCHAR* text, WCHAR (&field)[kLineBuffer]) {
 
 void RestartTraceLog() {
   std::lock_guard<std::shared_mutex> exclusive(gFileLock);
-  WCHAR localAppData[kPathBuffer];
-  const DWORD length = GetEnvironmentVariableW(u"LOCALAPPDATA", localAppData, kPathBuffer);
+  char16_t localAppData[kPathBuffer];
+  const DWORD length = GetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), AsWcstr(localAppData), kPathBuffer);
   // No usable folder: keep whatever an earlier restart set up, file and count included.
   if (length == 0 || length > kPathBuffer - 1) return;
 
-  WCHAR path[kPathBuffer];
-  const int pathLength = swprintf_s(path, kPathBuffer, u"%ls\\quorbelPDF\\logs\\scaling-trace.txt", localAppData);
+  char16_t path[kPathBuffer];
+  const int pathLength = swprintf_s(AsWcstr(path), kPathBuffer, AsWcstr(u"%ls\\quorbelPDF\\logs\\scaling-trace.txt"),
+                                      AsWcstr(localAppData));
   if (pathLength < 0) {
     gTracePath.store(nullptr);
     return;
   }
   gTracePath.store(PublishedCopy(path, static_cast<size_t>(pathLength)));
 
-  WCHAR folder[kPathBuffer];
-  if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
-  if (swprintf_s(folder, kPathBuffer, u"%ls\\quorbelPDF\\logs", localAppData) >= 0) CreateDirectoryW(folder, nullptr);
+  char16_t folder[kPathBuffer];
+  if (swprintf_s(AsWcstr(folder), kPathBuffer, AsWcstr(u"%ls\\quorbelPDF"), AsWcstr(localAppData)) >= 0)
+    CreateDirectoryW(AsWcstr(folder), nullptr);
+  if (swprintf_s(AsWcstr(folder), kPathBuffer, AsWcstr(u"%ls\\quorbelPDF\\logs"), AsWcstr(localAppData)) >= 0)
+    CreateDirectoryW(AsWcstr(folder), nullptr);
 
   gLineCount.exchange(0);
 
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(AsWcstr(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(file, kHeader, sizeof(kHeader) - sizeof(WCHAR), &written, nullptr);
+  WriteFile(file, kHeader, sizeof(kHeader) - sizeof(char16_t), &written, nullptr);
   CloseHandle(file);
 }
 
-void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRESULT hr) {
-  const WCHAR* path = gTracePath.load();
+void TraceEvent(const char16_t* event, const char16_t* mode, const char16_t* percent, HRESULT hr) {
+  const char16_t* path = gTracePath.load();
   if (!path) return;
   // Once the cap is reached the count is left alone, so that it cannot wrap round and
   // let lines through again however many events follow; it also keeps a capped call
@@ -105,24 +109,25 @@ void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRE
   if (gLineCount.fetch_add(1) + 1 > kMaxLines) return;
 
   const ULONGLONG tick = GetTickCount64();
-  WCHAR eventField[kLineBuffer], modeField[kLineBuffer], percentField[kLineBuffer];
-  const WCHAR* eventText = FieldText(event, eventField);
-  const WCHAR* modeText = FieldText(mode, modeField);
-  const WCHAR* percentText = FieldText(percent, percentField);
+  char16_t eventField[kLineBuffer], modeField[kLineBuffer], percentField[kLineBuffer];
+  const char16_t* eventText = FieldText(event, eventField);
+  const char16_t* modeText = FieldText(mode, modeField);
+  const char16_t* percentText = FieldText(percent, percentField);
   if (!eventText || !modeText || !percentText) return;  // the line could not fit
-  WCHAR line[kLineBuffer];
-  const int length = swprintf_s(line, kLineBuffer, u"%I64u\t%ls\t%ls\t%ls\t0x%08X\r\n", tick, eventText, modeText,
-                                percentText, static_cast<unsigned>(hr));
+  char16_t line[kLineBuffer];
+  const int length = swprintf_s(AsWcstr(line), kLineBuffer, AsWcstr(u"%I64u\t%ls\t%ls\t%ls\t0x%08X\r\n"), tick,
+                                AsWcstr(eventText), AsWcstr(modeText), AsWcstr(percentText),
+                                static_cast<unsigned>(hr));
   if (length <= 0) return;
 
   // One handle per line, opened for appending only: concurrent lines land whole, one
   // after the other, and a deleted file is not brought back until the next restart.
   std::shared_lock<std::shared_mutex> shared(gFileLock);
-  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(AsWcstr(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(file, line, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
+  WriteFile(file, line, static_cast<DWORD>(length) * sizeof(char16_t), &written, nullptr);
   CloseHandle(file);
 }
 

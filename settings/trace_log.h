@@ -7,6 +7,6 @@
 // Truncates the log and writes its header; at most 512 lines follow.
 void RestartTraceLog();
 // Appends one line; null texts are written as empty fields. Never fails.
-void TraceEvent(const WCHAR* event, const WCHAR* mode, const WCHAR* percent, HRESULT hr);
+void TraceEvent(const char16_t* event, const char16_t* mode, const char16_t* percent, HRESULT hr);
 // Lines attempted since the last restart (dropped ones included); for tests.
 LONG TraceLineCount();

@@ -1,7 +1,11 @@
 // Basic Windows types, HRESULTs and GUIDs as the product sees them.
-// Texts are UTF-16 code units on every platform, so the wide character is char16_t.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+// Texts are UTF-16 code units on every platform. wchar_t has 32 bits here, so the
+// stand-in's wide character is char16_t.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,3 +127,4 @@ constexpr const GUID& UuidOf() {
 
 // __uuidof(Interface): the interface identifier of an interface type.
 #define __uuidof(T) (::qp::UuidOf<T>())
+#endif

@@ -32,6 +32,8 @@ class ComPtrRef {
   }
   T** ReleaseAndGetAddressOf() const { return p_->ReleaseAndGetAddressOf(); }
   ComPtr<T>* Ptr() const { return p_; }
+  // What the SDK's IID_PPV_ARGS reads the interface type from: __uuidof(**(&ptr)).
+  T* operator*() const { return p_->Get(); }
 
  private:
   ComPtr<T>* p_;
@@ -151,3 +153,12 @@ void** PpvArgs(ComPtrRef<T> r) {
 }
 
 }  // namespace qp
+
+#if defined(_WIN32)
+// The SDK's IID_PPV_ARGS(&ptr) for a ComPtr, as WRL provides it.
+template <class T>
+void** IID_PPV_ARGS_Helper(::qp::ComPtrRef<T> r) {
+  static_assert(std::is_base_of_v<IUnknown, T>, "IID_PPV_ARGS needs an interface pointer");
+  return reinterpret_cast<void**>(r.ReleaseAndGetAddressOf());
+}
+#endif

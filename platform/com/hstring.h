@@ -1,6 +1,10 @@
 // HSTRING: immutable UTF-16 strings of the Windows Runtime.
 #pragma once
 
+#if defined(_WIN32)
+#include <hstring.h>
+#include <winstring.h>
+#else
 #include "platform/com/unknown.h"
 
 // Storage for a string reference made with WindowsCreateStringReference; it must
@@ -24,3 +28,4 @@ PCWSTR WINAPI WindowsGetStringRawBuffer(HSTRING string, UINT32* length);
 UINT32 WINAPI WindowsGetStringLen(HSTRING string);
 HRESULT WINAPI WindowsCompareStringOrdinal(HSTRING string1, HSTRING string2, INT32* result);
 }
+#endif

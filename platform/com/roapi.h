@@ -2,6 +2,10 @@
 // objects, task memory and the free-threaded marshaler.
 #pragma once
 
+#if defined(_WIN32)
+#include <objbase.h>
+#include <roapi.h>
+#else
 #include "platform/com/unknown.h"
 
 enum RO_INIT_TYPE { RO_INIT_SINGLETHREADED = 0, RO_INIT_MULTITHREADED = 1 };
@@ -22,3 +26,4 @@ void WINAPI CoTaskMemFree(void* pv);
 // Makes a free-threaded marshaler aggregated by outer; *marshal answers IMarshal.
 HRESULT WINAPI CoCreateFreeThreadedMarshaler(IUnknown* outer, IUnknown** marshal);
 }
+#endif

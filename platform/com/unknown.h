@@ -1,6 +1,12 @@
 // IUnknown, IInspectable and the small COM interfaces every object family uses.
 #pragma once
 
+#if defined(_WIN32)
+#include <eventtoken.h>
+#include <inspectable.h>
+#include <objidl.h>
+#include <unknwn.h>
+#else
 #include "platform/com/base.h"
 
 typedef struct HSTRING__* HSTRING;
@@ -84,3 +90,4 @@ struct EventRegistrationToken {
 //   factory->CreateThing(IID_PPV_ARGS(&thing));   (thing a ComPtr or a raw pointer;
 //   the helpers live in comptr.h)
 #define IID_PPV_ARGS(ppType) ::qp::IidOfPointer(ppType), ::qp::PpvArgs(ppType)
+#endif

@@ -3,6 +3,12 @@
 // UTF-16 (char16_t). Every function sets the thread's last error as Windows does.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+// swprintf_s and sprintf_s: the C runtime's bounded formatting.
+#include <stdio.h>
+#include <wchar.h>
+#else
 #include <cstdarg>
 
 #include "platform/com/base.h"
@@ -120,3 +126,4 @@ int swprintf_s(WCHAR* buffer, size_t size, const WCHAR* format, ...);
 int vswprintf_s(WCHAR* buffer, size_t size, const WCHAR* format, va_list args);
 // The same for 8-bit texts (sprintf_s); %s is an 8-bit text here.
 int sprintf_s(char* buffer, size_t size, const char* format, ...);
+#endif
