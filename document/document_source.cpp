@@ -364,7 +364,7 @@ void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescriptio
 
   state->SetPhase(Phase::ImagePathKnown);
   ComPtr<IWICBitmapDecoder> decoder;
-  ThrowIfFailed(wicFactory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+  ThrowIfFailed(wicFactory->CreateDecoderFromFilename(AsWcstr(path), nullptr, GENERIC_READ,
                                                       WICDecodeMetadataCacheOnLoad, &decoder));
   state->SetPhase(Phase::ImageDecoderCreated);
   ComPtr<IWICBitmapFrameDecode> frame;
