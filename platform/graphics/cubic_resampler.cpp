@@ -153,30 +153,30 @@ inline int32_t WeightPair(const int16_t* w) {
 }
 inline int32_t WeightAlone(int16_t w) { return int32_t(uint16_t(w)); }
 
-void HorizontalSse2(const uint8_t* row, const Axis& x, int16_t* out) {
+// Taps [t, taps) of one target pixel added to the channel sums, then rounded into
+// `out`: two taps at a time, both pixels' channels interleaved as 16-bit pairs, so that
+// one multiply-add gives the four channel sums.
+inline void HorizontalFinish(__m128i sum, const uint8_t* p, const int16_t* w, int t, int taps, int16_t* out) {
   const __m128i zero = _mm_setzero_si128();
-  const int taps = x.taps;
-  for (size_t ox = 0; ox < x.start.size(); ++ox) {
-    const uint8_t* p = row + size_t(x.start[ox]) * 4;
-    const int16_t* w = &x.weights[ox * taps];
-    // Two taps at a time: both pixels' channels interleaved as 16-bit pairs, so that
-    // one multiply-add gives the four channel sums.
-    __m128i sum = _mm_setzero_si128();
-    int t = 0;
-    for (; t + 2 <= taps; t += 2) {
-      __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t * 4)), zero);
-      px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(WeightPair(w + t))));
-    }
-    if (t == taps) {
-      sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kHorizontalHalf)), kHorizontalShift);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + ox * 4), _mm_packs_epi32(sum, sum));
-    } else {
-      alignas(16) int32_t a[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(a), sum);
-      HorizontalPixel(p, w, t, taps, a, out + ox * 4);
-    }
+  for (; t + 2 <= taps; t += 2) {
+    __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t * 4)), zero);
+    px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(WeightPair(w + t))));
   }
+  if (t == taps) {
+    sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kHorizontalHalf)), kHorizontalShift);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
+  } else {
+    alignas(16) int32_t a[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), sum);
+    HorizontalPixel(p, w, t, taps, a, out);
+  }
+}
+
+void HorizontalSse2(const uint8_t* row, const Axis& x, int16_t* out) {
+  for (size_t ox = 0; ox < x.start.size(); ++ox)
+    HorizontalFinish(_mm_setzero_si128(), row + size_t(x.start[ox]) * 4, &x.weights[ox * x.taps], 0, x.taps,
+                     out + ox * 4);
 }
 
 // Rounds eight 32-bit sums (values i..i+7 as two halves), clamps colour to alpha and
@@ -190,8 +190,7 @@ inline __m128i VerticalFinish(__m128i lo, __m128i hi) {
   return _mm_min_epi16(v, alpha);  // the packing to bytes clamps to 0..255
 }
 
-void VerticalSse2(const int16_t* const* rows, const int16_t* w, int taps,
-                                                  size_t count, uint8_t* out) {
+void VerticalSse2(const int16_t* const* rows, const int16_t* w, int taps, size_t count, uint8_t* out) {
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
@@ -233,15 +232,8 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const Ax
           _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + t))), pairs);
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(px, wt));
     }
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    if (t == taps) {
-      s = _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(kHorizontalHalf)), kHorizontalShift);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + ox * 4), _mm_packs_epi32(s, s));
-    } else {
-      alignas(16) int32_t a[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(a), s);
-      HorizontalPixel(p, w, t, taps, a, out + ox * 4);
-    }
+    HorizontalFinish(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), p, w, t, taps,
+                     out + ox * 4);
   }
 }
 

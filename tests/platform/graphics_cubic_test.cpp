@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +127,37 @@ TEST(CubicResampler, MatchesTheExactWidenedCubic) {
         EXPECT_EQ(ours, first) << Label(c, kernels);
       }
     }
+}
+
+// Random small mappings: any source rectangle inside the image, fractional edges,
+// reductions and enlargements up to 8 times, a clipped part of the destination.
+TEST(CubicResampler, MatchesTheExactCubicForRandomMappings) {
+  std::mt19937 random(14);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  for (int n = 0, compared = 0; compared < 300; ++n) {
+    const uint32_t width = 1 + random() % 40, height = 1 + random() % 40;
+    const double sl = uniform(0, width - 0.01), sr = uniform(sl + 0.01, width);
+    const double st = uniform(0, height - 0.01), sb = uniform(st + 0.01, height);
+    const double dl = uniform(0, 5), dt = uniform(0, 5);
+    const double dr = dl + (sr - sl) / uniform(0.125, 8), db = dt + (sb - st) / uniform(0.125, 8);
+    PixelRect region{int32_t(std::ceil(dl - 0.5)), int32_t(std::ceil(dt - 0.5)), int32_t(std::ceil(dr - 0.5)),
+                     int32_t(std::ceil(db - 0.5))};
+    if (region.right <= region.left || region.bottom <= region.top) continue;
+    if (random() % 2) {  // a clip
+      region.left += int32_t(random() % uint32_t(region.right - region.left));
+      region.bottom -= int32_t(random() % uint32_t(region.bottom - region.top));
+    }
+    const Case c{"random", width, height, {sl, st, sr, sb, dl, dt, dr, db}, region};
+    const Image image = n % 2 ? Noise(width, height) : Blocks(width, height);
+    ++compared;
+    const std::vector<uint8_t> exact = qp_test::ExactCubic(image.View(), c.mapping, c.region);
+    for (ResampleKernels kernels : AvailableKernels()) {
+      const qp_test::ImageDifference d = qp_test::Difference(Resample(image, c, kernels), exact);
+      ASSERT_LE(d.largest, 1) << Label(c, kernels) << " " << n << ": " << width << " x " << height << " from (" << sl
+                              << ", " << st << ", " << sr << ", " << sb << ") to (" << dl << ", " << dt << ", " << dr
+                              << ", " << db << ")";
+    }
+  }
 }
 
 TEST(CubicResampler, AFlatImageStaysExactlyFlatAndTheSameSizeIsACopy) {
