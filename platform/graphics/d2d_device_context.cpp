@@ -14,12 +14,6 @@ namespace {
 // limit at every level.
 constexpr UINT kMaxBitmapSide = 16384;
 
-// c × a / 255, rounded.
-inline uint32_t MulDiv255(uint32_t c, uint32_t a) {
-  uint32_t t = c * a + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
 // Composites one premultiplied row over the target's (source-over).
 void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opacity255) {
   if (opacity255 == 255) {
@@ -89,7 +83,7 @@ bool DeviceContext::Drawable() {
     Fail(D2DERR_WRONG_STATE);
     return false;
   }
-  return cr_ != nullptr && SUCCEEDED(error_);
+  return (cr_ != nullptr || targetList_ != nullptr) && SUCCEEDED(error_);
 }
 
 // DIPs through the transform, then to pixels by the dpi. A command list records in
@@ -119,11 +113,13 @@ DeviceContext::Box DeviceContext::ToDevice(const D2D1_RECT_F& rect) const {
 }
 
 void DeviceContext::OpenTarget() {
-  if (targetBitmap_) cr_ = cairo_create(targetBitmap_->Surface());
-  if (targetList_) {
-    cr_ = cairo_create(targetList_->Recording());
-    targetList_->SetDrawing(true);
+  if (targetBitmap_) {
+    HRESULT hr = S_OK;
+    cairo_surface_t* surface = targetBitmap_->Surface(hr);
+    if (!surface) return Fail(hr);
+    cr_ = cairo_create(surface);
   }
+  if (targetList_) targetList_->SetDrawing(true);
   if (cr_ && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
     Fail(E_OUTOFMEMORY);
     cairo_destroy(cr_);
@@ -142,6 +138,8 @@ void DeviceContext::CloseTarget() {
     cairo_destroy(cr_);
     cr_ = nullptr;
   }
+  if (targetList_)
+    for (size_t i = 0; i < clips_.size(); ++i) Record(RecordedDrawing(RecordedDrawing::Kind::PopClip));
   clips_.clear();
   if (targetList_) targetList_->SetDrawing(false);
 }
@@ -166,6 +164,14 @@ void DeviceContext::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FL
   auto* solid = dynamic_cast<SolidColorBrush*>(brush);
   if (!rect || !solid) return Fail(E_INVALIDARG);
   const D2D1_COLOR_F color = solid->GetColor();
+  if (targetList_) {
+    RecordedDrawing stroke(RecordedDrawing::Kind::Stroke, UserToDevice());
+    stroke.color = color;
+    stroke.color.a *= solid->GetOpacity();
+    stroke.rect = *rect;
+    stroke.strokeWidth = strokeWidth;
+    return Record(std::move(stroke));
+  }
   cairo_save(cr_);
   const cairo_matrix_t m = UserToDevice();
   cairo_set_matrix(cr_, &m);
@@ -208,6 +214,11 @@ void DeviceContext::PushAxisAlignedClip(const D2D1_RECT_F* clipRect, D2D1_ANTIAL
   box.right = std::max(box.right, box.left);
   box.bottom = std::max(box.bottom, box.top);
   clips_.push_back(box);
+  if (targetList_) {
+    RecordedDrawing clip(RecordedDrawing::Kind::PushClip);
+    clip.box[0] = box.left, clip.box[1] = box.top, clip.box[2] = box.right, clip.box[3] = box.bottom;
+    return Record(std::move(clip));
+  }
   if (!cr_) return;
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
@@ -223,6 +234,7 @@ void DeviceContext::PopAxisAlignedClip() {
   if (!drawing_) return Fail(D2DERR_WRONG_STATE);
   if (clips_.empty()) return Fail(D2DERR_POP_CALL_DID_NOT_MATCH_PUSH);
   clips_.pop_back();
+  if (targetList_) Record(RecordedDrawing(RecordedDrawing::Kind::PopClip));
   if (cr_) cairo_restore(cr_);
 }
 
@@ -230,6 +242,11 @@ void DeviceContext::Clear(const D2D1_COLOR_F* clearColor) {
   std::lock_guard guard(*lock_);
   if (!Drawable()) return;
   const D2D1_COLOR_F color = clearColor ? *clearColor : D2D1_COLOR_F{0, 0, 0, 0};
+  if (targetList_) {
+    RecordedDrawing clear(RecordedDrawing::Kind::Clear);
+    clear.color = color;
+    return Record(std::move(clear));
+  }
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   // Opaque colours paint over (the same result, and vector output keeps it a plain fill).
@@ -321,28 +338,13 @@ HRESULT DeviceContext::CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSour
   // Direct2D draws premultiplied pixels; straight alpha needs a converter first.
   if (format != GUID_WICPixelFormat32bppPBGRA) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
 
-  std::shared_ptr<const PixelBuffer> pixels;
-  auto* ours = dynamic_cast<WicBitmap*>(wicBitmapSource);
-  UINT width = 0, height = 0;
-  if (ours) {
-    width = ours->Pixels()->width;
-    height = ours->Pixels()->height;
-  } else if (HRESULT hr = wicBitmapSource->GetSize(&width, &height); FAILED(hr)) {
-    return hr;
-  }
   // Direct2D refuses a bitmap the device cannot hold as a texture before it reads a pixel.
+  UINT width = 0, height = 0;
+  if (HRESULT hr = wicBitmapSource->GetSize(&width, &height); FAILED(hr)) return hr;
   if (width > kMaxBitmapSide || height > kMaxBitmapSide) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
-  if (ours) {
-    pixels = ours->Pixels();  // immutable: shared rather than copied
-  } else {
-    if (width == 0 || height == 0) return E_INVALIDARG;
-    std::shared_ptr<PixelBuffer> copy = PixelBuffer::Allocate(width, height);
-    if (!copy) return E_OUTOFMEMORY;
-    if (HRESULT hr = wicBitmapSource->CopyPixels(nullptr, copy->stride, copy->stride * copy->height, copy->data.get());
-        FAILED(hr))
-      return hr;
-    pixels = std::move(copy);
-  }
+  // Shared with an imaging bitmap, or a PNG's data: nothing is decoded until drawn into pixels.
+  std::shared_ptr<ImagePixels> pixels;
+  if (HRESULT hr = TakePixels(wicBitmapSource, format, pixels); FAILED(hr)) return hr;
   ComPtr<Bitmap> made = Make<Bitmap>(factory_.Get(), std::move(pixels), options, dpiX, dpiY);
   if (!made || !made->Valid()) return E_OUTOFMEMORY;
   *bitmap = made.Detach();
@@ -355,7 +357,7 @@ HRESULT DeviceContext::CreateCommandList(ID2D1CommandList** commandList) {
   if (!commandList) return E_INVALIDARG;
   *commandList = nullptr;
   ComPtr<CommandList> made = Make<CommandList>(factory_.Get(), lock_);
-  if (!made || cairo_surface_status(made->Recording()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+  if (!made) return E_OUTOFMEMORY;
   *commandList = made.Detach();
   return S_OK;
 }
@@ -393,7 +395,8 @@ void DeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   if (!ours) return Fail(bitmap ? D2DERR_WRONG_RESOURCE_DOMAIN : E_INVALIDARG);
   if (perspectiveTransform) return Fail(D2DERR_UNSUPPORTED_OPERATION);
   if (ours->GetOptions() & D2D1_BITMAP_OPTIONS_CANNOT_DRAW) return Fail(D2DERR_BITMAP_CANNOT_DRAW);
-  if (targetBitmap_ && ours->Surface() == targetBitmap_->Surface()) return Fail(D2DERR_BITMAP_BOUND_AS_TARGET);
+  if (targetBitmap_ && ours->Texture() && ours->Texture() == targetBitmap_->Texture())
+    return Fail(D2DERR_BITMAP_BOUND_AS_TARGET);
 
   const D2D1_SIZE_U pixels = ours->GetPixelSize();
   const D2D1_SIZE_F size = ours->GetSize();
@@ -409,6 +412,7 @@ void DeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
       !(dst.bottom > dst.top) || opacity == 0.0f)
     return;
 
+  if (targetList_) return RecordBitmap(ours, source, dst, opacity, interpolationMode);
   const bool cubic = interpolationMode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR &&
                      interpolationMode != D2D1_INTERPOLATION_MODE_LINEAR;
   const bool axisAligned = transform_._12 == 0 && transform_._21 == 0 && transform_._11 > 0 && transform_._22 > 0;
@@ -419,7 +423,10 @@ void DeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
 }
 
 void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Box& destination, float opacity) {
-  cairo_surface_t* target = targetBitmap_->Surface();
+  HRESULT hr = S_OK;
+  cairo_surface_t* target = targetBitmap_->Surface(hr);
+  cairo_surface_t* image = bitmap->Surface(hr);
+  if (!image) return Fail(hr);
   const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
   // Pixels whose centres lie in the destination, inside the clip and the target.
   PixelRect region{int32_t(std::ceil(destination.left - 0.5)), int32_t(std::ceil(destination.top - 0.5)),
@@ -437,7 +444,6 @@ void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Bo
   }
   if (region.right <= region.left || region.bottom <= region.top) return;
 
-  cairo_surface_t* image = bitmap->Surface();
   cairo_surface_flush(image);
   const ImageView view{cairo_image_surface_get_data(image), uint32_t(cairo_image_surface_get_width(image)),
                        uint32_t(cairo_image_surface_get_height(image)), size_t(cairo_image_surface_get_stride(image))};
@@ -457,10 +463,13 @@ void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Bo
 
 void DeviceContext::DrawBitmapCairo(Bitmap* bitmap, const Box& source, const D2D1_RECT_F& destination, float opacity,
                                     D2D1_INTERPOLATION_MODE mode) {
+  HRESULT hr = S_OK;
+  cairo_surface_t* image = bitmap->Surface(hr);
+  if (!image) return Fail(hr);
   cairo_save(cr_);
   const cairo_matrix_t m = UserToDevice();
   cairo_set_matrix(cr_, &m);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(bitmap->Surface());
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
   // User space (DIPs) to the bitmap's pixels: the source rectangle stretched over the
   // destination. A recording keeps the image as it is, at its own resolution.
   const double sx = (source.right - source.left) / (double(destination.right) - destination.left);
@@ -481,6 +490,40 @@ void DeviceContext::DrawBitmapCairo(Bitmap* bitmap, const Box& source, const D2D
   cairo_paint_with_alpha(cr_, opacity);
   cairo_pattern_destroy(pattern);
   cairo_restore(cr_);
+}
+
+void DeviceContext::Record(RecordedDrawing drawing) {
+  if (!targetList_->Record(std::move(drawing))) Fail(E_OUTOFMEMORY);
+}
+
+// A command list keeps the bitmap's image itself. A texture's pixels can change after
+// the call, so they are copied now, as they are when the call is made.
+void DeviceContext::RecordBitmap(Bitmap* bitmap, const Box& source, const D2D1_RECT_F& destination, float opacity,
+                                 D2D1_INTERPOLATION_MODE mode) {
+  RecordedDrawing drawing(RecordedDrawing::Kind::Image, UserToDevice());
+  drawing.rect = destination;
+  drawing.box[0] = source.left, drawing.box[1] = source.top, drawing.box[2] = source.right, drawing.box[3] = source.bottom;
+  drawing.opacity = opacity;
+  drawing.smooth = mode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+  drawing.image = bitmap->Pixels();
+  if (!drawing.image) {
+    HRESULT hr = S_OK;
+    cairo_surface_t* surface = bitmap->Surface(hr);
+    if (!surface) return Fail(hr);
+    cairo_surface_flush(surface);
+    const auto width = uint32_t(cairo_image_surface_get_width(surface)), height = uint32_t(cairo_image_surface_get_height(surface));
+    std::shared_ptr<PixelBuffer> copy = PixelBuffer::Allocate(width, height);
+    if (!copy) return Fail(E_OUTOFMEMORY);
+    const uint8_t* from = cairo_image_surface_get_data(surface);
+    const auto stride = size_t(cairo_image_surface_get_stride(surface));
+    for (uint32_t y = 0; y < height; ++y) std::memcpy(copy->data.get() + size_t(y) * copy->stride, from + y * stride, copy->stride);
+    try {
+      drawing.image = std::make_shared<ImagePixels>(std::move(copy));
+    } catch (const std::bad_alloc&) {
+      return Fail(E_OUTOFMEMORY);
+    }
+  }
+  Record(std::move(drawing));
 }
 
 }  // namespace qp::graphics

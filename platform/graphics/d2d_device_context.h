@@ -1,6 +1,6 @@
 // Stand-in internal: the Direct2D device context. Drawing goes to a bitmap over a
 // texture's pixels (through cairo, and through the cubic resampler for bitmaps) or into
-// a command list's recording. Errors of drawing calls are kept and reported by EndDraw.
+// a command list's recorded calls. Errors of drawing calls are kept and reported by EndDraw.
 #pragma once
 
 #include <cairo.h>
@@ -62,6 +62,9 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
   void CloseTarget();
   // Resamples a bitmap straight into the target texture's pixels.
   void DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Box& destination, float opacity);
+  void Record(RecordedDrawing drawing);
+  void RecordBitmap(Bitmap* bitmap, const Box& source, const D2D1_RECT_F& destination, float opacity,
+                    D2D1_INTERPOLATION_MODE mode);
   void DrawBitmapCairo(Bitmap* bitmap, const Box& source, const D2D1_RECT_F& destination, float opacity,
                        D2D1_INTERPOLATION_MODE mode);
 

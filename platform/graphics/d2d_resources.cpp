@@ -1,5 +1,7 @@
 #include "platform/graphics/d2d_resources.h"
 
+#include <new>
+
 #include "platform/com/fault.h"
 
 namespace qp::graphics {
@@ -8,7 +10,7 @@ namespace {
 const cairo_user_data_key_t kPixelsKey{};
 
 // Wraps shared pixels in a cairo image that keeps them alive as long as cairo (a
-// recording, a pattern) holds the image.
+// pattern) holds the image.
 cairo_surface_t* WrapPixels(const std::shared_ptr<const PixelBuffer>& pixels) {
   // cairo reads source images only; the pixels are never written through this surface.
   cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels->data.get()),
@@ -36,13 +38,30 @@ Bitmap::Bitmap(ID2D1Factory* factory, ComPtr<Texture2D> texture, D2D1_BITMAP_OPT
       dpiX_(dpiX),
       dpiY_(dpiY) {}
 
-Bitmap::Bitmap(ID2D1Factory* factory, std::shared_ptr<const PixelBuffer> pixels, D2D1_BITMAP_OPTIONS options,
-               float dpiX, float dpiY)
-    : FactoryResource(factory), surface_(WrapPixels(pixels)), options_(options), dpiX_(dpiX), dpiY_(dpiY) {}
+Bitmap::Bitmap(ID2D1Factory* factory, std::shared_ptr<ImagePixels> pixels, D2D1_BITMAP_OPTIONS options, float dpiX,
+               float dpiY)
+    : FactoryResource(factory), pixels_(std::move(pixels)), options_(options), dpiX_(dpiX), dpiY_(dpiY) {}
 
-Bitmap::~Bitmap() { cairo_surface_destroy(surface_); }
+Bitmap::~Bitmap() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+cairo_surface_t* Bitmap::Surface(HRESULT& error) {
+  error = S_OK;
+  if (!surface_) {
+    std::shared_ptr<const PixelBuffer> pixels;
+    if (FAILED(error = pixels_->Get(pixels))) return nullptr;
+    surface_ = WrapPixels(pixels);
+  }
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    error = E_OUTOFMEMORY;
+    return nullptr;
+  }
+  return surface_;
+}
 
 D2D1_SIZE_U Bitmap::GetPixelSize() const {
+  if (pixels_) return {pixels_->Width(), pixels_->Height()};
   if (!Valid()) return {0, 0};
   return {UINT32(cairo_image_surface_get_width(surface_)), UINT32(cairo_image_surface_get_height(surface_))};
 }
@@ -66,19 +85,26 @@ HRESULT Bitmap::GetSurface(IDXGISurface** dxgiSurface) const {
   return texture_->QueryInterface(__uuidof(IDXGISurface), reinterpret_cast<void**>(dxgiSurface));
 }
 
-CommandList::CommandList(ID2D1Factory* factory, FactoryLock lock)
-    : FactoryResource(factory),
-      lock_(std::move(lock)),
-      recording_(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr)) {}
+CommandList::CommandList(ID2D1Factory* factory, FactoryLock lock) : FactoryResource(factory), lock_(std::move(lock)) {}
 
-CommandList::~CommandList() { cairo_surface_destroy(recording_); }
+CommandList::~CommandList() = default;
+
+bool CommandList::Record(RecordedDrawing drawing) {
+  try {
+    drawings_.push_back(std::move(drawing));
+    return true;
+  } catch (const std::bad_alloc&) {
+    recordFailed_ = true;
+    return false;
+  }
+}
 
 HRESULT CommandList::Close() {
   std::lock_guard guard(*lock_);
   if (HRESULT hr = fault::Check("ID2D1CommandList::Close"); FAILED(hr)) return hr;
   if (closed_ || drawing_) return D2DERR_WRONG_STATE;
   closed_ = true;
-  return cairo_surface_status(recording_) == CAIRO_STATUS_SUCCESS ? S_OK : E_OUTOFMEMORY;
+  return recordFailed_ ? E_OUTOFMEMORY : S_OK;
 }
 
 }  // namespace qp::graphics

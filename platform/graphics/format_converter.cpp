@@ -10,12 +10,6 @@ bool IsBgra32(const GUID& format) {
   return format == GUID_WICPixelFormat32bppBGRA || format == GUID_WICPixelFormat32bppPBGRA;
 }
 
-// c × a / 255, rounded, exactly.
-inline uint8_t MulDiv255(uint32_t c, uint32_t a) {
-  uint32_t t = c * a + 128;
-  return uint8_t((t + (t >> 8)) >> 8);
-}
-
 void PremultiplyRow(uint8_t* p, INT width) {
   for (INT x = 0; x < width; ++x, p += 4) {
     const uint32_t a = p[3];
@@ -67,30 +61,18 @@ HRESULT FormatConverter::CopyPixels(const WICRect* rect, UINT stride, UINT buffe
 
   // A PNG frame hands over each row as it is decoded; converting it at once keeps the
   // work in cache instead of making a second pass over the whole image.
-  if (auto* frame = dynamic_cast<PngFrame*>(source_.Get()); frame && !unpremultiply) {
-    return frame->DecodeRows(r, [&](uint32_t y, const uint8_t* rgba) {
-      uint8_t* out = buffer + size_t(y - uint32_t(r.Y)) * stride;
-      for (INT x = 0; x < r.Width; ++x, rgba += 4, out += 4) {
-        const uint32_t a = rgba[3];
-        if (a == 255 || !premultiply) {
-          out[0] = rgba[2];
-          out[1] = rgba[1];
-          out[2] = rgba[0];
-        } else {
-          out[0] = MulDiv255(rgba[2], a);
-          out[1] = MulDiv255(rgba[1], a);
-          out[2] = MulDiv255(rgba[0], a);
-        }
-        out[3] = uint8_t(a);
-      }
-    });
-  }
+  if (auto png = PngSource()) return DecodePngToBgra(*png, r, premultiply, stride, buffer);
   if (HRESULT hr = source_->CopyPixels(&r, stride, bufferSize, buffer); FAILED(hr)) return hr;
   for (INT y = 0; y < r.Height; ++y) {
     if (premultiply) PremultiplyRow(buffer + size_t(y) * stride, r.Width);
     if (unpremultiply) UnpremultiplyRow(buffer + size_t(y) * stride, r.Width);
   }
   return S_OK;
+}
+
+std::shared_ptr<const PngFile> FormatConverter::PngSource() const {
+  auto* frame = dynamic_cast<PngFrame*>(source_.Get());
+  return frame ? frame->File() : nullptr;
 }
 
 HRESULT FormatConverter::Initialize(IWICBitmapSource* source, REFWICPixelFormatGUID dstFormat,

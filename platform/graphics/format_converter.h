@@ -2,7 +2,10 @@
 // formats, straight and premultiplied.
 #pragma once
 
+#include <memory>
+
 #include "platform/com/runtime_class.h"
+#include "platform/graphics/png_decoder.h"
 #include "platform/graphics/wincodec.h"
 
 namespace qp::graphics {
@@ -19,6 +22,10 @@ class FormatConverter final : public RuntimeClass<IWICFormatConverter> {
                                        WICBitmapPaletteType paletteTranslate) override;
   HRESULT STDMETHODCALLTYPE CanConvert(REFWICPixelFormatGUID srcPixelFormat, REFWICPixelFormatGUID dstPixelFormat,
                                        BOOL* canConvert) override;
+
+  // The PNG file this converter decodes from when its source is a PNG frame (whose
+  // pixels are straight BGRA), or null.
+  std::shared_ptr<const PngFile> PngSource() const;
 
  private:
   ComPtr<IWICBitmapSource> source_;

@@ -1,16 +1,17 @@
 #include "platform/graphics/pdf_print_control.h"
 
-#include <cairo-pdf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
+#include <system_error>
 
 #include "platform/com/fault.h"
 
 namespace qp::graphics {
 namespace {
 
-constexpr double kPointsPerDip = 72.0 / 96.0;
 constexpr DWORD kErrorWriteFault = 29;  // ERROR_WRITE_FAULT
 
 HRESULT FromErrno(int error) {
@@ -39,35 +40,84 @@ HRESULT PdfPrintControl::Start() {
   if (path_.empty()) return E_UNEXPECTED;
   file_ = std::fopen(path_.c_str(), "wb");
   if (!file_) return FromErrno(errno);
-  // The first page's size is set again by AddPage before anything is drawn.
-  pdf_ = cairo_pdf_surface_create_for_stream(&PdfPrintControl::Write, this, 612, 792);
-  if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS) {
+  try {
+    pdf_ = std::make_unique<PdfFile>(file_);
+    if (!pdf_->Begin()) {
+      Abandon();
+      return HRESULT_FROM_WIN32(kErrorWriteFault);
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min<unsigned>(cores, kPagesInFlight); ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::bad_alloc&) {
+    Abandon();
+    return E_OUTOFMEMORY;
+  } catch (const std::system_error&) {
     Abandon();
     return E_OUTOFMEMORY;
   }
-  cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_CREATOR, "qpplatform print control");
   return S_OK;
 }
 
-cairo_status_t PdfPrintControl::Write(void* closure, const unsigned char* data, unsigned int length) {
-  auto* self = static_cast<PdfPrintControl*>(closure);
-  if (!self->file_) return CAIRO_STATUS_SUCCESS;  // abandoned: bytes are dropped
-  if (std::fwrite(data, 1, length, self->file_) != length) {
-    self->writeFailed_ = true;
-    return CAIRO_STATUS_WRITE_ERROR;
+void PdfPrintControl::Work() {
+  std::unique_lock held(mutex_);
+  for (;;) {
+    changed_.wait(held, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    if (FAILED(failure_)) continue;
+    held.unlock();
+    EncodedPage page;
+    HRESULT hr = EncodePage(job.drawings, job.size.width, job.size.height, page);
+    job.drawings.clear();
+    held.lock();
+    if (SUCCEEDED(hr)) {
+      try {
+        ready_.emplace(job.index, std::move(page));
+      } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+      }
+    }
+    if (FAILED(hr) && SUCCEEDED(failure_)) failure_ = hr;
+    WriteReady(held);
+    changed_.notify_all();
   }
-  return CAIRO_STATUS_SUCCESS;
+}
+
+void PdfPrintControl::WriteReady(std::unique_lock<std::mutex>& held) {
+  while (!writing_ && SUCCEEDED(failure_) && !ready_.empty() && ready_.begin()->first == written_) {
+    writing_ = true;
+    auto node = ready_.extract(ready_.begin());
+    held.unlock();
+    const bool ok = pdf_->WritePage(node.mapped());
+    node = {};  // the page's data goes before the lock is taken again
+    held.lock();
+    writing_ = false;
+    if (ok)
+      ++written_;
+    else if (SUCCEEDED(failure_))
+      failure_ = HRESULT_FROM_WIN32(kErrorWriteFault);
+  }
+}
+
+void PdfPrintControl::StopWorkers() {
+  {
+    std::lock_guard held(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  changed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  ready_.clear();
 }
 
 void PdfPrintControl::Abandon() {
-  FILE* file = file_;
-  file_ = nullptr;  // from here on cairo's output goes nowhere
-  if (pdf_) {
-    cairo_surface_destroy(pdf_);
-    pdf_ = nullptr;
-  }
-  if (file) {
-    std::fclose(file);
+  StopWorkers();
+  pdf_.reset();
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
     ::unlink(path_.c_str());
   }
   closed_ = true;
@@ -87,31 +137,26 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
     Abandon();
     return E_ABORT;
   }
-  const double width = pageSize.width * kPointsPerDip, height = pageSize.height * kPointsPerDip;
-  cairo_pdf_surface_set_size(pdf_, width, height);
-  // The page is the recording's rectangle of the page size, painted as a bounded
-  // piece of it: cairo then writes the page, its images included, when the page ends,
-  // so that a long job does not pile up in memory. Painted unbounded, cairo 1.16 kept
-  // every page until the file was finished, wrote it empty when the command list had
-  // been released before (as the document does right after AddPage), and never freed
-  // the images in it.
-  cairo_surface_t* page = cairo_surface_create_for_rectangle(list->Recording(), 0, 0, pageSize.width, pageSize.height);
-  cairo_t* cr = cairo_create(pdf_);
-  // The recording is in DIPs; the page is in points.
-  cairo_scale(cr, kPointsPerDip, kPointsPerDip);
-  cairo_set_source_surface(cr, page, 0, 0);
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  cairo_status_t status = cairo_surface_status(page);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(page);
-  if (status != CAIRO_STATUS_SUCCESS || cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS) {
-    const bool ioError = writeFailed_;
-    Abandon();
-    return ioError ? HRESULT_FROM_WIN32(kErrorWriteFault) : E_OUTOFMEMORY;
+  HRESULT failure = S_OK;
+  {
+    // A page the workers could not encode or write stops the job at the next call.
+    std::unique_lock held(mutex_);
+    changed_.wait(held, [&] { return FAILED(failure_) || added_ - written_ < kPagesInFlight; });
+    failure = failure_;
+    if (SUCCEEDED(failure)) {
+      try {
+        queue_.push_back(Job{added_, pageSize, list->Drawings()});
+        ++added_;
+      } catch (const std::bad_alloc&) {
+        failure = E_OUTOFMEMORY;
+      }
+    }
   }
-  ++pages_;
+  if (FAILED(failure)) {
+    Abandon();
+    return failure;
+  }
+  changed_.notify_all();
   target_->PageAdded(pageSize.width, pageSize.height);
   return S_OK;
 }
@@ -124,17 +169,22 @@ HRESULT PdfPrintControl::Close() {
     Abandon();
     return E_ABORT;
   }
-  cairo_surface_finish(pdf_);
-  const bool ok = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !writeFailed_;
-  cairo_surface_destroy(pdf_);
-  pdf_ = nullptr;
+  HRESULT failure = S_OK;
+  {
+    std::unique_lock held(mutex_);
+    changed_.wait(held, [&] { return FAILED(failure_) || written_ == added_; });
+    failure = failure_;
+  }
+  StopWorkers();
+  const bool finished = SUCCEEDED(failure) && pdf_->Finish();
+  pdf_.reset();
   const bool flushed = std::fflush(file_) == 0;
   std::fclose(file_);
   file_ = nullptr;
   closed_ = true;
-  if (!ok || !flushed) {
+  if (!finished || !flushed) {
     ::unlink(path_.c_str());
-    return HRESULT_FROM_WIN32(kErrorWriteFault);
+    return FAILED(failure) ? failure : HRESULT_FROM_WIN32(kErrorWriteFault);
   }
   return target_->JobClosed();
 }

@@ -1,20 +1,30 @@
-// Stand-in internal: the print control. Every page's command list is replayed into a
-// cairo PDF surface (page size in points, images at their own resolution, lines as
-// vectors); the file goes to the print system's job target.
+// Stand-in internal: the print control. Every page's command list becomes a PDF page
+// (page size in points, images at their own resolution, lines as vectors) in the file
+// of the print system's job target. Pages are encoded on worker threads while the
+// next page is drawn and written in their order; at most kPagesInFlight wait to be
+// written, and Close waits for them.
 #pragma once
 
-#include <cairo.h>
-
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/graphics/d2d_resources.h"
+#include "platform/graphics/pdf_writer.h"
 #include "platform/printing/print_job_target.h"
 
 namespace qp::graphics {
 
 class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
  public:
+  static constexpr int kPagesInFlight = 4;
+
   PdfPrintControl(FactoryLock lock, ComPtr<IQpPrintJobTarget> target, const D2D1_PRINT_CONTROL_PROPERTIES& properties);
   ~PdfPrintControl() override;
 
@@ -26,7 +36,16 @@ class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
   HRESULT STDMETHODCALLTYPE Close() override;
 
  private:
-  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+  struct Job {
+    int index = 0;
+    D2D_SIZE_F size{};
+    std::vector<RecordedDrawing> drawings;
+  };
+
+  void Work();
+  // Writes the pages that are ready, in order, while no other thread does.
+  void WriteReady(std::unique_lock<std::mutex>& held);
+  void StopWorkers();
   // Stops the job: no further byte reaches the file, and what is there is removed,
   // so that nothing that looks like a finished job is left behind.
   void Abandon();
@@ -36,10 +55,20 @@ class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
   D2D1_PRINT_CONTROL_PROPERTIES properties_;
   std::string path_;
   FILE* file_ = nullptr;
-  bool writeFailed_ = false;
-  cairo_surface_t* pdf_ = nullptr;
+  std::unique_ptr<PdfFile> pdf_;
   bool closed_ = false;
-  int pages_ = 0;
+
+  // Shared with the workers, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  std::map<int, EncodedPage> ready_;
+  int added_ = 0;    // pages handed to the workers
+  int written_ = 0;  // pages in the file
+  bool writing_ = false;
+  bool stopping_ = false;
+  HRESULT failure_ = S_OK;  // the first page that could not be encoded or written
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace qp::graphics

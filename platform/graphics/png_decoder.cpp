@@ -4,6 +4,7 @@
 #include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -74,6 +75,36 @@ int OpenContext(SpngContext& c, const PngFile& file) {
   return spng_set_png_buffer(c.ctx, file.bytes.data(), file.bytes.size());
 }
 
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Walks the chunks after the signature: records the image data, the palette and
+// whether there is transparency, and checks every checksum, so that a damaged or cut
+// file is refused when its bitmap is made, as when its pixels were decoded there.
+void ScanChunks(PngFile& file) {
+  const std::vector<uint8_t>& b = file.bytes;
+  size_t at = sizeof kPngSignature;
+  while (b.size() - at >= 12) {
+    const uint32_t length = BigEndian32(&b[at]);
+    if (length > 0x7FFFFFFFu || b.size() - at - 12 < length) break;
+    const uint8_t* type = &b[at + 4];
+    const uint8_t* data = type + 4;
+    const uint32_t stored = BigEndian32(data + length);
+    if (uint32_t(crc32_z(crc32_z(0, nullptr, 0), type, size_t(length) + 4)) != stored) {
+      file.chunks = WINCODEC_ERR_BADSTREAMDATA;
+      return;
+    }
+    if (std::memcmp(type, "IDAT", 4) == 0) file.imageData.emplace_back(at + 8, length);
+    if (std::memcmp(type, "PLTE", 4) == 0) file.palette.assign(data, data + length - length % 3);
+    if (std::memcmp(type, "tRNS", 4) == 0) file.transparency = true;
+    if (std::memcmp(type, "IEND", 4) == 0) {
+      if (file.imageData.empty()) file.chunks = WINCODEC_ERR_BADSTREAMDATA;
+      return;
+    }
+    at += size_t(length) + 12;
+  }
+  file.chunks = WINCODEC_ERR_BADSTREAMDATA;  // cut short before IEND
+}
+
 }  // namespace
 
 HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& out) {
@@ -93,7 +124,10 @@ HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& out) {
   if (uint64_t(ihdr.width) * ihdr.height > kMaxImagePixels) return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
   file->width = ihdr.width;
   file->height = ihdr.height;
+  file->bitDepth = ihdr.bit_depth;
+  file->colorType = ihdr.color_type;
   file->interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  ScanChunks(*file);
   out = std::move(file);
   return S_OK;
 }
@@ -145,29 +179,40 @@ HRESULT PngFrame::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, 
   if (HRESULT hr = CheckCopyRect(rect, file_->width, file_->height, 4, stride, bufferSize, buffer, r); FAILED(hr))
     return hr;
   if (r.Width == 0 || r.Height == 0) return S_OK;
-  return DecodeRows(r, [&](uint32_t y, const uint8_t* rgba) {
+  return DecodePngToBgra(*file_, r, false, stride, buffer);
+}
+
+HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply, UINT stride, BYTE* buffer) {
+  return DecodePngRows(file, r, [&](uint32_t y, const uint8_t* rgba) {
     uint8_t* out = buffer + size_t(y - uint32_t(r.Y)) * stride;
     for (INT x = 0; x < r.Width; ++x, rgba += 4, out += 4) {
-      out[0] = rgba[2];
-      out[1] = rgba[1];
-      out[2] = rgba[0];
-      out[3] = rgba[3];
+      const uint32_t a = rgba[3];
+      if (a == 255 || !premultiply) {
+        out[0] = rgba[2];
+        out[1] = rgba[1];
+        out[2] = rgba[0];
+      } else {
+        out[0] = MulDiv255(rgba[2], a);
+        out[1] = MulDiv255(rgba[1], a);
+        out[2] = MulDiv255(rgba[0], a);
+      }
+      out[3] = uint8_t(a);
     }
   });
 }
 
-HRESULT PngFrame::DecodeRows(const WICRect& rect, const RgbaRowSink& sink) {
+HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
   SpngContext c;
-  if (int e = OpenContext(c, *file_); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
-  const size_t rowBytes = size_t(file_->width) * 4;
+  if (int e = OpenContext(c, file); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
+  const size_t rowBytes = size_t(file.width) * 4;
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);  // rows [first, last)
   const size_t offset = size_t(rect.X) * 4;
   try {
     // Gray, palette, 16-bit and transparency-keyed images all come out as RGBA8.
-    const int flags = SPNG_DECODE_TRNS | (file_->interlaced ? 0 : SPNG_DECODE_PROGRESSIVE);
-    if (file_->interlaced) {
+    const int flags = SPNG_DECODE_TRNS | (file.interlaced ? 0 : SPNG_DECODE_PROGRESSIVE);
+    if (file.interlaced) {
       // Interlaced passes revisit rows, so the whole image is decoded first.
-      std::vector<uint8_t> image(rowBytes * file_->height);
+      std::vector<uint8_t> image(rowBytes * file.height);
       if (spng_decode_image(c.ctx, image.data(), image.size(), SPNG_FMT_RGBA8, flags) != 0) return WINCODEC_ERR_BADSTREAMDATA;
       for (uint32_t y = first; y < last; ++y) sink(y, image.data() + rowBytes * y + offset);
       return S_OK;
@@ -176,7 +221,7 @@ HRESULT PngFrame::DecodeRows(const WICRect& rect, const RgbaRowSink& sink) {
     std::vector<uint8_t> row(rowBytes);
     for (uint32_t y = 0; y < last; ++y) {
       int e = spng_decode_row(c.ctx, row.data(), row.size());
-      if (e != 0 && !(e == SPNG_EOI && y + 1 == file_->height)) return WINCODEC_ERR_BADSTREAMDATA;
+      if (e != 0 && !(e == SPNG_EOI && y + 1 == file.height)) return WINCODEC_ERR_BADSTREAMDATA;
       if (y >= first) sink(y, row.data() + offset);
     }
     return S_OK;

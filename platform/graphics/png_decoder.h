@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/com/runtime_class.h"
@@ -17,12 +18,29 @@ namespace qp::graphics {
 inline constexpr uint32_t kMaxImageSide = 65535;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(256) << 20;
 
-// The file's bytes, read once by CreateDecoderFromFilename and shared by its frames.
+// The file's bytes, read once by CreateDecoderFromFilename and shared by its frames
+// and by every bitmap made from them, which decode rows only when pixels are asked for.
 struct PngFile {
   std::vector<uint8_t> bytes;
   uint32_t width = 0;
   uint32_t height = 0;
+  uint8_t bitDepth = 8;
+  uint8_t colorType = 0;  // as in the header: 0 gray, 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA
   bool interlaced = false;
+  bool transparency = false;  // a tRNS chunk
+  std::vector<uint8_t> palette;  // PLTE: red, green, blue per entry
+  // The image data: (offset, length) in bytes of each IDAT chunk's data, in order.
+  std::vector<std::pair<size_t, size_t>> imageData;
+  // S_OK when every chunk up to IEND is whole and its checksum right; otherwise the
+  // error that decoding the pixels would give.
+  HRESULT chunks = S_OK;
+
+  // Whether the image data can be used as it is, as one zlib stream of rows each led
+  // by its PNG filter byte: 8-bit gray, RGB or palette, opaque and not interlaced.
+  bool RowsUsableAsStored() const {
+    return SUCCEEDED(chunks) && bitDepth == 8 && !interlaced && !transparency &&
+           (colorType == 0 || colorType == 2 || (colorType == 3 && !palette.empty()));
+  }
 };
 
 // Opens and checks a PNG: a missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
@@ -34,6 +52,14 @@ HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& file);
 // straight RGBA, 8 bits per channel (only the columns asked for).
 using RgbaRowSink = std::function<void(uint32_t y, const uint8_t* rgba)>;
 
+// Decodes the rectangle (already checked against the image) row by row, so that a
+// caller can turn each row into its own format while it is still in cache. Damaged or
+// truncated image data gives a WINCODEC error.
+HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink);
+
+// Decodes the rectangle into 32-bit BGRA rows, premultiplied or straight.
+HRESULT DecodePngToBgra(const PngFile& file, const WICRect& rect, bool premultiply, UINT stride, BYTE* buffer);
+
 class PngFrame final : public RuntimeClass<IWICBitmapFrameDecode> {
  public:
   explicit PngFrame(std::shared_ptr<const PngFile> file) : file_(std::move(file)) {}
@@ -44,10 +70,7 @@ class PngFrame final : public RuntimeClass<IWICBitmapFrameDecode> {
   HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette* palette) override;
   HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) override;
 
-  // Decodes the rectangle (already checked against the image) row by row, so that a
-  // converter can turn each row into its own format while it is still in cache.
-  // Damaged or truncated image data gives a WINCODEC error.
-  HRESULT DecodeRows(const WICRect& rect, const RgbaRowSink& sink);
+  const std::shared_ptr<const PngFile>& File() const { return file_; }
 
  private:
   std::shared_ptr<const PngFile> file_;
@@ -64,6 +87,12 @@ class PngDecoder final : public RuntimeClass<IWICBitmapDecoder> {
  private:
   std::shared_ptr<const PngFile> file_;
 };
+
+// c × a / 255, rounded, exactly.
+inline uint8_t MulDiv255(uint32_t c, uint32_t a) {
+  uint32_t t = c * a + 128;
+  return uint8_t((t + (t >> 8)) >> 8);
+}
 
 // Checks a copy rectangle (null: the whole image) against an image and a caller's
 // buffer of bytesPerPixel pixels; gives the rectangle to copy.

@@ -5,6 +5,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/fault.h"
 #include "platform/graphics/format_converter.h"
+#include "platform/graphics/image_pixels.h"
 #include "platform/graphics/png_decoder.h"
 #include "platform/graphics/wic_bitmap.h"
 #include "platform/win32/win32.h"
@@ -38,8 +39,9 @@ class ImagingFactory final : public RuntimeClass<IWICImagingFactory> {
     return S_OK;
   }
 
-  // Every cache option decodes the whole source now: the pixels then never depend on
-  // the file again.
+  // Every cache option takes the whole source into memory now, so that the pixels never
+  // depend on the file again: a PNG's data as it is (checked, decoded when pixels are
+  // first asked for), anything else decoded.
   HRESULT STDMETHODCALLTYPE CreateBitmapFromSource(IWICBitmapSource* bitmapSource, WICBitmapCreateCacheOption option,
                                                    IWICBitmap** bitmap) override {
     if (HRESULT hr = fault::Check("IWICImagingFactory::CreateBitmapFromSource"); FAILED(hr)) return hr;
@@ -55,12 +57,8 @@ class ImagingFactory final : public RuntimeClass<IWICImagingFactory> {
     if (uint64_t(width) * height > kMaxImagePixels) return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
     double dpiX = 96, dpiY = 96;
     bitmapSource->GetResolution(&dpiX, &dpiY);
-    std::shared_ptr<PixelBuffer> pixels = PixelBuffer::Allocate(width, height);
-    if (!pixels) return E_OUTOFMEMORY;
-    if (HRESULT hr = bitmapSource->CopyPixels(nullptr, pixels->stride, pixels->stride * pixels->height,
-                                              pixels->data.get());
-        FAILED(hr))
-      return hr;
+    std::shared_ptr<ImagePixels> pixels;
+    if (HRESULT hr = TakePixels(bitmapSource, format, pixels); FAILED(hr)) return hr;
     ComPtr<WicBitmap> made = Make<WicBitmap>(std::move(pixels), format, dpiX, dpiY);
     if (!made) return E_OUTOFMEMORY;
     *bitmap = made.Detach();

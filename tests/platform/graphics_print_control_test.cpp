@@ -235,10 +235,10 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   EXPECT_TRUE(Near(two.At(120, 210), kBlue));
 }
 
-// A page reaches the file when it is added, not when the job closes: a long job never
-// holds all its pages in memory. Noise does not compress, so each page's image adds
-// about 1.4 MB to the file.
-TEST_F(PrintControl, EachPageIsWrittenWhenItIsAdded) {
+// Pages reach the file while the job goes on, not when it closes: at most four wait to
+// be written, so a long job never holds all its pages in memory. Noise does not
+// compress, so each page's image adds about 1.4 MB to the file.
+TEST_F(PrintControl, PagesAreWrittenWhileTheJobGoesOn) {
   uint32_t seed = 12345;
   WriteBytes(folder.Path() / "noise.png", EncodePng(RgbImage(600, 800, [&](uint32_t, uint32_t) {
                seed = seed * 1664525u + 1013904223u;
@@ -248,17 +248,16 @@ TEST_F(PrintControl, EachPageIsWrittenWhenItIsAdded) {
   ComPtr<ID2D1PrintControl> control;
   ASSERT_EQ(Create(control), S_OK);
   const std::filesystem::path partial = folder.Path() / "job.partial";
-  uintmax_t sizes[2] = {};
-  for (uintmax_t& size : sizes) {
+  constexpr uintmax_t kPage = 1000000;
+  for (uintmax_t added = 1; added <= 8; ++added) {
     ComPtr<ID2D1CommandList> list;
     ASSERT_EQ(RecordPage(page, list), S_OK);
     ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
-    size = std::filesystem::file_size(partial);
+    if (added > 4) EXPECT_GT(std::filesystem::file_size(partial), (added - 4) * kPage) << added;
   }
-  EXPECT_GT(sizes[0], 1000000u);
-  EXPECT_GT(sizes[1], sizes[0] + 1000000u);
   ASSERT_EQ(control->Close(), S_OK);
-  EXPECT_EQ(target->pages.size(), 2u);
+  EXPECT_EQ(target->pages.size(), 8u);
+  EXPECT_GT(std::filesystem::file_size(folder.Path() / "job.pdf"), 8 * kPage);
 }
 
 TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {

@@ -1,0 +1,376 @@
+#include "platform/graphics/pdf_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <new>
+
+namespace qp::graphics {
+namespace {
+
+constexpr double kPointsPerDip = 72.0 / 96.0;
+// Page images are mostly paper: the fastest level compresses them nearly as well as
+// the default one, at a third of the time.
+constexpr int kDeflateLevel = 1;
+
+// A number as PDF writes it: fixed point, no trailing zeros.
+std::string Num(double v) {
+  if (!std::isfinite(v)) v = 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", v);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+void AppendMatrix(std::string& c, const cairo_matrix_t& m) {
+  c += Num(m.xx) + ' ' + Num(m.yx) + ' ' + Num(m.xy) + ' ' + Num(m.yy) + ' ' + Num(m.x0) + ' ' + Num(m.y0) + " cm ";
+}
+
+void AppendRect(std::string& c, double x, double y, double w, double h) {
+  c += Num(x) + ' ' + Num(y) + ' ' + Num(w) + ' ' + Num(h) + " re ";
+}
+
+void AppendColor(std::string& c, const D2D1_COLOR_F& color, const char* op) {
+  c += Num(std::clamp(color.r, 0.0f, 1.0f)) + ' ' + Num(std::clamp(color.g, 0.0f, 1.0f)) + ' ' +
+       Num(std::clamp(color.b, 0.0f, 1.0f)) + ' ' + op + ' ';
+}
+
+// Selects a graphics state of this alpha (shared by the page's drawings that use it).
+void AppendAlpha(std::string& c, EncodedPage& page, double alpha) {
+  auto found = std::find(page.alphas.begin(), page.alphas.end(), alpha);
+  const size_t index = size_t(found - page.alphas.begin());
+  if (found == page.alphas.end()) page.alphas.push_back(alpha);
+  c += "/G" + std::to_string(index) + " gs ";
+}
+
+// A zlib stream written into a growing buffer.
+class Deflater {
+ public:
+  explicit Deflater(std::vector<uint8_t>& out) : out_(out) {
+    ok_ = deflateInit(&z_, kDeflateLevel) == Z_OK;
+    initialised_ = ok_;
+  }
+  ~Deflater() {
+    if (initialised_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  void Add(const uint8_t* data, size_t size) { Run(data, size, Z_NO_FLUSH); }
+  bool Finish() {
+    Run(nullptr, 0, Z_FINISH);
+    out_.resize(used_);
+    return ok_;
+  }
+
+ private:
+  void Run(const uint8_t* data, size_t size, int flush) {
+    if (!ok_) return;
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = uInt(size);
+    for (;;) {
+      if (out_.size() - used_ < 16384) out_.resize(std::max<size_t>(out_.size() * 2, 1 << 20));
+      z_.next_out = out_.data() + used_;
+      z_.avail_out = uInt(out_.size() - used_);
+      const int r = deflate(&z_, flush);
+      used_ = out_.size() - z_.avail_out;
+      if (r == Z_STREAM_ERROR) {
+        ok_ = false;
+        return;
+      }
+      if (flush == Z_FINISH ? r == Z_STREAM_END : z_.avail_in == 0 && z_.avail_out > 0) return;
+    }
+  }
+
+  std::vector<uint8_t>& out_;
+  z_stream z_{};
+  size_t used_ = 0;
+  bool ok_ = false;
+  bool initialised_ = false;
+};
+
+// The PNG's own rows: the IDAT data is one zlib stream of filtered rows, which PDF's
+// Flate filter with the PNG predictors reads as it is.
+EncodedImage StoredRows(const std::shared_ptr<const PngFile>& png, bool smooth) {
+  EncodedImage image;
+  image.width = png->width;
+  image.height = png->height;
+  image.interpolate = smooth;
+  int colors = 1;
+  if (png->colorType == 0) {
+    image.colorSpace = "/DeviceGray";
+  } else if (png->colorType == 2) {
+    image.colorSpace = "/DeviceRGB";
+    colors = 3;
+  } else {
+    static const char kHex[] = "0123456789abcdef";
+    image.colorSpace = "[/Indexed /DeviceRGB " + std::to_string(png->palette.size() / 3 - 1) + " <";
+    for (uint8_t b : png->palette) {
+      image.colorSpace += kHex[b >> 4];
+      image.colorSpace += kHex[b & 15];
+    }
+    image.colorSpace += ">]";
+  }
+  image.decodeParms = "<< /Predictor 15 /Colors " + std::to_string(colors) + " /BitsPerComponent 8 /Columns " +
+                      std::to_string(png->width) + " >>";
+  image.png = png;
+  return image;
+}
+
+// Decodes an image and compresses its colour and, where any pixel is not opaque, its
+// alpha as a soft mask. Gray PNGs stay gray.
+HRESULT DecodedImage(ImagePixels& pixels, bool smooth, EncodedPage& page, size_t& index) {
+  const uint32_t width = pixels.Width(), height = pixels.Height();
+  const std::shared_ptr<const PngFile>& png = pixels.Png();
+  const bool gray = png && (png->colorType == 0 || png->colorType == 4);
+  const bool mayHaveAlpha = !png || png->colorType == 4 || png->colorType == 6 || png->transparency;
+  EncodedImage color, alpha;
+  color.width = alpha.width = width;
+  color.height = alpha.height = height;
+  color.interpolate = alpha.interpolate = smooth;
+  color.colorSpace = gray ? "/DeviceGray" : "/DeviceRGB";
+  alpha.colorSpace = "/DeviceGray";
+  Deflater colorOut(color.data), alphaOut(alpha.data);
+  const size_t channels = gray ? 1 : 3;
+  std::vector<uint8_t> colorRow(size_t(width) * channels), alphaRow(width);
+  bool opaque = true;
+  auto addRow = [&] {
+    colorOut.Add(colorRow.data(), colorRow.size());
+    if (mayHaveAlpha) alphaOut.Add(alphaRow.data(), alphaRow.size());
+  };
+  if (png) {
+    HRESULT hr = DecodePngRows(*png, WICRect{0, 0, INT(width), INT(height)}, [&](uint32_t, const uint8_t* rgba) {
+      uint8_t* out = colorRow.data();
+      for (uint32_t x = 0; x < width; ++x, rgba += 4) {
+        if (gray) {
+          *out++ = rgba[0];
+        } else {
+          *out++ = rgba[0];
+          *out++ = rgba[1];
+          *out++ = rgba[2];
+        }
+        alphaRow[x] = rgba[3];
+        opaque &= rgba[3] == 255;
+      }
+      addRow();
+    });
+    if (FAILED(hr)) return hr;
+  } else {
+    std::shared_ptr<const PixelBuffer> buffer;
+    if (HRESULT hr = pixels.Get(buffer); FAILED(hr)) return hr;
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* bgra = buffer->data.get() + size_t(y) * buffer->stride;
+      uint8_t* out = colorRow.data();
+      for (uint32_t x = 0; x < width; ++x, bgra += 4) {
+        const uint32_t a = bgra[3];
+        for (int c = 2; c >= 0; --c) {
+          const uint32_t v = bgra[c];
+          *out++ = !pixels.Premultiplied() || a == 255 ? uint8_t(v)
+                   : a == 0                             ? 0
+                                                        : uint8_t(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
+        }
+        alphaRow[x] = uint8_t(a);
+        opaque &= a == 255;
+      }
+      addRow();
+    }
+  }
+  if (!colorOut.Finish() || (mayHaveAlpha && !alphaOut.Finish())) return E_OUTOFMEMORY;
+  if (!opaque) {
+    page.images.push_back(std::move(alpha));
+    color.softMask = int(page.images.size() - 1);
+  }
+  index = page.images.size();
+  page.images.push_back(std::move(color));
+  return S_OK;
+}
+
+HRESULT AppendImage(const RecordedDrawing& d, EncodedPage& page) {
+  ImagePixels& pixels = *d.image;
+  size_t index = page.images.size();
+  const bool whole = d.WholeImage();
+  if (pixels.Png() && pixels.Png()->RowsUsableAsStored() && whole) {
+    page.images.push_back(StoredRows(pixels.Png(), d.smooth));
+  } else if (HRESULT hr = DecodedImage(pixels, d.smooth, page, index); FAILED(hr)) {
+    return hr;
+  }
+  // User space to the image's unit square: the source box stretched over the
+  // destination, the image's first row at the top.
+  const double sl = d.box[0], st = d.box[1], sx = (d.box[2] - d.box[0]) / (double(d.rect.right) - d.rect.left),
+               sy = (d.box[3] - d.box[1]) / (double(d.rect.bottom) - d.rect.top);
+  const double w = pixels.Width(), h = pixels.Height();
+  const cairo_matrix_t unit{w / sx, 0, 0, -h / sy, d.rect.left - sl / sx, d.rect.top + (h - st) / sy};
+  std::string& c = page.content;
+  c += "q ";
+  AppendMatrix(c, d.toList);
+  if (!whole) {
+    AppendRect(c, d.rect.left, d.rect.top, double(d.rect.right) - d.rect.left, double(d.rect.bottom) - d.rect.top);
+    c += "W n ";
+  }
+  AppendMatrix(c, unit);
+  if (d.opacity < 1) AppendAlpha(c, page, d.opacity);
+  c += "/Im" + std::to_string(index) + " Do Q\n";
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT EncodePage(const std::vector<RecordedDrawing>& drawings, double pageWidth, double pageHeight,
+                   EncodedPage& page) {
+  try {
+    page.width = pageWidth * kPointsPerDip;
+    page.height = pageHeight * kPointsPerDip;
+    std::string& c = page.content;
+    // The drawings are in DIPs, y down; the page is in points, y up.
+    c = Num(kPointsPerDip) + " 0 0 " + Num(-kPointsPerDip) + " 0 " + Num(page.height) + " cm\n";
+    int clips = 0;
+    for (const RecordedDrawing& d : drawings) {
+      switch (d.kind) {
+        case RecordedDrawing::Kind::Clear: {
+          // What was there is replaced: on paper, the colour over white.
+          c += "q ";
+          if (d.color.a < 1) {
+            c += "1 g ";
+            AppendRect(c, 0, 0, pageWidth, pageHeight);
+            c += "f ";
+          }
+          if (d.color.a > 0) {
+            if (d.color.a < 1) AppendAlpha(c, page, d.color.a);
+            AppendColor(c, d.color, "rg");
+            AppendRect(c, 0, 0, pageWidth, pageHeight);
+            c += "f ";
+          }
+          c += "Q\n";
+          break;
+        }
+        case RecordedDrawing::Kind::Stroke:
+          c += "q ";
+          AppendMatrix(c, d.toList);
+          c += Num(d.strokeWidth) + " w 0 j 10 M ";
+          AppendColor(c, d.color, "RG");
+          if (d.color.a < 1) AppendAlpha(c, page, std::max(0.0f, d.color.a));
+          AppendRect(c, d.rect.left, d.rect.top, double(d.rect.right) - d.rect.left, double(d.rect.bottom) - d.rect.top);
+          c += "S Q\n";
+          break;
+        case RecordedDrawing::Kind::PushClip:
+          c += "q ";
+          AppendRect(c, d.box[0], d.box[1], d.box[2] - d.box[0], d.box[3] - d.box[1]);
+          c += "W n\n";
+          ++clips;
+          break;
+        case RecordedDrawing::Kind::PopClip:
+          if (clips > 0) {
+            c += "Q\n";
+            --clips;
+          }
+          break;
+        case RecordedDrawing::Kind::Image:
+          if (HRESULT hr = AppendImage(d, page); FAILED(hr)) return hr;
+          break;
+      }
+    }
+    for (; clips > 0; --clips) c += "Q\n";
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+void PdfFile::Write(const void* data, size_t size) {
+  if (failed_ || size == 0) return;
+  if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  offset_ += size;
+}
+
+int PdfFile::NewObject() {
+  offsets_.push_back(0);
+  return int(offsets_.size() - 1);
+}
+
+void PdfFile::BeginObject(int number) {
+  offsets_[size_t(number)] = offset_;
+  Write(std::to_string(number) + " 0 obj\n");
+}
+
+bool PdfFile::Begin() {
+  Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+  return !failed_;
+}
+
+bool PdfFile::WritePage(const EncodedPage& page) {
+  try {
+    std::vector<int> numbers;
+    std::vector<bool> isMask(page.images.size(), false);
+    for (const EncodedImage& image : page.images) {
+      numbers.push_back(NewObject());
+      if (image.softMask >= 0) isMask[size_t(image.softMask)] = true;
+    }
+    const int content = NewObject(), number = NewObject();
+    for (size_t i = 0; i < page.images.size(); ++i) {
+      const EncodedImage& image = page.images[i];
+      size_t length = image.data.size();
+      if (image.png)
+        for (const auto& [at, size] : image.png->imageData) length += size;
+      BeginObject(numbers[i]);
+      std::string dictionary = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                               std::to_string(image.height) + " /ColorSpace " + image.colorSpace +
+                               " /BitsPerComponent 8 /Interpolate " + (image.interpolate ? "true" : "false") +
+                               " /Filter /FlateDecode";
+      if (!image.decodeParms.empty()) dictionary += " /DecodeParms " + image.decodeParms;
+      if (image.softMask >= 0) dictionary += " /SMask " + std::to_string(numbers[size_t(image.softMask)]) + " 0 R";
+      Write(dictionary + " /Length " + std::to_string(length) + " >>\nstream\n");
+      if (image.png)
+        for (const auto& [at, size] : image.png->imageData) Write(image.png->bytes.data() + at, size);
+      Write(image.data.data(), image.data.size());
+      Write("\nendstream\nendobj\n");
+    }
+    BeginObject(content);
+    Write("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "endstream\nendobj\n");
+    BeginObject(number);
+    std::string text = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.width) + ' ' + Num(page.height) +
+                       "] /Contents " + std::to_string(content) + " 0 R /Resources << /XObject <<";
+    for (size_t i = 0; i < page.images.size(); ++i)
+      if (!isMask[i]) text += " /Im" + std::to_string(i) + ' ' + std::to_string(numbers[i]) + " 0 R";
+    text += " >> /ExtGState <<";
+    for (size_t i = 0; i < page.alphas.size(); ++i)
+      text += " /G" + std::to_string(i) + " << /ca " + Num(page.alphas[i]) + " /CA " + Num(page.alphas[i]) + " >>";
+    Write(text + " >> >> >>\nendobj\n");
+    pages_.push_back(number);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+bool PdfFile::Finish() {
+  try {
+    BeginObject(2);
+    std::string kids = "<< /Type /Pages /Kids [";
+    for (int page : pages_) kids += ' ' + std::to_string(page) + " 0 R";
+    Write(kids + " ] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
+    BeginObject(1);
+    Write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    BeginObject(3);
+    Write("<< /Creator (qpplatform print control) /Producer (qpplatform print control) >>\nendobj\n");
+    const uint64_t xref = offset_;
+    std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (size_t i = 1; i < offsets_.size(); ++i) {
+      std::snprintf(entry, sizeof entry, "%010" PRIu64 " 00000 n \n", offsets_[i]);
+      table += entry;
+    }
+    table += "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+             std::to_string(xref) + "\n%%EOF\n";
+    Write(table);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+}  // namespace qp::graphics
