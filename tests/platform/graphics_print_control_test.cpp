@@ -253,7 +253,9 @@ TEST_F(PrintControl, PagesAreWrittenWhileTheJobGoesOn) {
     ComPtr<ID2D1CommandList> list;
     ASSERT_EQ(RecordPage(page, list), S_OK);
     ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
-    if (added > 4) EXPECT_GT(std::filesystem::file_size(partial), (added - 4) * kPage) << added;
+    if (added > 4) {
+      EXPECT_GT(std::filesystem::file_size(partial), (added - 4) * kPage) << added;
+    }
   }
   ASSERT_EQ(control->Close(), S_OK);
   EXPECT_EQ(target->pages.size(), 8u);
