@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -260,6 +261,134 @@ TEST_F(PrintControl, PagesAreWrittenWhileTheJobGoesOn) {
   ASSERT_EQ(control->Close(), S_OK);
   EXPECT_EQ(target->pages.size(), 8u);
   EXPECT_GT(std::filesystem::file_size(folder.Path() / "job.pdf"), 8 * kPage);
+}
+
+// The image data of an encoded PNG: its IDAT chunks' data, in order.
+std::string StoredImageData(const std::vector<uint8_t>& png) {
+  std::string data;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT")) data.append(png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + size_t(length);
+  }
+  return data;
+}
+
+// A PNG file decoded to straight RGBA, 8 bits per channel.
+std::vector<uint8_t> DecodeRgba(const std::filesystem::path& path, uint32_t& width, uint32_t& height) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  spng_ctx* ctx = spng_ctx_new(0);
+  spng_set_png_buffer(ctx, bytes.data(), bytes.size());
+  spng_ihdr ihdr{};
+  std::vector<uint8_t> rgba;
+  size_t size = 0;
+  if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+    rgba.resize(size);
+    if (spng_decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) rgba.clear();
+  }
+  spng_ctx_free(ctx);
+  width = ihdr.width;
+  height = ihdr.height;
+  return rgba;
+}
+
+// A page image whose rows PDF can take as stored goes into the job as the file's own
+// compressed data; any other is decoded, its colour written and, where it is not
+// opaque, its alpha as a soft mask. pdfimages gives back each image's pixels.
+TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise) {
+  constexpr uint32_t w = 61, h = 40;  // an odd width: rows are not a multiple of 4 bytes
+  uint32_t seed = 7;
+  auto noise = [&] { return uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
+  auto image = [&](uint8_t colorType, uint8_t depth, size_t channels) {
+    PngImage png = Png(w, h, colorType, depth, {});
+    for (size_t i = 0; i < size_t(w) * h * channels * (depth / 8); ++i) png.pixels.push_back(noise());
+    return png;
+  };
+  PngImage rgb = image(SPNG_COLOR_TYPE_TRUECOLOR, 8, 3), gray = image(SPNG_COLOR_TYPE_GRAYSCALE, 8, 1);
+  PngImage palette = image(SPNG_COLOR_TYPE_INDEXED, 8, 1);
+  for (uint8_t& p : palette.pixels) p %= 5;
+  palette.palette = {{255, 0, 0, 255}, {0, 128, 0, 255}, {0, 0, 255, 255}, {17, 34, 51, 255}, {250, 250, 250, 255}};
+  PngImage keyedPalette = palette;
+  keyedPalette.paletteAlpha = {255, 0, 128};
+  // Alpha: opaque in the left half, half covered in the right; the bottom half one colour.
+  PngImage rgba = image(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &rgba.pixels[(size_t(y) * w + x) * 4];
+      if (y >= h / 2) p[0] = 0, p[1] = 0, p[2] = 255;
+      p[3] = x < w / 2 ? 255 : 128;
+    }
+  PngImage interlaced = rgb;
+  interlaced.interlaced = true;
+  PngImage deep = image(SPNG_COLOR_TYPE_GRAYSCALE, 16, 1);
+
+  struct Case {
+    const char* what;
+    const PngImage& png;
+    bool stored;
+    bool softMask;
+  } cases[] = {
+      {"8-bit RGB", rgb, true, false},
+      {"8-bit gray", gray, true, false},
+      {"8-bit palette", palette, true, false},
+      {"RGBA with transparency", rgba, false, true},
+      {"palette with transparent entries", keyedPalette, false, true},
+      {"interlaced", interlaced, false, false},
+      {"16-bit gray", deep, false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "case" + std::to_string(++n);
+    const std::vector<uint8_t> encoded = EncodePng(c.png);
+    WriteBytes(folder.Path() / (name + ".png"), encoded);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> expected = DecodeRgba(folder.Path() / (name + ".png"), width, height);
+    ASSERT_EQ(expected.size(), size_t(w) * h * 4);
+
+    target->cancelled = false;
+    ComPtr<ID2D1PrintControl> control;
+    ASSERT_EQ(Create(control), S_OK);
+    ComPtr<ID2D1CommandList> list;
+    ASSERT_EQ(RecordPage({folder.Windows(name + ".png"), {0, 0, 400, 550}, {0, 0, 400, 550}}, list), S_OK);
+    ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(control->Close(), S_OK);
+    const std::filesystem::path pdf = folder.Path() / (name + ".pdf");
+    std::filesystem::rename(folder.Path() / "job.pdf", pdf);
+
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string job{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(job.find(StoredImageData(encoded)) != std::string::npos, c.stored);
+
+    const std::string listed = RunCommand("pdfimages -list '" + pdf.string() + "'");
+    std::vector<std::string> types;
+    for (const auto& t : Lines(listed))
+      if (t.size() >= 3 && (t[2] == "image" || t[2] == "smask")) types.push_back(t[2]);
+    const std::vector<std::string> expectedTypes =
+        c.softMask ? std::vector<std::string>{"image", "smask"} : std::vector<std::string>{"image"};
+    EXPECT_EQ(types, expectedTypes) << listed;
+
+    RunCommand("pdfimages -png '" + pdf.string() + "' '" + (folder.Path() / name).string() + "'");
+    const std::vector<uint8_t> colour = DecodeRgba(folder.Path() / (name + "-000.png"), width, height);
+    ASSERT_EQ(width, w);
+    ASSERT_EQ(height, h);
+    std::vector<uint8_t> mask;
+    if (c.softMask) mask = DecodeRgba(folder.Path() / (name + "-001.png"), width, height);
+    size_t wrong = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      const uint8_t alpha = expected[i * 4 + 3];
+      if (c.softMask && mask.size() == colour.size() && mask[i * 4] != alpha) ++wrong;
+      if (alpha != 0 && !std::equal(&colour[i * 4], &colour[i * 4 + 3], &expected[i * 4])) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+
+  // Printed, the half-covered part is the colour over the paper.
+  const Raster page = Rasterise(folder.Path() / "case4.pdf", 1, folder.Path());
+  ASSERT_EQ(page.width, 400);
+  EXPECT_TRUE(Near(page.At(100, 500), 0x0000FF));
+  EXPECT_TRUE(Near(page.At(300, 500), 0x7F7FFF));
 }
 
 TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
