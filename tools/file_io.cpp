@@ -38,13 +38,25 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   return CommitTemporary(temporary, path, why);
 }
 
+// The kernel copies the bytes: a job of hundreds of pages never passes through memory.
 bool CopyFileAtomically(const std::string& from, const std::string& path, std::string& why) {
-  std::string bytes;
-  if (!ReadWholeFile(from, bytes, why)) {
-    why = from + " " + why;
+  std::error_code error;
+  auto status = std::filesystem::status(from, error);
+  if (error || !std::filesystem::exists(status)) {
+    why = from + " does not exist";
     return false;
   }
-  return WriteFileAtomically(path, bytes, why);
+  if (std::filesystem::is_directory(status)) {
+    why = from + " is a folder";
+    return false;
+  }
+  std::string temporary = TemporaryPathFor(path);
+  if (!std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
+    why = "cannot copy " + from + " to " + temporary + ": " + error.message();
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return CommitTemporary(temporary, path, why);
 }
 
 bool WritePngAtomically(cairo_surface_t* surface, const std::string& path, std::string& why) {
