@@ -1,7 +1,9 @@
 // start-scaling: QP_StartPrintV3 and QP_ClosePrint on documents of 10, 10 000 and
 // 100 000 pages, each cycle timed until the dialog has settled after the start and
 // again after the close, so that the work the start sets off on the dialog's threads
-// counts too. The time per page of the largest must stay within 2 × of the middle one.
+// counts too. The marginal cost per page, (T(N) − T(10)) / N, of the largest must stay
+// within 2 × of the middle one's: the fixed cost of a cycle (the first preview page)
+// would hide growth in the time per page of the whole cycle.
 // idle-poll: QP_PollPrint with nothing pending, once the dialog is quiet.
 #include <benchmark/benchmark.h>
 
@@ -86,18 +88,21 @@ int main(int argc, char** argv) {
   qp_bench::RunBenchmarks(&argc, argv, reporter);
 
   qp_bench::FigureTable table;
-  auto perPage = [&](const char* pages) {
-    const std::string name = std::string("BM_StartClose/") + pages;
+  // The median cycle in microseconds.
+  auto cycle = [&](double pages) {
+    const std::string name = "BM_StartClose/" + qp_bench::Format("%.0f", pages);
     const auto* run = reporter.Find(name);
-    return run && !run->error_occurred ? reporter.Counter(name, "median_us_per_page") : -1.0;
+    return run && !run->error_occurred ? reporter.Counter(name, "median_us_per_page") * pages : -1.0;
   };
-  const double small = perPage("10"), middle = perPage("10000"), large = perPage("100000");
+  const double small = cycle(10), middle = cycle(10000), large = cycle(100000);
   if (small > 0 && middle > 0 && large > 0) {
-    const double growth = large / middle;
+    const double middleMarginal = (middle - small) / 10000, largeMarginal = (large - small) / 100000;
+    const double growth = largeMarginal / middleMarginal;
     table.Add({"start-scaling",
-               qp_bench::Format("%.2f", growth) + " (us per page: 10: " + qp_bench::Format("%.0f", small) +
-                   ", 10 000: " + qp_bench::Format("%.2f", middle) + ", 100 000: " + qp_bench::Format("%.2f)", large),
-               "100 000 within 2 x of 10 000", growth <= 2.0});
+               qp_bench::Format("%.2f", growth) + " (us per page beyond 10 pages: 10 000: " +
+                   qp_bench::Format("%.3f", middleMarginal) + ", 100 000: " + qp_bench::Format("%.3f", largeMarginal) +
+                   "; cycle of 10 pages " + qp_bench::Format("%.1f ms)", small / 1000),
+               "100 000 within 2 x of 10 000", middleMarginal > 0 && growth <= 2.0});
   } else {
     table.Add({"start-scaling", "a start failed", "100 000 within 2 x of 10 000", false});
   }
