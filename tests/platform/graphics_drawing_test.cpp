@@ -247,6 +247,15 @@ TEST_F(Drawing, EndDrawReportsWhatWentWrong) {
   EXPECT_EQ(px.At(101, 101), kRed);
 }
 
+// A page image is decoded only when it is drawn into pixels; image data broken under
+// right checksums then fails the drawing (EndDraw), never draws an empty page.
+TEST_F(Drawing, ImageDataThatDoesNotDecodeFailsThePreviewPage) {
+  WriteBytes(folder.Path() / "broken.png", WithBrokenStream(EncodePng(Quarters(8, 8))));
+  PreviewPixels px;
+  const PageDrawing page{folder.Windows("broken.png"), kImageable, {100, 100, 108, 108}};
+  EXPECT_EQ(DrawPreviewPage(devices, kPage, 1.0f, page, px), WINCODEC_ERR_BADSTREAMDATA);
+}
+
 // A 32bppPBGRA source of any size that only counts the pixel copies asked of it.
 class CountingSource final : public qp::RuntimeClass<IWICBitmapSource> {
  public:

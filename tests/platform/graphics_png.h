@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,29 @@ inline std::vector<uint8_t> EncodePng(const PngImage& pngImage) {
   free(data);
   spng_ctx_free(ctx);
   return bytes;
+}
+
+// Writes the checksum of the chunk that starts at offset chunk (its length field).
+inline void FixChunkCrc(std::vector<uint8_t>& png, size_t chunk) {
+  const uint32_t length = uint32_t(png[chunk]) << 24 | uint32_t(png[chunk + 1]) << 16 | uint32_t(png[chunk + 2]) << 8 |
+                          png[chunk + 3];
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = chunk + 4; i < chunk + 8 + length; ++i) {  // chunk type and data
+    crc ^= png[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[chunk + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+}
+
+// The PNG with its image data's zlib header broken and every checksum right: only
+// decoding the rows finds the fault.
+inline std::vector<uint8_t> WithBrokenStream(std::vector<uint8_t> png) {
+  const char* idat = "IDAT";
+  const size_t chunk = size_t(std::search(png.begin(), png.end(), idat, idat + 4) - png.begin()) - 4;
+  png[chunk + 8] ^= 0x0F;  // the stream's compression method
+  FixChunkCrc(png, chunk);
+  return png;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -106,12 +107,7 @@ void SetHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
   };
   put(16, width);
   put(20, height);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 12; i < 29; ++i) {  // chunk type and data
-    crc ^= png[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  put(29, ~crc);
+  FixChunkCrc(png, 8);
 }
 
 TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
@@ -170,6 +166,29 @@ TEST_F(PngDecoding, APathTooLongForWindowsIsRefusedByItsLength) {
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), HRESULT(0x800700CE));
   EXPECT_EQ(Decode(u"\\\\?\\" + folder.Windows(name), pixels, w, h), S_OK);
   EXPECT_EQ(w, 2u);
+}
+
+// Making the bitmap checks the file's chunks but decodes nothing: image data that is
+// broken under right checksums (here its zlib header) fails only when pixels are asked for.
+TEST_F(PngDecoding, RowsAreDecodedOnlyWhenPixelsAreAskedFor) {
+  const std::vector<uint8_t> png = WithBrokenStream(EncodePng(Png(8, 8, SPNG_COLOR_TYPE_GRAYSCALE, 8, std::vector<uint8_t>(64, 9))));
+  const std::u16string path = Write("broken-stream.png", png);
+  ComPtr<IWICBitmapDecoder> decoder;
+  ASSERT_EQ(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                               &decoder),
+            S_OK);
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
+  ComPtr<IWICFormatConverter> converter;
+  ASSERT_EQ(factory->CreateFormatConverter(&converter), S_OK);
+  ASSERT_EQ(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                  WICBitmapPaletteTypeCustom),
+            S_OK);
+  ComPtr<IWICBitmap> bitmap;
+  ASSERT_EQ(factory->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &bitmap), S_OK);
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  EXPECT_TRUE(IsWincodecError(bitmap->CopyPixels(nullptr, 32, UINT(pixels.size()), pixels.data())));
+  EXPECT_TRUE(IsWincodecError(converter->CopyPixels(nullptr, 32, UINT(pixels.size()), pixels.data())));
 }
 
 TEST_F(PngDecoding, CreationStepsCanBeMadeToFail) {
