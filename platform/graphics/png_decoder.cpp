@@ -78,8 +78,9 @@ int OpenContext(SpngContext& c, const PngFile& file) {
 uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // Walks the chunks after the signature: records the image data, the palette and
-// whether there is transparency, and checks every checksum, so that a damaged or cut
-// file is refused when its bitmap is made, as when its pixels were decoded there.
+// whether there is transparency, and checks every checksum and the zlib header, so
+// that a damaged or cut file is refused when its bitmap is made, as when its pixels were
+// decoded there.
 void ScanChunks(PngFile& file) {
   const std::vector<uint8_t>& b = file.bytes;
   size_t at = sizeof kPngSignature;
@@ -97,7 +98,12 @@ void ScanChunks(PngFile& file) {
     if (std::memcmp(type, "PLTE", 4) == 0) file.palette.assign(data, data + length - length % 3);
     if (std::memcmp(type, "tRNS", 4) == 0) file.transparency = true;
     if (std::memcmp(type, "IEND", 4) == 0) {
-      if (file.imageData.empty()) file.chunks = WINCODEC_ERR_BADSTREAMDATA;
+      // The image data must at least start as a zlib stream of deflate data.
+      const auto& first = file.imageData;
+      const bool zlib = !first.empty() && first[0].second >= 2 && (b[first[0].first] & 0x0F) == 8 &&
+                        (b[first[0].first] * 256u + b[first[0].first + 1]) % 31 == 0 &&
+                        !(b[first[0].first + 1] & 0x20);  // no preset dictionary
+      if (!zlib) file.chunks = WINCODEC_ERR_BADSTREAMDATA;
       return;
     }
     at += size_t(length) + 12;

@@ -78,12 +78,12 @@ inline void FixChunkCrc(std::vector<uint8_t>& png, size_t chunk) {
   for (int i = 0; i < 4; ++i) png[chunk + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
 }
 
-// The PNG with its image data's zlib header broken and every checksum right: only
-// decoding the rows finds the fault.
+// The PNG with its image data's first deflate block of the reserved type and every
+// checksum right: only decoding the rows finds the fault.
 inline std::vector<uint8_t> WithBrokenStream(std::vector<uint8_t> png) {
   const char* idat = "IDAT";
   const size_t chunk = size_t(std::search(png.begin(), png.end(), idat, idat + 4) - png.begin()) - 4;
-  png[chunk + 8] ^= 0x0F;  // the stream's compression method
+  png[chunk + 10] |= 0x06;  // after the zlib header: BTYPE 11
   FixChunkCrc(png, chunk);
   return png;
 }

@@ -118,6 +118,10 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
   std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
   std::vector<uint8_t> damaged = good;
   damaged[good.size() / 2] ^= 0x5A;
+  std::vector<uint8_t> notZlib = good;  // checksums right, but the data is no zlib stream
+  const size_t idat = size_t(std::search(good.begin(), good.end(), "IDAT", "IDAT" + 4) - good.begin()) - 4;
+  notZlib[idat + 8] ^= 0x0F;
+  FixChunkCrc(notZlib, idat);
   std::vector<uint8_t> huge = EncodePng(Png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0}));
   SetHeaderSize(huge, 100000, 100000);
   std::vector<uint8_t> tooManyPixels = huge;
@@ -138,6 +142,7 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
       {"huge area", Write("area.png", tooManyPixels), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
       {"truncated data", Write("truncated.png", truncated), 0},
       {"damaged data", Write("damaged.png", damaged), 0},
+      {"no zlib stream", Write("not-zlib.png", notZlib), 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> pixels;
@@ -169,7 +174,7 @@ TEST_F(PngDecoding, APathTooLongForWindowsIsRefusedByItsLength) {
 }
 
 // Making the bitmap checks the file's chunks but decodes nothing: image data that is
-// broken under right checksums (here its zlib header) fails only when pixels are asked for.
+// broken under right checksums fails only when pixels are asked for.
 TEST_F(PngDecoding, RowsAreDecodedOnlyWhenPixelsAreAskedFor) {
   const std::vector<uint8_t> png = WithBrokenStream(EncodePng(Png(8, 8, SPNG_COLOR_TYPE_GRAYSCALE, 8, std::vector<uint8_t>(64, 9))));
   const std::u16string path = Write("broken-stream.png", png);
