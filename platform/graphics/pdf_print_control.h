@@ -23,7 +23,7 @@ namespace qp::graphics {
 
 class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
  public:
-  static constexpr int kPagesInFlight = 4;
+  static constexpr int kPagesInFlight = 8;
 
   PdfPrintControl(FactoryLock lock, ComPtr<IQpPrintJobTarget> target, const D2D1_PRINT_CONTROL_PROPERTIES& properties);
   ~PdfPrintControl() override;

@@ -9,6 +9,7 @@
 
 #include "platform/com/fault.h"
 #include "platform/com/runtime_class.h"
+#include "platform/graphics/pdf_print_control.h"
 #include "platform/printing/print_document_source.h"
 #include "platform/printing/print_job_target.h"
 #include "tests/platform/graphics_page.h"
@@ -236,9 +237,9 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   EXPECT_TRUE(Near(two.At(120, 210), kBlue));
 }
 
-// Pages reach the file while the job goes on, not when it closes: at most four wait to
-// be written, so a long job never holds all its pages in memory. Noise does not
-// compress, so each page's image adds about 1.4 MB to the file.
+// Pages reach the file while the job goes on, not when it closes: at most
+// kPagesInFlight wait to be written, so a long job never holds all its pages in memory.
+// Noise does not compress, so each page's image adds about 1.4 MB to the file.
 TEST_F(PrintControl, PagesAreWrittenWhileTheJobGoesOn) {
   uint32_t seed = 12345;
   WriteBytes(folder.Path() / "noise.png", EncodePng(RgbImage(600, 800, [&](uint32_t, uint32_t) {
@@ -249,18 +250,18 @@ TEST_F(PrintControl, PagesAreWrittenWhileTheJobGoesOn) {
   ComPtr<ID2D1PrintControl> control;
   ASSERT_EQ(Create(control), S_OK);
   const std::filesystem::path partial = folder.Path() / "job.partial";
-  constexpr uintmax_t kPage = 1000000;
-  for (uintmax_t added = 1; added <= 8; ++added) {
+  constexpr uintmax_t kPage = 1000000, kWaiting = qp::graphics::PdfPrintControl::kPagesInFlight, kPages = kWaiting + 4;
+  for (uintmax_t added = 1; added <= kPages; ++added) {
     ComPtr<ID2D1CommandList> list;
     ASSERT_EQ(RecordPage(page, list), S_OK);
     ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
-    if (added > 4) {
-      EXPECT_GT(std::filesystem::file_size(partial), (added - 4) * kPage) << added;
+    if (added > kWaiting) {
+      EXPECT_GT(std::filesystem::file_size(partial), (added - kWaiting) * kPage) << added;
     }
   }
   ASSERT_EQ(control->Close(), S_OK);
-  EXPECT_EQ(target->pages.size(), 8u);
-  EXPECT_GT(std::filesystem::file_size(folder.Path() / "job.pdf"), 8 * kPage);
+  EXPECT_EQ(target->pages.size(), kPages);
+  EXPECT_GT(std::filesystem::file_size(folder.Path() / "job.pdf"), kPages * kPage);
 }
 
 // The image data of an encoded PNG: its IDAT chunks' data, in order.
