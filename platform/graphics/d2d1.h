@@ -131,6 +131,29 @@ enum D2D1_ANTIALIAS_MODE {
   D2D1_ANTIALIAS_MODE_ALIASED = 1,
 };
 
+enum D2D1_CAP_STYLE {
+  D2D1_CAP_STYLE_FLAT = 0,
+  D2D1_CAP_STYLE_SQUARE = 1,
+  D2D1_CAP_STYLE_ROUND = 2,
+  D2D1_CAP_STYLE_TRIANGLE = 3,
+};
+
+enum D2D1_LINE_JOIN {
+  D2D1_LINE_JOIN_MITER = 0,
+  D2D1_LINE_JOIN_BEVEL = 1,
+  D2D1_LINE_JOIN_ROUND = 2,
+  D2D1_LINE_JOIN_MITER_OR_BEVEL = 3,
+};
+
+enum D2D1_DASH_STYLE {
+  D2D1_DASH_STYLE_SOLID = 0,
+  D2D1_DASH_STYLE_DASH = 1,
+  D2D1_DASH_STYLE_DOT = 2,
+  D2D1_DASH_STYLE_DASH_DOT = 3,
+  D2D1_DASH_STYLE_DASH_DOT_DOT = 4,
+  D2D1_DASH_STYLE_CUSTOM = 5,
+};
+
 enum D2D1_INTERPOLATION_MODE {
   D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR = 0,
   D2D1_INTERPOLATION_MODE_LINEAR = 1,
@@ -248,9 +271,20 @@ struct ID2D1SolidColorBrush : ID2D1Brush {
   ~ID2D1SolidColorBrush() = default;
 };
 
-// Stroke styles exist for the argument lists; null means a plain solid stroke.
+// Stroke styles exist for the argument lists (the stand-in makes none); null means a
+// plain solid stroke.
 struct ID2D1StrokeStyle : ID2D1Resource {
   QP_IID(0x2CD9069D, 0x12E2, 0x11DC, 0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9)
+  virtual D2D1_CAP_STYLE STDMETHODCALLTYPE GetStartCap() const = 0;
+  virtual D2D1_CAP_STYLE STDMETHODCALLTYPE GetEndCap() const = 0;
+  virtual D2D1_CAP_STYLE STDMETHODCALLTYPE GetDashCap() const = 0;
+  virtual FLOAT STDMETHODCALLTYPE GetMiterLimit() const = 0;
+  virtual D2D1_LINE_JOIN STDMETHODCALLTYPE GetLineJoin() const = 0;
+  virtual FLOAT STDMETHODCALLTYPE GetDashOffset() const = 0;
+  virtual D2D1_DASH_STYLE STDMETHODCALLTYPE GetDashStyle() const = 0;
+  virtual UINT32 STDMETHODCALLTYPE GetDashesCount() const = 0;
+  virtual void STDMETHODCALLTYPE GetDashes(FLOAT* dashes, UINT dashesCount) const = 0;
+
  protected:
   ~ID2D1StrokeStyle() = default;
 };

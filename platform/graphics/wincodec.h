@@ -71,9 +71,27 @@ struct WICRect {
   INT Height;
 };
 
-// Palettes exist for the argument lists; no operation here needs one.
+typedef UINT32 WICColor;
+
+struct IWICBitmapSource;
+
+// Palettes exist for the argument lists; no operation here needs one, and the stand-in
+// makes none.
 struct IWICPalette : IUnknown {
   QP_IID(0x00000040, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+  virtual HRESULT STDMETHODCALLTYPE InitializePredefined(WICBitmapPaletteType paletteType,
+                                                         BOOL addTransparentColor) = 0;
+  virtual HRESULT STDMETHODCALLTYPE InitializeCustom(WICColor* colors, UINT colorCount) = 0;
+  virtual HRESULT STDMETHODCALLTYPE InitializeFromBitmap(IWICBitmapSource* surface, UINT colorCount,
+                                                         BOOL addTransparentColor) = 0;
+  virtual HRESULT STDMETHODCALLTYPE InitializeFromPalette(IWICPalette* palette) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetType(WICBitmapPaletteType* paletteType) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetColorCount(UINT* count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetColors(UINT colorCount, WICColor* colors, UINT* actualColors) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IsBlackWhite(BOOL* isBlackWhite) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IsGrayscale(BOOL* isGrayscale) = 0;
+  virtual HRESULT STDMETHODCALLTYPE HasAlpha(BOOL* hasAlpha) = 0;
+
  protected:
   ~IWICPalette() = default;
 };
