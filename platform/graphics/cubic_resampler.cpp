@@ -14,10 +14,12 @@
 namespace qp::graphics {
 namespace {
 
-constexpr int kWeightBits = 14;  // each target pixel's weights sum to 1 << 14
-constexpr int kMidBits = 6;      // fraction bits kept between the two passes
-constexpr int kHorizontalShift = kWeightBits - kMidBits;
-constexpr int kVerticalShift = kWeightBits + kMidBits;
+// Each target pixel's weights sum to 1 << bits, the axis's bits chosen as many as its
+// largest weight leaves room for in 16 bits: 14 where a weight can reach 1, up to 16
+// where a strong reduction spreads it over many taps, so that the small weights keep
+// their precision. More would let the vertical sums overflow 32 bits.
+constexpr int kMaxWeightBits = 16;
+constexpr int kMidBits = 6;  // fraction bits kept between the two passes
 
 // Catmull-Rom (a = -0.5), support [-2, 2].
 double CatmullRom(double x) {
@@ -32,6 +34,7 @@ double CatmullRom(double x) {
 // whole groups of pixels without bounds checks.
 struct Axis {
   int taps = 0;
+  int bits = 14;
   std::vector<int32_t> start;
   std::vector<int16_t> weights;  // taps a target pixel
 };
@@ -71,30 +74,37 @@ Axis PlanAxis(int size, double s0, double s1, double d0, double d1, int o0, int 
   const int padded = (widest + align - 1) / align * align;
   axis.taps = padded <= size ? padded : std::min(widest, size);
   axis.start.resize(n);
-  axis.weights.assign(size_t(n) * axis.taps, 0);
-  std::vector<double> w(axis.taps);
+  std::vector<double> exact(size_t(n) * axis.taps, 0.0);
+  double largest = 0.0;
   for (int i = 0; i < n; ++i) {
     const auto [p, first, last] = spans[i];
     // The mirrored span is a span again, no wider than the source or the cubic.
     int lowest = maxIdx;
     for (int j = first; j <= last; ++j) lowest = std::min(lowest, mirror(j));
     const int s = std::min(lowest, size - axis.taps);
-    std::fill(w.begin(), w.end(), 0.0);
+    double* w = &exact[size_t(i) * axis.taps];
     double total = 0.0;
     for (int j = first; j <= last; ++j) {
       const double wt = CatmullRom((j - p) / widen);
       w[mirror(j) - s] += wt;
       total += wt;
     }
+    for (int t = 0; t < axis.taps; ++t) largest = std::max(largest, std::fabs(w[t] /= total));
+    axis.start[i] = s;
+  }
+  axis.bits = std::min(kMaxWeightBits, int(std::floor(std::log2(32767.0 / std::max(largest, 1e-9)))));
+  const double one = double(1 << axis.bits);
+  axis.weights.resize(exact.size());
+  for (int i = 0; i < n; ++i) {
+    const double* w = &exact[size_t(i) * axis.taps];
     int16_t* out = &axis.weights[size_t(i) * axis.taps];
     int sum = 0, biggest = 0;
     for (int t = 0; t < axis.taps; ++t) {
-      out[t] = int16_t(std::lround(w[t] / total * (1 << kWeightBits)));
+      out[t] = int16_t(std::lround(w[t] * one));
       sum += out[t];
       if (std::abs(out[t]) > std::abs(out[biggest])) biggest = t;
     }
-    out[biggest] = int16_t(out[biggest] + ((1 << kWeightBits) - sum));  // exactly one: flat stays flat
-    axis.start[i] = s;
+    out[biggest] = int16_t(out[biggest] + ((1 << axis.bits) - sum));  // exactly one: flat stays flat
   }
   return axis;
 }
@@ -102,49 +112,54 @@ Axis PlanAxis(int size, double s0, double s1, double d0, double d1, int o0, int 
 // One source row (pixel 0 at `row`) through the horizontal weights into 16-bit values
 // with kMidBits fraction bits, four a target pixel.
 using HorizontalKernel = void (*)(const uint8_t* row, const Axis& x, int16_t* out);
-// Target pixels from `taps` horizontally resampled rows: rounded, clamped to 0..255
-// and colour to alpha. `count` is the number of 16-bit values a row (four a pixel).
-using VerticalKernel = void (*)(const int16_t* const* rows, const int16_t* weights, int taps, size_t count,
+// Target pixels from `taps` horizontally resampled rows with weights of `bits` bits:
+// rounded, clamped to 0..255 and colour to alpha. `count` is the number of 16-bit
+// values a row (four a pixel).
+using VerticalKernel = void (*)(const int16_t* const* rows, const int16_t* weights, int taps, int bits, size_t count,
                                 uint8_t* out);
 
-constexpr int32_t kHorizontalHalf = 1 << (kHorizontalShift - 1);
-constexpr int32_t kVerticalHalf = 1 << (kVerticalShift - 1);
-
-void HorizontalPixel(const uint8_t* p, const int16_t* w, int from, int taps, int32_t a[4], int16_t* out) {
-  for (int t = from; t < taps; ++t) {
-    const int32_t wt = w[t];
-    for (int c = 0; c < 4; ++c) a[c] += wt * p[t * 4 + c];
+void HorizontalPortable(const uint8_t* row, const Axis& x, int16_t* out) {
+  const int shift = x.bits - kMidBits;
+  for (size_t ox = 0; ox < x.start.size(); ++ox) {
+    const uint8_t* p = row + size_t(x.start[ox]) * 4;
+    const int16_t* w = &x.weights[ox * x.taps];
+    int32_t a[4] = {0, 0, 0, 0};
+    for (int t = 0; t < x.taps; ++t)
+      for (int c = 0; c < 4; ++c) a[c] += int32_t(w[t]) * p[t * 4 + c];
+    for (int c = 0; c < 4; ++c) out[ox * 4 + c] = int16_t((a[c] + (1 << (shift - 1))) >> shift);
   }
-  for (int c = 0; c < 4; ++c) out[c] = int16_t((a[c] + kHorizontalHalf) >> kHorizontalShift);
 }
 
-void HorizontalPortable(const uint8_t* row, const Axis& x, int16_t* out) {
-  for (size_t ox = 0; ox < x.start.size(); ++ox) {
-    int32_t a[4] = {0, 0, 0, 0};
-    HorizontalPixel(row + size_t(x.start[ox]) * 4, &x.weights[ox * x.taps], 0, x.taps, a, out + ox * 4);
-  }
+// A pixel from its four vertical sums: rounded, clamped to 0..255 and colour to alpha.
+void FinishPixel(const int32_t sums[4], int shift, uint8_t* out) {
+  int32_t v[4];
+  for (int c = 0; c < 4; ++c) v[c] = std::clamp((sums[c] + (1 << (shift - 1))) >> shift, 0, 255);
+  out[3] = uint8_t(v[3]);
+  for (int c = 0; c < 3; ++c) out[c] = uint8_t(std::min(v[c], v[3]));
 }
 
 // Values [from, count) of the vertical pass, one by one; colour is clamped per pixel,
 // so `from` is a multiple of four.
-void VerticalValues(const int16_t* const* rows, const int16_t* w, int taps, size_t from, size_t count, uint8_t* out) {
+void VerticalValues(const int16_t* const* rows, const int16_t* w, int taps, int bits, size_t from, size_t count,
+                    uint8_t* out) {
   for (size_t i = from; i < count; i += 4) {
-    int32_t v[4];
-    for (int c = 0; c < 4; ++c) {
-      int32_t acc = 0;
-      for (int t = 0; t < taps; ++t) acc += int32_t(w[t]) * rows[t][i + c];
-      v[c] = std::clamp((acc + kVerticalHalf) >> kVerticalShift, 0, 255);
-    }
-    out[i + 3] = uint8_t(v[3]);
-    for (int c = 0; c < 3; ++c) out[i + c] = uint8_t(std::min(v[c], v[3]));
+    int32_t sums[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 4; ++c)
+      for (int t = 0; t < taps; ++t) sums[c] += int32_t(w[t]) * rows[t][i + c];
+    FinishPixel(sums, bits + kMidBits, out + i);
   }
 }
 
-void VerticalPortable(const int16_t* const* rows, const int16_t* w, int taps, size_t count, uint8_t* out) {
-  VerticalValues(rows, w, taps, 0, count, out);
+void VerticalPortable(const int16_t* const* rows, const int16_t* w, int taps, int bits, size_t count, uint8_t* out) {
+  VerticalValues(rows, w, taps, bits, 0, count, out);
 }
 
 #if QP_RESAMPLE_X86
+// Adds half of 1 << shift and shifts the four sums right by it: rounding.
+inline __m128i RoundShift(__m128i v, int shift) {
+  return _mm_sra_epi32(_mm_add_epi32(v, _mm_set1_epi32(1 << (shift - 1))), _mm_cvtsi32_si128(shift));
+}
+
 // Two 16-bit weights as the pair a multiply-add takes.
 inline int32_t WeightPair(const int16_t* w) {
   int32_t pair;
@@ -153,44 +168,51 @@ inline int32_t WeightPair(const int16_t* w) {
 }
 inline int32_t WeightAlone(int16_t w) { return int32_t(uint16_t(w)); }
 
-// Taps [t, taps) of one target pixel added to the channel sums, then rounded into
+// Taps [t, taps) of one target pixel added to its four channel sums, then rounded into
 // `out`: two taps at a time, both pixels' channels interleaved as 16-bit pairs, so that
-// one multiply-add gives the four channel sums.
-inline void HorizontalFinish(__m128i sum, const uint8_t* p, const int16_t* w, int t, int taps, int16_t* out) {
+// one multiply-add gives the four channel sums; a last tap alone paired with zeros.
+inline void HorizontalFinish(__m128i sum, const uint8_t* p, const int16_t* w, int t, int taps, __m128i half,
+                             __m128i shift, int16_t* out) {
   const __m128i zero = _mm_setzero_si128();
   for (; t + 2 <= taps; t += 2) {
     __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t * 4)), zero);
     px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
     sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(WeightPair(w + t))));
   }
-  if (t == taps) {
-    sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kHorizontalHalf)), kHorizontalShift);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
-  } else {
-    alignas(16) int32_t a[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(a), sum);
-    HorizontalPixel(p, w, t, taps, a, out);
+  if (t < taps) {
+    int32_t pixel;
+    std::memcpy(&pixel, p + t * 4, sizeof pixel);
+    const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero), zero);
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(WeightAlone(w[t]))));
   }
+  sum = _mm_sra_epi32(_mm_add_epi32(sum, half), shift);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
 }
 
+// The rounding of the horizontal pass: half of the last kept bit, and the shift.
+inline __m128i HorizontalHalf(const Axis& x) { return _mm_set1_epi32(1 << (x.bits - kMidBits - 1)); }
+inline __m128i HorizontalShift(const Axis& x) { return _mm_cvtsi32_si128(x.bits - kMidBits); }
+
 void HorizontalSse2(const uint8_t* row, const Axis& x, int16_t* out) {
-  for (size_t ox = 0; ox < x.start.size(); ++ox)
-    HorizontalFinish(_mm_setzero_si128(), row + size_t(x.start[ox]) * 4, &x.weights[ox * x.taps], 0, x.taps,
+  const int32_t* start = x.start.data();
+  const int16_t* weights = x.weights.data();
+  const size_t n = x.start.size();
+  const int taps = x.taps;
+  const __m128i half = HorizontalHalf(x), shift = HorizontalShift(x);
+  for (size_t ox = 0; ox < n; ++ox)
+    HorizontalFinish(_mm_setzero_si128(), row + size_t(start[ox]) * 4, weights + ox * taps, 0, taps, half, shift,
                      out + ox * 4);
 }
 
 // Rounds eight 32-bit sums (values i..i+7 as two halves), clamps colour to alpha and
 // 0..255, as 16-bit values.
-inline __m128i VerticalFinish(__m128i lo, __m128i hi) {
-  const __m128i half = _mm_set1_epi32(kVerticalHalf);
-  lo = _mm_srai_epi32(_mm_add_epi32(lo, half), kVerticalShift);
-  hi = _mm_srai_epi32(_mm_add_epi32(hi, half), kVerticalShift);
-  const __m128i v = _mm_packs_epi32(lo, hi);
+inline __m128i VerticalFinish(__m128i lo, __m128i hi, int shift) {
+  const __m128i v = _mm_packs_epi32(RoundShift(lo, shift), RoundShift(hi, shift));
   const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
   return _mm_min_epi16(v, alpha);  // the packing to bytes clamps to 0..255
 }
 
-void VerticalSse2(const int16_t* const* rows, const int16_t* w, int taps, size_t count, uint8_t* out) {
+void VerticalSse2(const int16_t* const* rows, const int16_t* w, int taps, int bits, size_t count, uint8_t* out) {
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
@@ -208,9 +230,10 @@ void VerticalSse2(const int16_t* const* rows, const int16_t* w, int taps, size_t
       }
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_packus_epi16(VerticalFinish(acc[0], acc[1]), VerticalFinish(acc[2], acc[3])));
+                     _mm_packus_epi16(VerticalFinish(acc[0], acc[1], bits + kMidBits),
+                                      VerticalFinish(acc[2], acc[3], bits + kMidBits)));
   }
-  VerticalValues(rows, w, taps, i, count, out);
+  VerticalValues(rows, w, taps, bits, i, count, out);
 }
 
 __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const Axis& x, int16_t* out) {
@@ -219,10 +242,14 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const Ax
   const __m256i interleave = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
                                               8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
   const __m256i pairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const int32_t* start = x.start.data();
+  const int16_t* weights = x.weights.data();
+  const size_t n = x.start.size();
   const int taps = x.taps;
-  for (size_t ox = 0; ox < x.start.size(); ++ox) {
-    const uint8_t* p = row + size_t(x.start[ox]) * 4;
-    const int16_t* w = &x.weights[ox * taps];
+  const __m128i half = HorizontalHalf(x), shift = HorizontalShift(x);
+  for (size_t ox = 0; ox < n; ++ox) {
+    const uint8_t* p = row + size_t(start[ox]) * 4;
+    const int16_t* w = weights + ox * taps;
     __m256i sum = _mm256_setzero_si256();
     int t = 0;
     for (; t + 4 <= taps; t += 4) {
@@ -233,11 +260,11 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const Ax
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(px, wt));
     }
     HorizontalFinish(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), p, w, t, taps,
-                     out + ox * 4);
+                     half, shift, out + ox * 4);
   }
 }
 
-__attribute__((target("avx2"))) void VerticalAvx2(const int16_t* const* rows, const int16_t* w, int taps,
+__attribute__((target("avx2"))) void VerticalAvx2(const int16_t* const* rows, const int16_t* w, int taps, int bits,
                                                   size_t count, uint8_t* out) {
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
@@ -252,11 +279,12 @@ __attribute__((target("avx2"))) void VerticalAvx2(const int16_t* const* rows, co
       hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wt));
     }
     // The unpacking works within 128-bit lanes, so each lane holds values of its own.
-    const __m128i first = VerticalFinish(_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi));
-    const __m128i second = VerticalFinish(_mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1));
+    const int shift = bits + kMidBits;
+    const __m128i first = VerticalFinish(_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi), shift);
+    const __m128i second = VerticalFinish(_mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1), shift);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
   }
-  VerticalValues(rows, w, taps, i, count, out);
+  VerticalValues(rows, w, taps, bits, i, count, out);
 }
 
 bool HasAvx2() {
@@ -285,26 +313,49 @@ bool Choose(ResampleKernels which, Kernels& kernels) {
   return true;
 }
 
+// Beyond this the horizontally resampled rows a target row needs are not kept but made
+// again for every target row: a tall image squeezed into a few wide rows would
+// otherwise hold thousands of such rows at once.
+constexpr size_t kRingBytes = size_t(32) << 20;
+
 class Resampler {
  public:
   Resampler(const ImageView& source, const Axis& x, const Axis& y, const Kernels& kernels)
-      : src_(source), x_(x), y_(y), kernels_(kernels), count_(x.start.size() * 4) {
-    ring_.resize(size_t(y_.taps) * count_);
+      : src_(source), x_(x), y_(y), kernels_(kernels), count_(x.start.size() * 4),
+        streaming_(size_t(y.taps) * count_ * sizeof(int16_t) > kRingBytes) {
+    ring_.resize(size_t(streaming_ ? 1 : y_.taps) * count_);
     ringRow_.assign(y_.taps, -1);
     rows_.resize(y_.taps);
+    if (streaming_) sums_.resize(count_);
     out_.resize(count_);
   }
 
   void Run(int32_t top, const ResampledRowSink& sink) {
     for (size_t oy = 0; oy < y_.start.size(); ++oy) {
       const int s = y_.start[oy];
-      for (int t = 0; t < y_.taps; ++t) rows_[t] = HorizontalRow(s + t);
-      kernels_.vertical(rows_.data(), &y_.weights[oy * y_.taps], y_.taps, count_, out_.data());
+      const int16_t* w = &y_.weights[oy * y_.taps];
+      if (streaming_) {
+        VerticalStreaming(s, w);
+      } else {
+        for (int t = 0; t < y_.taps; ++t) rows_[t] = HorizontalRow(s + t);
+        kernels_.vertical(rows_.data(), w, y_.taps, y_.bits, count_, out_.data());
+      }
       sink(top + int32_t(oy), out_.data());
     }
   }
 
  private:
+  // The target row whose window starts at source row s, one source row at a time.
+  void VerticalStreaming(int s, const int16_t* w) {
+    std::fill(sums_.begin(), sums_.end(), 0);
+    for (int t = 0; t < y_.taps; ++t) {
+      if (w[t] == 0) continue;
+      kernels_.horizontal(src_.data + size_t(s + t) * src_.stride, x_, ring_.data());
+      for (size_t i = 0; i < count_; ++i) sums_[i] += int32_t(w[t]) * ring_[i];
+    }
+    for (size_t i = 0; i < count_; i += 4) FinishPixel(&sums_[i], y_.bits + kMidBits, &out_[i]);
+  }
+
   // Source row j horizontally resampled, from the ring of recent rows.
   const int16_t* HorizontalRow(int j) {
     const int slot = j % y_.taps;
@@ -321,9 +372,11 @@ class Resampler {
   const Axis& y_;
   const Kernels kernels_;
   const size_t count_;
+  const bool streaming_;
   std::vector<int16_t> ring_;
   std::vector<int> ringRow_;
   std::vector<const int16_t*> rows_;
+  std::vector<int32_t> sums_;
   std::vector<uint8_t> out_;
 };
 
