@@ -23,8 +23,11 @@ typedef int64_t INT64;
 typedef uint64_t UINT64;
 typedef uint64_t ULONGLONG;
 typedef uint16_t USHORT;
+typedef int16_t INT16;
+typedef uint16_t UINT16;
 typedef uint8_t BYTE;
 typedef float FLOAT;
+typedef double DOUBLE;
 typedef char16_t WCHAR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
@@ -119,9 +122,26 @@ typedef const CLSID& REFCLSID;
   static constexpr GUID IID_value{d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}};
 
 namespace qp {
+// Specialised by QP_DEFINE_UUID (platform/com/uuid.h) for interfaces declared once for
+// both builds; an interface declared with QP_IID carries its identifier itself.
+template <class T>
+struct Uuid;
+
+template <class T, class = void>
+struct HasUuid {
+  static constexpr bool value = false;
+};
+template <class T>
+struct HasUuid<T, decltype(void(Uuid<T>::value))> {
+  static constexpr bool value = true;
+};
+
 template <class T>
 constexpr const GUID& UuidOf() {
-  return T::IID_value;
+  if constexpr (HasUuid<T>::value)
+    return Uuid<T>::value;
+  else
+    return T::IID_value;
 }
 }  // namespace qp
 

@@ -11,6 +11,9 @@
 
 typedef struct HSTRING__* HSTRING;
 
+// The Windows Runtime's boolean: one byte, 0 or 1.
+typedef uint8_t boolean;
+
 struct IUnknown {
   QP_IID(0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
   virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
@@ -64,24 +67,6 @@ struct IMarshal : IUnknown {
   ~IMarshal() = default;
 };
 
-struct IWeakReference : IUnknown {
-  QP_IID(0x00000037, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
-  // Gives a strong reference to the object, or S_OK with *objectReference null once
-  // the object is gone.
-  virtual HRESULT STDMETHODCALLTYPE Resolve(REFIID riid, IInspectable** objectReference) = 0;
-
- protected:
-  ~IWeakReference() = default;
-};
-
-struct IWeakReferenceSource : IUnknown {
-  QP_IID(0x00000038, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
-  virtual HRESULT STDMETHODCALLTYPE GetWeakReference(IWeakReference** weakReference) = 0;
-
- protected:
-  ~IWeakReferenceSource() = default;
-};
-
 struct EventRegistrationToken {
   int64_t value;
 };
@@ -91,3 +76,6 @@ struct EventRegistrationToken {
 //   the helpers live in comptr.h)
 #define IID_PPV_ARGS(ppType) ::qp::IidOfPointer(ppType), ::qp::PpvArgs(ppType)
 #endif
+
+// Weak references: RuntimeClass hands them out on both builds.
+#include "platform/abi/weakreference.h"
