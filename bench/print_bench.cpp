@@ -8,22 +8,22 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_folder.h"
 #include "bench/bench_host.h"
 #include "bench/figures.h"
+#include "bench/graphics_devices.h"
 #include "bench/page_images.h"
 #include "bench/paired_timing.h"
-#include "bench/graphics_devices.h"
 #include "document/page_layout.h"
 #include "platform/com/runtime_class.h"
 #include "platform/printing/print_job_target.h"
-#include "platform/printing/printing.h"
+#include "session/winrt_names.h"
 
 namespace {
 

@@ -30,8 +30,11 @@ qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionD
                                                                const WideString& displayName) {
   HStringReference idText(id);
   HStringReference nameText(displayName);
+  // The new option comes as its class's default interface; AddItem is on another one.
+  qp::ComPtr<IPrintOptionDetails> created;
+  ThrowIfFailed(details->CreateItemListOption(idText.Get(), nameText.Get(), &created));
   qp::ComPtr<IPrintCustomItemListOptionDetails> option;
-  ThrowIfFailed(details->CreateItemListOption(idText.Get(), nameText.Get(), &option));
+  ThrowIfFailed(created.As(&option));
   return option;
 }
 
@@ -123,7 +126,9 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     {
       HStringReference idText(kScalePercentOptionId);
       HStringReference nameText(optionLabels[OptionLabel::Percent]);
-      ThrowIfFailed(optionDetails->CreateTextOption(idText.Get(), nameText.Get(), &options.percentOption));
+      qp::ComPtr<IPrintOptionDetails> created;
+      ThrowIfFailed(optionDetails->CreateTextOption(idText.Get(), nameText.Get(), &created));
+      ThrowIfFailed(created.As(&options.percentOption));
     }
 
     step = u"set-percent-default";

@@ -7,8 +7,8 @@
 
 #include "document/document_source.h"
 #include "platform/com/comptr.h"
-#include "platform/printing/printing.h"
 #include "session/wide_text.h"
+#include "session/winrt_names.h"
 
 class ScalingOptions;
 

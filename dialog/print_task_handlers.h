@@ -8,8 +8,8 @@
 #include "dialog/source_request_context.h"
 #include "dialog/task_request_context.h"
 #include "platform/com/comptr.h"
-#include "platform/printing/printing.h"
 #include "session/state.h"
+#include "session/winrt_names.h"
 
 class ScalingOptions;
 

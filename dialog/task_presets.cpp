@@ -70,7 +70,7 @@ void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const SourceRequestCon
 void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pages, uint32_t count) {
   qp::ComPtr<IPrintTaskOptions2> options2;
   if (FAILED(taskOptions->QueryInterface(IID_PPV_ARGS(&options2)))) return;
-  qp::ComPtr<IVector<IPrintPageRange*>> ranges;
+  qp::ComPtr<IVector<PrintPageRange*>> ranges;
   if (FAILED(options2->get_CustomPageRanges(&ranges)) || !ranges) return;
   ThrowIfFailed(ranges->Clear());
   if (!pages || count == 0) return;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/printing/printing.h"
+#include "session/winrt_names.h"
 
 struct SourceRequestContext;
 

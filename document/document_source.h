@@ -17,9 +17,9 @@
 
 #include "document/render_scaling.h"
 #include "platform/com/runtime_class.h"
-#include "platform/printing/printing.h"
 #include "platform/win32/win32.h"
 #include "session/wide_text.h"
+#include "session/winrt_names.h"
 
 class State;
 class RasterPipe;

@@ -7,7 +7,7 @@
 
 #include "document/render_scaling.h"
 #include "platform/graphics/d2d1.h"
-#include "platform/printing/print_task_options.h"
+#include "session/winrt_names.h"
 
 // Page sizes come in points; drawing is in device-independent pixels (DIPs).
 inline constexpr float kDipsPerInch = 96.0f;

@@ -7,9 +7,9 @@
 #include "document/document_source.h"
 #include "include/quorbel_print.h"
 #include "platform/com/comptr.h"
-#include "platform/printing/printing.h"
 #include "session/state.h"
 #include "session/task_state.h"
+#include "session/winrt_names.h"
 
 struct PrintSession {
   std::shared_ptr<State> state;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/com/comptr.h"
-#include "platform/printing/printing.h"
 #include "platform/win32/win32.h"
+#include "session/winrt_names.h"
 
 class ScalingOptions;
 

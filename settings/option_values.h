@@ -5,9 +5,7 @@
 #include "document/render_scaling.h"
 #include "platform/com/comptr.h"
 #include "session/wide_text.h"
-
-struct IPrintTaskOptionDetails;
-struct IPrintOptionDetails;
+#include "session/winrt_names.h"
 
 // The option with that id. Raises Failure when the options map cannot be obtained or
 // does not hold the id.

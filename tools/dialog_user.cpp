@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace ABI::Windows::Graphics::Printing;
+
 std::u16string Wide(const std::string& text) { return Utf8ToUtf16(text).value_or(u""); }
 std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text).value_or("?"); }
 

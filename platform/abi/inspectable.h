@@ -5,9 +5,9 @@
 #pragma once
 
 #ifdef _WIN32
-#include <windows.h>
-#include <inspectable.h>
 #include <eventtoken.h>
+#include <inspectable.h>
+#include <windows.h>
 #define QP_ABI_TEXT(text) L##text
 #else
 #include "platform/com/unknown.h"

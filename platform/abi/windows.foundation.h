@@ -149,7 +149,8 @@ struct IReference_impl : IInspectable {
 };
 
 template <>
-struct IAsyncOperationCompletedHandler<bool> : IAsyncOperationCompletedHandler_impl<Internal::AggregateType<bool, boolean>> {};
+struct IAsyncOperationCompletedHandler<bool>
+    : IAsyncOperationCompletedHandler_impl<Internal::AggregateType<bool, boolean>> {};
 template <>
 struct IAsyncOperation<bool> : IAsyncOperation_impl<Internal::AggregateType<bool, boolean>> {};
 
@@ -219,13 +220,16 @@ struct IPropertyValueStatics : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE CreateSize(Size value, IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateRect(Rect value, IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateUInt8Array(UINT32 valueLength, BYTE* value, IInspectable** propertyValue) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateInt16Array(UINT32 valueLength, INT16* value, IInspectable** propertyValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInt16Array(UINT32 valueLength, INT16* value,
+                                                     IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateUInt16Array(UINT32 valueLength, UINT16* value,
                                                       IInspectable** propertyValue) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateInt32Array(UINT32 valueLength, INT32* value, IInspectable** propertyValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInt32Array(UINT32 valueLength, INT32* value,
+                                                     IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateUInt32Array(UINT32 valueLength, UINT32* value,
                                                       IInspectable** propertyValue) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateInt64Array(UINT32 valueLength, INT64* value, IInspectable** propertyValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInt64Array(UINT32 valueLength, INT64* value,
+                                                     IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateUInt64Array(UINT32 valueLength, UINT64* value,
                                                       IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateSingleArray(UINT32 valueLength, FLOAT* value,
@@ -245,21 +249,27 @@ struct IPropertyValueStatics : IInspectable {
                                                         IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateTimeSpanArray(UINT32 valueLength, TimeSpan* value,
                                                         IInspectable** propertyValue) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreatePointArray(UINT32 valueLength, Point* value, IInspectable** propertyValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreatePointArray(UINT32 valueLength, Point* value,
+                                                     IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateSizeArray(UINT32 valueLength, Size* value, IInspectable** propertyValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateRectArray(UINT32 valueLength, Rect* value, IInspectable** propertyValue) = 0;
 };
 
 }  // namespace ABI::Windows::Foundation
 
-QP_DEFINE_UUID(ABI::Windows::Foundation::IAsyncOperation<bool>, 0xcdb5efb3, 0x5788, 0x509d, 0x9b, 0xe1, 0x71, 0xcc, 0xb8, 0xa3, 0x36, 0x2a)
-QP_DEFINE_UUID(ABI::Windows::Foundation::IAsyncOperationCompletedHandler<bool>, 0xc1d3d1a2, 0xae17, 0x5a5f, 0xb5, 0xa2, 0xbd, 0xcc, 0x88, 0x44, 0x88, 0x9a)
-QP_DEFINE_UUID(ABI::Windows::Foundation::IPropertyValue, 0x4bd682dd, 0x7554, 0x40e9, 0x9a, 0x9b, 0x82, 0x65, 0x4e, 0xde, 0x7e, 0x62)
-QP_DEFINE_UUID(ABI::Windows::Foundation::IPropertyValueStatics, 0x629bdbc8, 0xd932, 0x4ff4, 0x96, 0xb9, 0x8d, 0x96, 0xc5, 0xc1, 0xe8, 0x58)
+QP_DEFINE_UUID(ABI::Windows::Foundation::IAsyncOperation<bool>, 0xcdb5efb3, 0x5788, 0x509d, 0x9b, 0xe1, 0x71, 0xcc,
+               0xb8, 0xa3, 0x36, 0x2a)
+QP_DEFINE_UUID(ABI::Windows::Foundation::IAsyncOperationCompletedHandler<bool>, 0xc1d3d1a2, 0xae17, 0x5a5f, 0xb5, 0xa2,
+               0xbd, 0xcc, 0x88, 0x44, 0x88, 0x9a)
+QP_DEFINE_UUID(ABI::Windows::Foundation::IPropertyValue, 0x4bd682dd, 0x7554, 0x40e9, 0x9a, 0x9b, 0x82, 0x65, 0x4e, 0xde,
+               0x7e, 0x62)
+QP_DEFINE_UUID(ABI::Windows::Foundation::IPropertyValueStatics, 0x629bdbc8, 0xd932, 0x4ff4, 0x96, 0xb9, 0x8d, 0x96,
+               0xc5, 0xc1, 0xe8, 0x58)
 
 // The value that GetString gives for something that is not a string.
 #ifndef TYPE_E_TYPEMISMATCH
 #define TYPE_E_TYPEMISMATCH ((HRESULT)0x80028CA0L)
 #endif
 
-inline constexpr WCHAR RuntimeClass_Windows_Foundation_PropertyValue[] = QP_ABI_TEXT("Windows.Foundation.PropertyValue");
+inline constexpr WCHAR RuntimeClass_Windows_Foundation_PropertyValue[] =
+    QP_ABI_TEXT("Windows.Foundation.PropertyValue");

@@ -196,9 +196,10 @@ namespace ABI::Windows::Foundation {
 
 template <>
 struct ITypedEventHandler<Graphics::Printing::PrintManager*, Graphics::Printing::PrintTaskRequestedEventArgs*>
-    : ITypedEventHandler_impl<Internal::AggregateType<Graphics::Printing::PrintManager*, Graphics::Printing::IPrintManager*>,
-                              Internal::AggregateType<Graphics::Printing::PrintTaskRequestedEventArgs*,
-                                                      Graphics::Printing::IPrintTaskRequestedEventArgs*>> {};
+    : ITypedEventHandler_impl<
+          Internal::AggregateType<Graphics::Printing::PrintManager*, Graphics::Printing::IPrintManager*>,
+          Internal::AggregateType<Graphics::Printing::PrintTaskRequestedEventArgs*,
+                                  Graphics::Printing::IPrintTaskRequestedEventArgs*>> {};
 template <>
 struct ITypedEventHandler<Graphics::Printing::PrintTask*, IInspectable*>
     : ITypedEventHandler_impl<Internal::AggregateType<Graphics::Printing::PrintTask*, Graphics::Printing::IPrintTask*>,
@@ -217,17 +218,20 @@ struct ITypedEventHandler<Graphics::Printing::PrintTask*, Graphics::Printing::Pr
 namespace Collections {
 template <>
 struct IIterator<Graphics::Printing::PrintPageRange*>
-    : IIterator_impl<Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {};
+    : IIterator_impl<
+          Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {};
 template <>
 struct IIterable<Graphics::Printing::PrintPageRange*>
-    : IIterable_impl<Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {};
+    : IIterable_impl<
+          Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {};
 template <>
 struct IVectorView<Graphics::Printing::PrintPageRange*>
-    : IVectorView_impl<Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {
-};
+    : IVectorView_impl<
+          Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {};
 template <>
 struct IVector<Graphics::Printing::PrintPageRange*>
-    : IVector_impl<Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {};
+    : IVector_impl<Internal::AggregateType<Graphics::Printing::PrintPageRange*, Graphics::Printing::IPrintPageRange*>> {
+};
 }  // namespace Collections
 
 }  // namespace ABI::Windows::Foundation
@@ -269,8 +273,8 @@ struct IPrintTaskOptionsCoreProperties : IInspectable {
 
 struct IPrintTaskOptionsCoreUIConfiguration : IInspectable {
   // The live list of option ids the dialog shows, in display order.
-  virtual HRESULT STDMETHODCALLTYPE get_DisplayedOptions(
-      ABI::Windows::Foundation::Collections::IVector<HSTRING>** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_DisplayedOptions(ABI::Windows::Foundation::Collections::IVector<HSTRING>** value) = 0;
 };
 
 struct IPrintPageRange : IInspectable {
@@ -296,8 +300,8 @@ struct IPrintPageRangeOptions : IInspectable {
 struct IPrintTaskOptions2 : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE get_PageRangeOptions(IPrintPageRangeOptions** value) = 0;
   // The live list of the task's custom page ranges.
-  virtual HRESULT STDMETHODCALLTYPE get_CustomPageRanges(
-      ABI::Windows::Foundation::Collections::IVector<PrintPageRange*>** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_CustomPageRanges(ABI::Windows::Foundation::Collections::IVector<PrintPageRange*>** value) = 0;
 };
 
 // The ids of the standard options ("Windows.Graphics.Printing.StandardPrintTaskOptions").
@@ -348,26 +352,26 @@ struct IPrintTaskProgressingEventArgs : IInspectable {
 };
 
 struct IPrintTask : IInspectable {
-  virtual HRESULT STDMETHODCALLTYPE get_Properties(
-      ABI::Windows::ApplicationModel::DataTransfer::IDataPackagePropertySet** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_Properties(ABI::Windows::ApplicationModel::DataTransfer::IDataPackagePropertySet** value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Source(IPrintDocumentSource** value) = 0;
   // The task's PrintTaskOptions.
   virtual HRESULT STDMETHODCALLTYPE get_Options(IPrintTaskOptionsCore** value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_Previewing(
-      ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, IInspectable*>* eventHandler,
-      EventRegistrationToken* eventCookie) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_Previewing(ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, IInspectable*>* eventHandler,
+                 EventRegistrationToken* eventCookie) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_Previewing(EventRegistrationToken eventCookie) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_Submitting(
-      ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, IInspectable*>* eventHandler,
-      EventRegistrationToken* eventCookie) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_Submitting(ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, IInspectable*>* eventHandler,
+                 EventRegistrationToken* eventCookie) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_Submitting(EventRegistrationToken eventCookie) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_Progressing(
       ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, PrintTaskProgressingEventArgs*>* eventHandler,
       EventRegistrationToken* eventCookie) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_Progressing(EventRegistrationToken eventCookie) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_Completed(
-      ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>* eventHandler,
-      EventRegistrationToken* eventCookie) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_Completed(ABI::Windows::Foundation::ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>* eventHandler,
+                EventRegistrationToken* eventCookie) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_Completed(EventRegistrationToken eventCookie) = 0;
 };
 
@@ -403,33 +407,60 @@ typedef wf::ITypedEventHandler<wgp::PrintTask*, wgp::PrintTaskCompletedEventArgs
 typedef wf::ITypedEventHandler<wgp::PrintTask*, IInspectable*> PrintTaskEventHandler;
 }  // namespace qp::abi_instances
 
-QP_DEFINE_UUID(qp::abi_instances::PrintTaskRequestedHandler, 0x8a8cb877, 0x70c5, 0x54ce, 0x8b, 0x42, 0xd7, 0x90, 0xe2, 0x91, 0x48, 0x59)
-QP_DEFINE_UUID(qp::abi_instances::PrintTaskCompletedHandler, 0xb0b02549, 0xb9ad, 0x5226, 0x89, 0x8a, 0x7b, 0x56, 0x3b, 0x46, 0x64, 0x0c)
-QP_DEFINE_UUID(qp::abi_instances::PrintTaskEventHandler, 0x4cc141d4, 0xc0d9, 0x5220, 0xb1, 0xce, 0x80, 0xff, 0xf3, 0xbd, 0x2d, 0x44)
-QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IIterator<ABI::Windows::Graphics::Printing::PrintPageRange*>, 0x38f75665, 0xfb40, 0x53e2, 0xa9, 0x16, 0x15, 0xba, 0x75, 0x4a, 0x6a, 0x9e)
-QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IIterable<ABI::Windows::Graphics::Printing::PrintPageRange*>, 0xed6ddf38, 0x34cf, 0x5a2f, 0xb9, 0xac, 0x41, 0x3d, 0xff, 0xce, 0x7f, 0x81)
-QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IVectorView<ABI::Windows::Graphics::Printing::PrintPageRange*>, 0x0063b11e, 0x2098, 0x5eff, 0x96, 0x52, 0x08, 0xa3, 0x51, 0x6c, 0x99, 0xa6)
-QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IVector<ABI::Windows::Graphics::Printing::PrintPageRange*>, 0x1d314a18, 0x2a16, 0x542f, 0xa9, 0x86, 0x1b, 0x78, 0x41, 0xb8, 0x78, 0xaa)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintDocumentSource, 0xdedc0c30, 0xf1eb, 0x47df, 0xaa, 0xe6, 0xed, 0x54, 0x27, 0x51, 0x1f, 0x01)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore, 0x1bdbb474, 0x4ed1, 0x41eb, 0xbe, 0x3c, 0x72, 0xd1, 0x8e, 0xd6, 0x73, 0x37)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreProperties, 0xc1b71832, 0x9e93, 0x4e55, 0x81, 0x4b, 0x33, 0x26, 0xa5, 0x9e, 0xfc, 0xe1)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration, 0x62e69e23, 0x9a1e, 0x4336, 0xb7, 0x4f, 0x3c, 0xc7, 0xf4, 0xcf, 0xf7, 0x09)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintPageRange, 0xf8a06c54, 0x6e7c, 0x51c5, 0x57, 0xfd, 0x06, 0x60, 0xc2, 0xd7, 0x15, 0x13)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintPageRangeFactory, 0x408fd45f, 0xe047, 0x5f85, 0x71, 0x29, 0xfb, 0x08, 0x5a, 0x4f, 0xad, 0x14)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintPageRangeOptions, 0xce6db728, 0x1357, 0x46b2, 0xa9, 0x23, 0x79, 0xf9, 0x95, 0xf4, 0x48, 0xfc)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptions2, 0xeb9b1606, 0x9a36, 0x4b59, 0x86, 0x17, 0xb2, 0x17, 0x84, 0x92, 0x62, 0xe1)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic, 0xb4483d26, 0x0dd0, 0x4cd4, 0xba, 0xff, 0x93, 0x0f, 0xc7, 0xd6, 0xa5, 0x74)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic3, 0xbbf68e86, 0x3858, 0x41b3, 0xa7, 0x99, 0x55, 0xdd, 0x98, 0x88, 0xd4, 0x75)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedDeferral, 0x4a1560d1, 0x6992, 0x4d9d, 0x85, 0x55, 0x4c, 0xa4, 0x56, 0x3f, 0xb1, 0x66)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedArgs, 0xf9f067be, 0xf456, 0x41f0, 0x9c, 0x98, 0x5c, 0xe7, 0x3e, 0x85, 0x14, 0x10)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler, 0x6c109fa8, 0x5cb6, 0x4b3a, 0x86, 0x63, 0xf3, 0x9c, 0xb0, 0x2d, 0xc9, 0xb4)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskCompletedEventArgs, 0x5bcd34af, 0x24e9, 0x4c10, 0x8d, 0x07, 0x14, 0xc3, 0x46, 0xba, 0x3f, 0xce)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskProgressingEventArgs, 0x810cd3cb, 0xb410, 0x4282, 0xa0, 0x73, 0x5a, 0xc3, 0x78, 0x23, 0x41, 0x74)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTask, 0x61d80247, 0x6cf6, 0x4fad, 0x84, 0xe2, 0xa5, 0xe8, 0x2e, 0x2d, 0x4c, 0xeb)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskRequestedDeferral, 0xcfefb3f0, 0xce3e, 0x42c7, 0x94, 0x96, 0x64, 0x80, 0x0c, 0x62, 0x2c, 0x44)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskRequest, 0x6ff61e2e, 0x2722, 0x4240, 0xa6, 0x7c, 0xf3, 0x64, 0x84, 0x9a, 0x17, 0xf3)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskRequestedEventArgs, 0xd0aff924, 0xa31b, 0x454c, 0xa7, 0xb6, 0x5d, 0x0c, 0xc5, 0x22, 0xfc, 0x16)
-QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintManager, 0xff2a9694, 0x8c99, 0x44fd, 0xae, 0x4a, 0x19, 0xd9, 0xaa, 0x9a, 0x0f, 0x0a)
+QP_DEFINE_UUID(qp::abi_instances::PrintTaskRequestedHandler, 0x8a8cb877, 0x70c5, 0x54ce, 0x8b, 0x42, 0xd7, 0x90, 0xe2,
+               0x91, 0x48, 0x59)
+QP_DEFINE_UUID(qp::abi_instances::PrintTaskCompletedHandler, 0xb0b02549, 0xb9ad, 0x5226, 0x89, 0x8a, 0x7b, 0x56, 0x3b,
+               0x46, 0x64, 0x0c)
+QP_DEFINE_UUID(qp::abi_instances::PrintTaskEventHandler, 0x4cc141d4, 0xc0d9, 0x5220, 0xb1, 0xce, 0x80, 0xff, 0xf3, 0xbd,
+               0x2d, 0x44)
+QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IIterator<ABI::Windows::Graphics::Printing::PrintPageRange*>,
+               0x38f75665, 0xfb40, 0x53e2, 0xa9, 0x16, 0x15, 0xba, 0x75, 0x4a, 0x6a, 0x9e)
+QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IIterable<ABI::Windows::Graphics::Printing::PrintPageRange*>,
+               0xed6ddf38, 0x34cf, 0x5a2f, 0xb9, 0xac, 0x41, 0x3d, 0xff, 0xce, 0x7f, 0x81)
+QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IVectorView<ABI::Windows::Graphics::Printing::PrintPageRange*>,
+               0x0063b11e, 0x2098, 0x5eff, 0x96, 0x52, 0x08, 0xa3, 0x51, 0x6c, 0x99, 0xa6)
+QP_DEFINE_UUID(ABI::Windows::Foundation::Collections::IVector<ABI::Windows::Graphics::Printing::PrintPageRange*>,
+               0x1d314a18, 0x2a16, 0x542f, 0xa9, 0x86, 0x1b, 0x78, 0x41, 0xb8, 0x78, 0xaa)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintDocumentSource, 0xdedc0c30, 0xf1eb, 0x47df, 0xaa, 0xe6, 0xed,
+               0x54, 0x27, 0x51, 0x1f, 0x01)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore, 0x1bdbb474, 0x4ed1, 0x41eb, 0xbe, 0x3c, 0x72,
+               0xd1, 0x8e, 0xd6, 0x73, 0x37)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreProperties, 0xc1b71832, 0x9e93, 0x4e55, 0x81,
+               0x4b, 0x33, 0x26, 0xa5, 0x9e, 0xfc, 0xe1)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration, 0x62e69e23, 0x9a1e, 0x4336, 0xb7,
+               0x4f, 0x3c, 0xc7, 0xf4, 0xcf, 0xf7, 0x09)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintPageRange, 0xf8a06c54, 0x6e7c, 0x51c5, 0x57, 0xfd, 0x06, 0x60,
+               0xc2, 0xd7, 0x15, 0x13)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintPageRangeFactory, 0x408fd45f, 0xe047, 0x5f85, 0x71, 0x29, 0xfb,
+               0x08, 0x5a, 0x4f, 0xad, 0x14)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintPageRangeOptions, 0xce6db728, 0x1357, 0x46b2, 0xa9, 0x23, 0x79,
+               0xf9, 0x95, 0xf4, 0x48, 0xfc)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskOptions2, 0xeb9b1606, 0x9a36, 0x4b59, 0x86, 0x17, 0xb2, 0x17,
+               0x84, 0x92, 0x62, 0xe1)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic, 0xb4483d26, 0x0dd0, 0x4cd4, 0xba,
+               0xff, 0x93, 0x0f, 0xc7, 0xd6, 0xa5, 0x74)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic3, 0xbbf68e86, 0x3858, 0x41b3, 0xa7,
+               0x99, 0x55, 0xdd, 0x98, 0x88, 0xd4, 0x75)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedDeferral, 0x4a1560d1, 0x6992, 0x4d9d, 0x85,
+               0x55, 0x4c, 0xa4, 0x56, 0x3f, 0xb1, 0x66)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedArgs, 0xf9f067be, 0xf456, 0x41f0, 0x9c, 0x98,
+               0x5c, 0xe7, 0x3e, 0x85, 0x14, 0x10)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler, 0x6c109fa8, 0x5cb6, 0x4b3a, 0x86,
+               0x63, 0xf3, 0x9c, 0xb0, 0x2d, 0xc9, 0xb4)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskCompletedEventArgs, 0x5bcd34af, 0x24e9, 0x4c10, 0x8d, 0x07,
+               0x14, 0xc3, 0x46, 0xba, 0x3f, 0xce)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskProgressingEventArgs, 0x810cd3cb, 0xb410, 0x4282, 0xa0, 0x73,
+               0x5a, 0xc3, 0x78, 0x23, 0x41, 0x74)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTask, 0x61d80247, 0x6cf6, 0x4fad, 0x84, 0xe2, 0xa5, 0xe8, 0x2e,
+               0x2d, 0x4c, 0xeb)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskRequestedDeferral, 0xcfefb3f0, 0xce3e, 0x42c7, 0x94, 0x96,
+               0x64, 0x80, 0x0c, 0x62, 0x2c, 0x44)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskRequest, 0x6ff61e2e, 0x2722, 0x4240, 0xa6, 0x7c, 0xf3, 0x64,
+               0x84, 0x9a, 0x17, 0xf3)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintTaskRequestedEventArgs, 0xd0aff924, 0xa31b, 0x454c, 0xa7, 0xb6,
+               0x5d, 0x0c, 0xc5, 0x22, 0xfc, 0x16)
+QP_DEFINE_UUID(ABI::Windows::Graphics::Printing::IPrintManager, 0xff2a9694, 0x8c99, 0x44fd, 0xae, 0x4a, 0x19, 0xd9,
+               0xaa, 0x9a, 0x0f, 0x0a)
 
 inline constexpr WCHAR RuntimeClass_Windows_Graphics_Printing_PrintManager[] =
     QP_ABI_TEXT("Windows.Graphics.Printing.PrintManager");

@@ -11,9 +11,9 @@
   __CRT_UUID_DECL(type, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)
 #else
 #include "platform/com/base.h"
-#define QP_DEFINE_UUID(type, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)  \
-  template <>                                                            \
-  struct qp::Uuid<type> {                                                \
+#define QP_DEFINE_UUID(type, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)       \
+  template <>                                                                  \
+  struct qp::Uuid<type> {                                                      \
     static constexpr GUID value{d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}}; \
   };
 #endif

@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/printing/print_manager.h"
-#include "platform/printing/print_option_details.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 

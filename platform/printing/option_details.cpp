@@ -222,7 +222,8 @@ class OptionChangedArgs final : public RuntimeClass<IPrintTaskOptionChangedEvent
 };
 
 // A live view: options created after the view was taken are found too.
-class OptionsMapView final : public RuntimeClass<IMapView<HSTRING, IPrintOptionDetails*>> {
+using OptionMap = IMapView<HSTRING, IPrintOptionDetails*>;
+class OptionsMapView final : public RuntimeClass<OptionMap> {
  public:
   explicit OptionsMapView(ComPtr<OptionDetails> details) : details_(std::move(details)) {}
   HRESULT STDMETHODCALLTYPE Lookup(HSTRING key, IPrintOptionDetails** value) override {
@@ -247,6 +248,11 @@ class OptionsMapView final : public RuntimeClass<IMapView<HSTRING, IPrintOptionD
     QP_FAULT_POINT("IMapView::HasKey", id.c_str());
     *found = details_->Find(id) ? 1 : 0;
     return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Split(OptionMap** first, OptionMap** second) override {
+    if (first) *first = nullptr;
+    if (second) *second = nullptr;
+    QP_NOT_SUPPORTED("IMapView::Split");
   }
 
  private:
@@ -445,23 +451,21 @@ HRESULT OptionDetails::AddCustom(PrintOption::Kind kind, HSTRING optionId, HSTRI
   return option->QueryOwn(riid, out);
 }
 
-HRESULT OptionDetails::CreateItemListOption(HSTRING optionId, HSTRING displayName,
-                                            IPrintCustomItemListOptionDetails** itemList) {
+HRESULT OptionDetails::CreateItemListOption(HSTRING optionId, HSTRING displayName, IPrintOptionDetails** itemList) {
   if (!itemList) return E_POINTER;
   *itemList = nullptr;
   std::u16string id = TextOf(optionId);
   QP_FAULT_POINT("IPrintTaskOptionDetails::CreateItemListOption", id.c_str());
-  return AddCustom(PrintOption::Kind::CustomItemList, optionId, displayName,
-                   __uuidof(IPrintCustomItemListOptionDetails), reinterpret_cast<void**>(itemList));
+  return AddCustom(PrintOption::Kind::CustomItemList, optionId, displayName, __uuidof(IPrintOptionDetails),
+                   reinterpret_cast<void**>(itemList));
 }
 
-HRESULT OptionDetails::CreateTextOption(HSTRING optionId, HSTRING displayName,
-                                        IPrintCustomTextOptionDetails** textOption) {
+HRESULT OptionDetails::CreateTextOption(HSTRING optionId, HSTRING displayName, IPrintOptionDetails** textOption) {
   if (!textOption) return E_POINTER;
   *textOption = nullptr;
   std::u16string id = TextOf(optionId);
   QP_FAULT_POINT("IPrintTaskOptionDetails::CreateTextOption", id.c_str());
-  return AddCustom(PrintOption::Kind::CustomText, optionId, displayName, __uuidof(IPrintCustomTextOptionDetails),
+  return AddCustom(PrintOption::Kind::CustomText, optionId, displayName, __uuidof(IPrintOptionDetails),
                    reinterpret_cast<void**>(textOption));
 }
 

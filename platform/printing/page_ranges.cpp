@@ -174,6 +174,10 @@ class PageRangeFactory final : public RuntimeClass<IPrintPageRangeFactory> {
     *result = range.Detach();
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE CreateWithSinglePage(INT32, IPrintPageRange** result) override {
+    if (result) *result = nullptr;
+    QP_NOT_SUPPORTED("IPrintPageRangeFactory::CreateWithSinglePage");
+  }
 };
 
 HRESULT GetPageRangeFactory(REFIID riid, void** factory) {

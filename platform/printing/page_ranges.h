@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/com/runtime_class.h"
-#include "platform/printing/print_task_options.h"
+#include "platform/printing/winrt_text.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 
@@ -37,6 +38,17 @@ class PageRangeVector final : public RuntimeClass<IVector<PrintPageRange*>> {
   HRESULT STDMETHODCALLTYPE Append(IPrintPageRange* item) override;
   HRESULT STDMETHODCALLTYPE RemoveAtEnd() override;
   HRESULT STDMETHODCALLTYPE Clear() override;
+  HRESULT STDMETHODCALLTYPE GetView(IVectorView<PrintPageRange*>** view) override {
+    if (view) *view = nullptr;
+    QP_NOT_SUPPORTED("IVector<PrintPageRange>::GetView");
+  }
+  HRESULT STDMETHODCALLTYPE GetMany(UINT32, UINT32, IPrintPageRange**, UINT32* actual) override {
+    if (actual) *actual = 0;
+    QP_NOT_SUPPORTED("IVector<PrintPageRange>::GetMany");
+  }
+  HRESULT STDMETHODCALLTYPE ReplaceAll(UINT32, IPrintPageRange**) override {
+    QP_NOT_SUPPORTED("IVector<PrintPageRange>::ReplaceAll");
+  }
 
   // First and last page of each range, in vector order (ranges not made by the
   // print system read as 0-0).

@@ -8,7 +8,7 @@
 
 // Answered by the document package target that the dialog hands to MakeDocument.
 struct IQpPrintJobTarget : IUnknown {
-  QP_IID(0x51500F01, 0x7A11, 0x4C0B, 0x9E, 0x01, 0x51, 0x50, 0x4A, 0x4F, 0x42, 0x01)
+  QP_IID(0xa6cfaf6b, 0x57fa, 0x4b2a, 0xb1, 0x3a, 0xda, 0xaa, 0x29, 0x88, 0x72, 0x86)
   // Where the print control writes the job while it is being produced (UTF-8 path).
   // Nothing at that path looks like a finished job until JobClosed.
   virtual std::string PartialOutputPath() = 0;

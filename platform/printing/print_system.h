@@ -7,7 +7,7 @@
 
 #include "platform/com/runtime_class.h"
 #include "platform/printing/event_source.h"
-#include "platform/printing/print_manager.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 

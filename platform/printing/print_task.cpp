@@ -49,6 +49,33 @@ PrintTaskObject::PrintTaskObject(std::u16string title, ComPtr<IPrintTaskSourceRe
                                  ComPtr<TaskOptions> options)
     : title_(std::move(title)), options_(std::move(options)), sourceHandler_(std::move(sourceHandler)) {}
 
+HRESULT PrintTaskObject::get_Properties(ABI::Windows::ApplicationModel::DataTransfer::IDataPackagePropertySet** value) {
+  if (value) *value = nullptr;
+  QP_NOT_SUPPORTED("IPrintTask::get_Properties");
+}
+HRESULT PrintTaskObject::get_Source(IPrintDocumentSource** value) {
+  if (value) *value = nullptr;
+  QP_NOT_SUPPORTED("IPrintTask::get_Source");
+}
+HRESULT PrintTaskObject::add_Previewing(TaskEventHandler*, EventRegistrationToken*) {
+  QP_NOT_SUPPORTED("IPrintTask::add_Previewing");
+}
+HRESULT PrintTaskObject::remove_Previewing(EventRegistrationToken) {
+  QP_NOT_SUPPORTED("IPrintTask::remove_Previewing");
+}
+HRESULT PrintTaskObject::add_Submitting(TaskEventHandler*, EventRegistrationToken*) {
+  QP_NOT_SUPPORTED("IPrintTask::add_Submitting");
+}
+HRESULT PrintTaskObject::remove_Submitting(EventRegistrationToken) {
+  QP_NOT_SUPPORTED("IPrintTask::remove_Submitting");
+}
+HRESULT PrintTaskObject::add_Progressing(TaskProgressingHandler*, EventRegistrationToken*) {
+  QP_NOT_SUPPORTED("IPrintTask::add_Progressing");
+}
+HRESULT PrintTaskObject::remove_Progressing(EventRegistrationToken) {
+  QP_NOT_SUPPORTED("IPrintTask::remove_Progressing");
+}
+
 HRESULT PrintTaskObject::get_Options(IPrintTaskOptionsCore** value) {
   if (!value) return E_POINTER;
   *value = nullptr;
@@ -102,6 +129,12 @@ void PrintTaskObject::ReleaseHandlers() {
 PrintTaskRequestObject::PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model)
     : dialog_(std::move(dialog)), model_(std::move(model)) {}
 
+HRESULT PrintTaskRequestObject::get_Deadline(DateTime*) { QP_NOT_SUPPORTED("IPrintTaskRequest::get_Deadline"); }
+HRESULT PrintTaskRequestObject::GetDeferral(IPrintTaskRequestedDeferral** deferral) {
+  if (deferral) *deferral = nullptr;
+  QP_NOT_SUPPORTED("IPrintTaskRequest::GetDeferral");
+}
+
 HRESULT PrintTaskRequestObject::CreatePrintTask(HSTRING title, IPrintTaskSourceRequestedHandler* handler,
                                                 IPrintTask** task) {
   if (!task) return E_POINTER;
@@ -125,6 +158,10 @@ HRESULT PrintTaskRequestedArgs::get_Request(IPrintTaskRequest** value) {
   *value = nullptr;
   QP_FAULT_POINT("IPrintTaskRequestedEventArgs::get_Request", nullptr);
   return request_.CopyTo(value);
+}
+
+HRESULT SourceRequestedArgs::get_Deadline(DateTime*) {
+  QP_NOT_SUPPORTED("IPrintTaskSourceRequestedArgs::get_Deadline");
 }
 
 HRESULT SourceRequestedArgs::SetSource(IPrintDocumentSource* source) {

@@ -17,13 +17,27 @@ class Dialog;
 
 using TaskCompletedHandler = ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>;
 using TaskRequestedHandler = ITypedEventHandler<PrintManager*, PrintTaskRequestedEventArgs*>;
+using TaskEventHandler = ITypedEventHandler<PrintTask*, IInspectable*>;
+using TaskProgressingHandler = ITypedEventHandler<PrintTask*, PrintTaskProgressingEventArgs*>;
 
 class PrintTaskObject final : public RuntimeClass<IPrintTask> {
  public:
   PrintTaskObject(std::u16string title, ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler,
                   ComPtr<TaskOptions> options);
 
+  HRESULT STDMETHODCALLTYPE
+  get_Properties(ABI::Windows::ApplicationModel::DataTransfer::IDataPackagePropertySet** value) override;
+  HRESULT STDMETHODCALLTYPE get_Source(IPrintDocumentSource** value) override;
   HRESULT STDMETHODCALLTYPE get_Options(IPrintTaskOptionsCore** value) override;
+  HRESULT STDMETHODCALLTYPE add_Previewing(TaskEventHandler* eventHandler,
+                                           EventRegistrationToken* eventCookie) override;
+  HRESULT STDMETHODCALLTYPE remove_Previewing(EventRegistrationToken eventCookie) override;
+  HRESULT STDMETHODCALLTYPE add_Submitting(TaskEventHandler* eventHandler,
+                                           EventRegistrationToken* eventCookie) override;
+  HRESULT STDMETHODCALLTYPE remove_Submitting(EventRegistrationToken eventCookie) override;
+  HRESULT STDMETHODCALLTYPE add_Progressing(TaskProgressingHandler* eventHandler,
+                                            EventRegistrationToken* eventCookie) override;
+  HRESULT STDMETHODCALLTYPE remove_Progressing(EventRegistrationToken eventCookie) override;
   HRESULT STDMETHODCALLTYPE add_Completed(TaskCompletedHandler* eventHandler, EventRegistrationToken* eventCookie) override;
   HRESULT STDMETHODCALLTYPE remove_Completed(EventRegistrationToken eventCookie) override;
   HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* className) override;
@@ -51,6 +65,8 @@ class PrintTaskRequestObject final : public RuntimeClass<IPrintTaskRequest> {
   PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model);
   HRESULT STDMETHODCALLTYPE CreatePrintTask(HSTRING title, IPrintTaskSourceRequestedHandler* handler,
                                             IPrintTask** task) override;
+  HRESULT STDMETHODCALLTYPE get_Deadline(DateTime* value) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(IPrintTaskRequestedDeferral** deferral) override;
 
  private:
   const std::weak_ptr<Dialog> dialog_;
@@ -68,6 +84,7 @@ class PrintTaskRequestedArgs final : public RuntimeClass<IPrintTaskRequestedEven
 
 class SourceRequestedArgs final : public RuntimeClass<IPrintTaskSourceRequestedArgs> {
  public:
+  HRESULT STDMETHODCALLTYPE get_Deadline(DateTime* value) override;
   HRESULT STDMETHODCALLTYPE SetSource(IPrintDocumentSource* source) override;
   HRESULT STDMETHODCALLTYPE GetDeferral(IPrintTaskSourceRequestedDeferral** deferral) override;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/printing/print_task_options.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/com/comptr.h"
-#include "platform/printing/property_value.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 

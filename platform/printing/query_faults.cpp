@@ -1,7 +1,7 @@
 #include "platform/printing/query_faults.h"
 
 #include "platform/com/fault.h"
-#include "platform/printing/printing.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 namespace {

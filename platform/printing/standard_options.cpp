@@ -39,6 +39,34 @@ class StandardPrintTaskOptions final
   HRESULT STDMETHODCALLTYPE get_Copies(HSTRING* value) override {
     return Id("IStandardPrintTaskOptionsStatic::get_Copies", kCopiesOptionId, value);
   }
+  // Options the stand-in's dialog does not have.
+  HRESULT STDMETHODCALLTYPE get_MediaType(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_MediaType", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_PrintQuality(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_PrintQuality", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_ColorMode(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_ColorMode", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Collation(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_Collation", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Staple(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_Staple", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_HolePunch(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_HolePunch", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Binding(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_Binding", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_NUp(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_NUp", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_InputBin(HSTRING* value) override {
+    return Unsupported("IStandardPrintTaskOptionsStatic::get_InputBin", value);
+  }
   HRESULT STDMETHODCALLTYPE get_CustomPageRanges(HSTRING* value) override {
     return Id("IStandardPrintTaskOptionsStatic3::get_CustomPageRanges", kCustomPageRangesOptionId, value);
   }
@@ -49,6 +77,10 @@ class StandardPrintTaskOptions final
     *value = nullptr;
     QP_FAULT_POINT(operation, nullptr);
     return NewHString(id, value);
+  }
+  static HRESULT Unsupported(const char* operation, HSTRING* value) {
+    if (value) *value = nullptr;
+    QP_NOT_SUPPORTED(operation);
   }
   const bool hasStatic3_;
 };

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/com/runtime_class.h"
-#include "platform/printing/collections.h"
+#include "platform/printing/winrt_text.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 
@@ -24,6 +25,15 @@ class StringVector final : public RuntimeClass<IVector<HSTRING>> {
   HRESULT STDMETHODCALLTYPE Append(HSTRING item) override;
   HRESULT STDMETHODCALLTYPE RemoveAtEnd() override;
   HRESULT STDMETHODCALLTYPE Clear() override;
+  HRESULT STDMETHODCALLTYPE GetView(IVectorView<HSTRING>** view) override {
+    if (view) *view = nullptr;
+    QP_NOT_SUPPORTED("IVector<HSTRING>::GetView");
+  }
+  HRESULT STDMETHODCALLTYPE GetMany(UINT32, UINT32, HSTRING*, UINT32* actual) override {
+    if (actual) *actual = 0;
+    QP_NOT_SUPPORTED("IVector<HSTRING>::GetMany");
+  }
+  HRESULT STDMETHODCALLTYPE ReplaceAll(UINT32, HSTRING*) override { QP_NOT_SUPPORTED("IVector<HSTRING>::ReplaceAll"); }
 
   std::vector<std::u16string> Items() const;
 

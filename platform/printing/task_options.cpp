@@ -74,6 +74,22 @@ QP_SETTING(Orientation, PrintOrientation, orientation, IPrintTaskOptionsCoreProp
 QP_SETTING(Duplex, PrintDuplex, duplex, IPrintTaskOptionsCoreProperties)
 #undef QP_SETTING
 
+// The settings the stand-in's printers do not have.
+#define QP_UNSUPPORTED_SETTING(Name, Type)                                                                   \
+  HRESULT TaskOptions::put_##Name(Type) { QP_NOT_SUPPORTED("IPrintTaskOptionsCoreProperties::put_" #Name); } \
+  HRESULT TaskOptions::get_##Name(Type*) { QP_NOT_SUPPORTED("IPrintTaskOptionsCoreProperties::get_" #Name); }
+QP_UNSUPPORTED_SETTING(MediaType, PrintMediaType)
+QP_UNSUPPORTED_SETTING(PrintQuality, PrintQuality)
+QP_UNSUPPORTED_SETTING(ColorMode, PrintColorMode)
+QP_UNSUPPORTED_SETTING(Collation, PrintCollation)
+QP_UNSUPPORTED_SETTING(Staple, PrintStaple)
+QP_UNSUPPORTED_SETTING(HolePunch, PrintHolePunch)
+QP_UNSUPPORTED_SETTING(Binding, PrintBinding)
+#undef QP_UNSUPPORTED_SETTING
+
+HRESULT TaskOptions::get_MinCopies(UINT32*) { QP_NOT_SUPPORTED("IPrintTaskOptionsCoreProperties::get_MinCopies"); }
+HRESULT TaskOptions::get_MaxCopies(UINT32*) { QP_NOT_SUPPORTED("IPrintTaskOptionsCoreProperties::get_MaxCopies"); }
+
 HRESULT TaskOptions::put_NumberOfCopies(UINT32 value) {
   QP_FAULT_POINT("IPrintTaskOptionsCoreProperties::put_NumberOfCopies", nullptr);
   if (value == 0) return E_INVALIDARG;
@@ -142,7 +158,7 @@ namespace {
 
 class OptionDetailsStatic final : public RuntimeClass<IPrintTaskOptionDetailsStatic> {
  public:
-  HRESULT STDMETHODCALLTYPE GetFromPrintTaskOptions(PrintTaskOptions* printTaskOptions,
+  HRESULT STDMETHODCALLTYPE GetFromPrintTaskOptions(IPrintTaskOptionsCore* printTaskOptions,
                                                     IPrintTaskOptionDetails** printTaskOptionDetails) override {
     if (!printTaskOptionDetails) return E_POINTER;
     *printTaskOptionDetails = nullptr;

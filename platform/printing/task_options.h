@@ -97,9 +97,9 @@ class OptionDetails final : public RuntimeClass<IPrintTaskOptionDetails, IPrintT
 
   HRESULT STDMETHODCALLTYPE get_Options(IMapView<HSTRING, IPrintOptionDetails*>** value) override;
   HRESULT STDMETHODCALLTYPE CreateItemListOption(HSTRING optionId, HSTRING displayName,
-                                                 IPrintCustomItemListOptionDetails** itemList) override;
+                                                 IPrintOptionDetails** itemList) override;
   HRESULT STDMETHODCALLTYPE CreateTextOption(HSTRING optionId, HSTRING displayName,
-                                             IPrintCustomTextOptionDetails** textOption) override;
+                                             IPrintOptionDetails** textOption) override;
   HRESULT STDMETHODCALLTYPE add_OptionChanged(OptionChangedHandler* eventHandler,
                                               EventRegistrationToken* eventCookie) override;
   HRESULT STDMETHODCALLTYPE remove_OptionChanged(EventRegistrationToken eventCookie) override;
@@ -143,8 +143,24 @@ class TaskOptions final : public RuntimeClass<IPrintTaskOptionsCore, IPrintTaskO
   HRESULT STDMETHODCALLTYPE get_MediaSize(PrintMediaSize* value) override;
   HRESULT STDMETHODCALLTYPE put_Orientation(PrintOrientation value) override;
   HRESULT STDMETHODCALLTYPE get_Orientation(PrintOrientation* value) override;
+  HRESULT STDMETHODCALLTYPE put_MediaType(PrintMediaType value) override;
+  HRESULT STDMETHODCALLTYPE get_MediaType(PrintMediaType* value) override;
+  HRESULT STDMETHODCALLTYPE put_PrintQuality(PrintQuality value) override;
+  HRESULT STDMETHODCALLTYPE get_PrintQuality(PrintQuality* value) override;
+  HRESULT STDMETHODCALLTYPE put_ColorMode(PrintColorMode value) override;
+  HRESULT STDMETHODCALLTYPE get_ColorMode(PrintColorMode* value) override;
   HRESULT STDMETHODCALLTYPE put_Duplex(PrintDuplex value) override;
   HRESULT STDMETHODCALLTYPE get_Duplex(PrintDuplex* value) override;
+  HRESULT STDMETHODCALLTYPE put_Collation(PrintCollation value) override;
+  HRESULT STDMETHODCALLTYPE get_Collation(PrintCollation* value) override;
+  HRESULT STDMETHODCALLTYPE put_Staple(PrintStaple value) override;
+  HRESULT STDMETHODCALLTYPE get_Staple(PrintStaple* value) override;
+  HRESULT STDMETHODCALLTYPE put_HolePunch(PrintHolePunch value) override;
+  HRESULT STDMETHODCALLTYPE get_HolePunch(PrintHolePunch* value) override;
+  HRESULT STDMETHODCALLTYPE put_Binding(PrintBinding value) override;
+  HRESULT STDMETHODCALLTYPE get_Binding(PrintBinding* value) override;
+  HRESULT STDMETHODCALLTYPE get_MinCopies(UINT32* value) override;
+  HRESULT STDMETHODCALLTYPE get_MaxCopies(UINT32* value) override;
   HRESULT STDMETHODCALLTYPE put_NumberOfCopies(UINT32 value) override;
   HRESULT STDMETHODCALLTYPE get_NumberOfCopies(UINT32* value) override;
   HRESULT STDMETHODCALLTYPE get_DisplayedOptions(IVector<HSTRING>** value) override;

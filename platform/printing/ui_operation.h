@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/com/runtime_class.h"
-#include "platform/printing/async_operation.h"
+#include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
 

@@ -43,3 +43,11 @@ class HString {
     if (HRESULT qpFaultHr = ::qp::fault::Check(operation, argument); FAILED(qpFaultHr)) \
       return qpFaultHr;                                                                      \
   } while (0)
+
+// A method of the Windows interface that the stand-in does not support: an armed fault
+// under its name, else E_NOTIMPL.
+#define QP_NOT_SUPPORTED(operation)     \
+  do {                                  \
+    QP_FAULT_POINT(operation, nullptr); \
+    return E_NOTIMPL;                   \
+  } while (0)

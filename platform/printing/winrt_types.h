@@ -1,24 +1,12 @@
-// Small value types of the Windows Runtime that the printing interfaces pass around.
+// Stand-in internal: the print system's declarations, named in the stand-in as the
+// SDK's C++ code names them with using-directives.
 #pragma once
 
-#include "platform/com/unknown.h"
+#include "platform/printing/printing.h"
 
-// The Windows Runtime's boolean: one byte, 0 or 1.
-typedef uint8_t boolean;
-
-struct Size {
-  FLOAT Width;
-  FLOAT Height;
-};
-
-struct Rect {
-  FLOAT X;
-  FLOAT Y;
-  FLOAT Width;
-  FLOAT Height;
-};
-
-// Event delegates: ITypedEventHandler<Sender*, Args*> is specialised beside the
-// interfaces it carries. Delegates answer IUnknown and their own interface.
-template <class TSender, class TResult>
-struct ITypedEventHandler;
+namespace qp::printing {
+using namespace ABI::Windows::Foundation;
+using namespace ABI::Windows::Foundation::Collections;
+using namespace ABI::Windows::Graphics::Printing;
+using namespace ABI::Windows::Graphics::Printing::OptionDetails;
+}  // namespace qp::printing

@@ -81,7 +81,8 @@ void CompleteTask(PrintTaskCompletion completion) {
 }
 void CompleteTaskUnreadable(HRESULT readFailure) {
   WithDialog("CompleteTaskUnreadable", [&](printing::Dialog& d) {
-    d.CompleteTask(PrintTaskCompletion_Failed, FAILED(readFailure) ? readFailure : E_FAIL);
+    d.CompleteTask(ABI::Windows::Graphics::Printing::PrintTaskCompletion_Failed,
+                   FAILED(readFailure) ? readFailure : E_FAIL);
   });
 }
 void RequestSourceAgain() {

@@ -22,6 +22,9 @@
 
 namespace qp::sim {
 
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+using ABI::Windows::Graphics::Printing::PrintTaskCompletion;
+
 using printing::DialogCall;
 using printing::OptionInfo;
 using printing::PaperSize;

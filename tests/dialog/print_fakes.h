@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/com/runtime_class.h"
-#include "platform/printing/printing.h"
+#include "session/winrt_names.h"
+#include "tests/dialog/unsupported_methods.h"
 
 namespace fakes {
 
@@ -92,6 +93,7 @@ class StringVector final : public qp::RuntimeClass<IVector<HSTRING>> {
     items.clear();
     return S_OK;
   }
+  QP_FAKE_VECTOR_REST(HSTRING, HSTRING)
 
   std::vector<std::u16string> items;
   Faults faults;
@@ -116,7 +118,7 @@ class PageRange final : public qp::RuntimeClass<IPrintPageRange> {
   INT32 last_;
 };
 
-class RangeVector final : public qp::RuntimeClass<IVector<IPrintPageRange*>> {
+class RangeVector final : public qp::RuntimeClass<IVector<PrintPageRange*>> {
  public:
   HRESULT STDMETHODCALLTYPE GetAt(UINT32 index, IPrintPageRange** item) override {
     if (index >= items.size()) return E_BOUNDS;
@@ -141,6 +143,7 @@ class RangeVector final : public qp::RuntimeClass<IVector<IPrintPageRange*>> {
     items.clear();
     return S_OK;
   }
+  QP_FAKE_VECTOR_REST(PrintPageRange*, IPrintPageRange*)
 
   // The ranges as "first-last" texts, in list order.
   std::vector<std::string> Ranges() const {
@@ -213,6 +216,7 @@ class TaskOptions final
     return faults.Check("put_NumberOfCopies");
   }
   HRESULT STDMETHODCALLTYPE get_NumberOfCopies(UINT32*) override { return E_NOTIMPL; }
+  QP_FAKE_TASK_PROPERTIES_REST
   HRESULT STDMETHODCALLTYPE get_DisplayedOptions(IVector<HSTRING>** value) override {
     if (HRESULT hr = faults.Check("get_DisplayedOptions")) return hr;
     return displayed.CopyTo(value);
@@ -272,6 +276,7 @@ class StringValue final : public qp::RuntimeClass<IPropertyValue> {
     *value = MakeHString(text_);
     return S_OK;
   }
+  QP_FAKE_PROPERTY_VALUE_REST
 
  private:
   std::u16string text_;
@@ -395,6 +400,7 @@ class OptionMap final : public qp::RuntimeClass<IMapView<HSTRING, IPrintOptionDe
     *found = options_->count(Text(key)) != 0;
     return S_OK;
   }
+  QP_FAKE_OPTION_MAP_REST
 
  private:
   std::map<std::u16string, qp::ComPtr<Option>>* options_;
@@ -409,20 +415,20 @@ class OptionDetails final : public qp::RuntimeClass<IPrintTaskOptionDetails, IPr
     return qp::Make<OptionMap>(&options).CopyTo(value);
   }
   HRESULT STDMETHODCALLTYPE CreateItemListOption(HSTRING optionId, HSTRING displayName,
-                                                 IPrintCustomItemListOptionDetails** itemList) override {
+                                                 IPrintOptionDetails** itemList) override {
     if (HRESULT hr = faults.Check("CreateItemListOption:" + Narrow(Text(optionId)))) return hr;
     auto option = qp::Make<Option>(Text(optionId), Text(displayName), PrintOptionType_ItemList);
     option->faults = faults;  // a fault named on the details reaches the options made here
     options[option->id] = option;
-    return option.CopyTo(itemList);
+    return option->QueryInterface(IID_PPV_ARGS(itemList));
   }
   HRESULT STDMETHODCALLTYPE CreateTextOption(HSTRING optionId, HSTRING displayName,
-                                             IPrintCustomTextOptionDetails** textOption) override {
+                                             IPrintOptionDetails** textOption) override {
     if (HRESULT hr = faults.Check("CreateTextOption")) return hr;
     auto option = qp::Make<Option>(Text(optionId), Text(displayName), PrintOptionType_Text);
     option->faults = faults;  // a fault named on the details reaches the options made here
     options[option->id] = option;
-    return option.CopyTo(textOption);
+    return option->QueryInterface(IID_PPV_ARGS(textOption));
   }
   HRESULT STDMETHODCALLTYPE add_OptionChanged(
       ITypedEventHandler<PrintTaskOptionDetails*, PrintTaskOptionChangedEventArgs*>* handler,

@@ -100,6 +100,7 @@ class Deferral final : public qp::RuntimeClass<IPrintTaskSourceRequestedDeferral
 
 class SourceArgs final : public qp::RuntimeClass<IPrintTaskSourceRequestedArgs> {
  public:
+  HRESULT STDMETHODCALLTYPE get_Deadline(DateTime*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetSource(IPrintDocumentSource*) override {
     ++sources;
     return S_OK;

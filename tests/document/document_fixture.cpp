@@ -166,6 +166,7 @@ class FakeRangeVector final : public qp::RuntimeClass<IVector<PrintPageRange*>> 
     items.clear();
     return S_OK;
   }
+  QP_FAKE_VECTOR_REST(PrintPageRange*, IPrintPageRange*)
   std::vector<qp::ComPtr<IPrintPageRange>> items;
 };
 
@@ -179,6 +180,7 @@ class FakeText final : public qp::RuntimeClass<IPropertyValue> {
   HRESULT STDMETHODCALLTYPE GetString(HSTRING* value) override {
     return WindowsCreateString(text_.c_str(), static_cast<UINT32>(text_.size()), value);
   }
+  QP_FAKE_PROPERTY_VALUE_REST
 
  private:
   std::u16string text_;
@@ -239,6 +241,7 @@ class FakeOptionMap final : public qp::RuntimeClass<IMapView<HSTRING, IPrintOpti
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE HasKey(HSTRING, boolean*) override { return E_NOTIMPL; }
+  QP_FAKE_OPTION_MAP_REST
 
  private:
   qp::ComPtr<FakeOptionDetails> owner_;

@@ -20,9 +20,10 @@
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/d2d1.h"
 #include "platform/printing/print_job_target.h"
-#include "platform/printing/printing.h"
 #include "session/state.h"
+#include "session/winrt_names.h"
 #include "settings/trace_log.h"
+#include "tests/dialog/unsupported_methods.h"
 
 namespace doctest {
 
@@ -86,6 +87,7 @@ class FakeTaskOptions final
   HRESULT STDMETHODCALLTYPE get_Duplex(PrintDuplex* value) override;
   HRESULT STDMETHODCALLTYPE put_NumberOfCopies(UINT32 value) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE get_NumberOfCopies(UINT32* value) override;
+  QP_FAKE_TASK_PROPERTIES_REST
   HRESULT STDMETHODCALLTYPE get_PageRangeOptions(IPrintPageRangeOptions** value) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_CustomPageRanges(IVector<PrintPageRange*>** value) override;
 
@@ -108,12 +110,8 @@ class FakeTaskOptions final
 class FakeOptionDetails final : public qp::RuntimeClass<IPrintTaskOptionDetails> {
  public:
   HRESULT STDMETHODCALLTYPE get_Options(IMapView<HSTRING, IPrintOptionDetails*>** value) override;
-  HRESULT STDMETHODCALLTYPE CreateItemListOption(HSTRING, HSTRING, IPrintCustomItemListOptionDetails**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateTextOption(HSTRING, HSTRING, IPrintCustomTextOptionDetails**) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE CreateItemListOption(HSTRING, HSTRING, IPrintOptionDetails**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateTextOption(HSTRING, HSTRING, IPrintOptionDetails**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_OptionChanged(
       ITypedEventHandler<PrintTaskOptionDetails*, PrintTaskOptionChangedEventArgs*>*,
       EventRegistrationToken*) override {

@@ -7,7 +7,7 @@
 namespace {
 
 struct IGreeter : IInspectable {
-  QP_IID(0x51500101, 0x0000, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01)
+  QP_IID(0x613660df, 0xabe3, 0x440b, 0xa6, 0x30, 0x2f, 0xe7, 0xdb, 0x70, 0x94, 0x46)
   virtual HRESULT STDMETHODCALLTYPE Greet(int* out) = 0;
 };
 
@@ -25,7 +25,7 @@ HRESULT MakeGreeter(REFIID riid, void** out) {
   return g->QueryInterface(riid, out);
 }
 
-constexpr CLSID kGreeterClass{0x51500102, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}};
+constexpr CLSID kGreeterClass{0x6ee06890, 0xdce2, 0x4004, {0x98, 0xf5, 0x39, 0xc7, 0x90, 0x87, 0x03, 0x51}};
 
 qp::activation::RuntimeClassRegistrar g_runtimeClass(u"Test.Greeter", MakeGreeter);
 qp::activation::ComClassRegistrar g_comClass(kGreeterClass, MakeGreeter);
@@ -72,7 +72,7 @@ TEST(Activation, CoCreateInstance) {
   EXPECT_EQ(CoCreateInstance(kGreeterClass, outer.Get(), CLSCTX_INPROC_SERVER, __uuidof(IGreeter), &out),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
-  constexpr CLSID unknown{0x51500199, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  constexpr CLSID unknown{0x7688ca4b, 0xc71b, 0x4c53, {0x9a, 0x09, 0xad, 0xc4, 0x72, 0xc5, 0x61, 0x38}};
   EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IGreeter), &out), REGDB_E_CLASSNOTREG);
 }
 

@@ -343,17 +343,21 @@ TEST_F(PrintOptions, PrinterModelCanLeaveOutPageRangeInterfaces) {
 TEST_F(PrintOptions, ItemListOptionTakesOnlyItsItems) {
   TestHost host;
   Open(host);
+  // The new option is its class's default interface; the item list is reached by query.
+  ComPtr<IPrintOptionDetails> created;
+  ASSERT_EQ(details->CreateItemListOption(Text(u"qpScaleMode"), Text(u"Scaling"), &created), S_OK);
   ComPtr<IPrintCustomItemListOptionDetails> list;
-  ASSERT_EQ(details->CreateItemListOption(Text(u"qpScaleMode"), Text(u"Scaling"), &list), S_OK);
+  ASSERT_EQ(created.As(&list), S_OK);
   ASSERT_EQ(list->AddItem(Text(u"fit"), Text(u"Fit to page")), S_OK);
   ASSERT_EQ(list->AddItem(Text(u"actual"), Text(u"Actual size")), S_OK);
-  ComPtr<IPrintCustomItemListOptionDetails> twice;
+  ComPtr<IPrintOptionDetails> twice;
   EXPECT_EQ(details->CreateItemListOption(Text(u"qpScaleMode"), Text(u"Again"), &twice), E_INVALIDARG);
   ComPtr<IPrintCustomTextOptionDetails> notText;
   EXPECT_EQ(list.As(&notText), E_NOINTERFACE);
 
   ComPtr<IPrintOptionDetails> option = Lookup(u"qpScaleMode");  // the map view is live
   ASSERT_TRUE(option);
+  EXPECT_EQ(option.Get(), created.Get());  // the option's default interface
   PrintOptionType type{};
   EXPECT_EQ(option->get_OptionType(&type), S_OK);
   EXPECT_EQ(type, PrintOptionType_ItemList);
@@ -396,9 +400,11 @@ TEST_F(PrintOptions, ItemListOptionTakesOnlyItsItems) {
 TEST_F(PrintOptions, TextOptionRoundTripAndMaxCharacters) {
   TestHost host;
   Open(host);
+  ComPtr<IPrintOptionDetails> created;
+  ASSERT_EQ(details->CreateTextOption(Text(u"qpScalePercent"), Text(u"Percent"), &created), S_OK);
   ComPtr<IPrintCustomTextOptionDetails> text;
-  ASSERT_EQ(details->CreateTextOption(Text(u"qpScalePercent"), Text(u"Percent"), &text), S_OK);
-  ComPtr<IPrintCustomTextOptionDetails> empty;
+  ASSERT_EQ(created.As(&text), S_OK);
+  ComPtr<IPrintOptionDetails> empty;
   EXPECT_EQ(details->CreateTextOption(Text(u""), Text(u"No id"), &empty), E_INVALIDARG);
   ASSERT_EQ(text->put_MaxCharacters(8), S_OK);
   UINT32 max = 0;
@@ -407,6 +413,7 @@ TEST_F(PrintOptions, TextOptionRoundTripAndMaxCharacters) {
 
   ComPtr<IPrintOptionDetails> option;
   ASSERT_EQ(text.As(&option), S_OK);
+  EXPECT_EQ(option.Get(), created.Get());
   PrintOptionType type{};
   EXPECT_EQ(option->get_OptionType(&type), S_OK);
   EXPECT_EQ(type, PrintOptionType_Text);
@@ -549,7 +556,7 @@ TEST_F(PrintOptions, PageDescriptionsComeFromThePrinterModel) {
 TEST_F(PrintOptions, FaultsAimAtAnOperationItsNthCallAndOneArgument) {
   TestHost host;
   Open(host);
-  ComPtr<IPrintCustomItemListOptionDetails> list;
+  ComPtr<IPrintOptionDetails> list;
   ASSERT_EQ(details->CreateItemListOption(Text(u"qpScaleMode"), Text(u"Scaling"), &list), S_OK);
 
   // Only the lookups of one id count, and only its second one fails.

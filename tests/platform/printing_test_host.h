@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +19,9 @@
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/printing/print_job_target.h"
-#include "platform/printing/printing.h"
 #include "platform/sim/sim.h"
+#include "platform/printing/print_document_source.h"
+#include "session/winrt_names.h"
 
 namespace printing_test {
 
@@ -327,12 +328,12 @@ class TestHost {
     auto statics = Factory<IPrintTaskOptionDetailsStatic>(
         RuntimeClass_Windows_Graphics_Printing_OptionDetails_PrintTaskOptionDetails);
     if (FAILED(hr = statics->GetFromPrintTaskOptions(options.Get(), &details))) return hr;
+    ComPtr<IPrintOptionDetails> modeDetails;
+    if (FAILED(hr = details->CreateItemListOption(Text(u"qpScaleMode"), Text(u"Scaling"), &modeDetails))) return hr;
     ComPtr<IPrintCustomItemListOptionDetails> mode;
-    if (FAILED(hr = details->CreateItemListOption(Text(u"qpScaleMode"), Text(u"Scaling"), &mode))) return hr;
+    if (FAILED(hr = modeDetails.As(&mode))) return hr;
     mode->AddItem(Text(u"fit"), Text(u"Fit"));
     mode->AddItem(Text(u"actual"), Text(u"Actual size"));
-    ComPtr<IPrintOptionDetails> modeDetails;
-    mode.As(&modeDetails);
     boolean taken = 0;
     modeDetails->TrySetValue(Box(u"fit").Get(), &taken);
     EXPECT_EQ(taken, 1);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "session/winrt_names.h"
 #include "tests/scenarios/host.h"
 
 namespace {

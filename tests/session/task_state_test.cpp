@@ -13,6 +13,7 @@ class Task final : public qp::RuntimeClass<IPrintTask> {
  public:
   explicit Task(std::vector<std::string>* log) : log_(log) {}
   HRESULT STDMETHODCALLTYPE get_Options(IPrintTaskOptionsCore**) override { return E_NOTIMPL; }
+  QP_FAKE_PRINT_TASK_REST
   HRESULT STDMETHODCALLTYPE add_Completed(ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>*,
                                           EventRegistrationToken* token) override {
     token->value = 7;
