@@ -104,7 +104,7 @@ void BM_CubicDraw(benchmark::State& state) {
   uint32_t targetWidth = 0, targetHeight = 0;
   if (FAILED(target->GetSurface(&surface)) ||
       !qp::graphics::ReadSurfacePixels(surface.Get(), targetWidth, targetHeight, drawn) ||
-      !VipsResize(pixels, width, height, kPreviewWidth, fitted, &resized)) {
+      targetWidth != kPreviewWidth || targetHeight < fitted || !VipsResize(pixels, width, height, kPreviewWidth, fitted, &resized)) {
     state.SkipWithError("no drawn or resized pixels");
     return;
   }
