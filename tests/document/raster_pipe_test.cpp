@@ -1,7 +1,6 @@
 #include "document/raster_pipe.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,14 +9,19 @@
 #include <thread>
 #include <vector>
 
-#include "platform/com/fault.h"
 #include "session/failure.h"
+#include "tests/unique_folder.h"
+
+// Fault injection belongs to the stand-in; on Windows the cases that need it are left out.
+#if !defined(_WIN32)
+#include "platform/com/fault.h"
+#endif
 
 namespace {
 
-constexpr HRESULT kBrokenPipe = QP_HR(0x8007006D);
-constexpr HRESULT kTimeout = QP_HR(0x800705B4);
-constexpr HRESULT kFileNotFound = QP_HR(0x80070002);
+constexpr HRESULT kBrokenPipe = HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE);
+constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+constexpr HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 // Gives tests the reply deadline; the product's stays 180000 ms.
 class TestRasterPipe : public RasterPipe {
@@ -38,9 +42,8 @@ std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.beg
 class RasterPipeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qp-pipe-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = qp_test::MakeUniqueFolder("qp-pipe");
+    ASSERT_FALSE(folder_.empty());
     prefix_ = Widen((folder_ / "page").string());
 
     HANDLE hostRequestWrite = nullptr, hostReplyRead = nullptr;
@@ -53,7 +56,9 @@ class RasterPipeTest : public ::testing::Test {
   }
 
   void TearDown() override {
+#if !defined(_WIN32)
     qp::fault::Reset();
+#endif
     if (renderer_.joinable()) renderer_.join();
     if (requestRead_) CloseHandle(requestRead_);
     if (replyWrite_) CloseHandle(replyWrite_);
@@ -211,6 +216,7 @@ TEST_F(RasterPipeTest, NoReplyTimesOut) {
   EXPECT_EQ(request_, "2 120\n");
 }
 
+#if !defined(_WIN32)
 // Platform failures during a request, with no renderer thread so that only the
 // library's calls meet the armed fault.
 struct PlatformFailureCase {
@@ -266,6 +272,7 @@ TEST(RasterPipeOpen, DuplicatesReadFirstThenWriteAndKeepsWhatItHas) {
   CloseHandle(read);
   CloseHandle(write);
 }
+#endif
 
 TEST(RasterPipeOpen, AFailedDuplicationRaisesTheLastErrorAndKeepsWhatWasDuplicated) {
   HANDLE read = nullptr, write = nullptr;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/win32.h"
+#include "tests/unique_folder.h"
 
 namespace qp_test {
 
@@ -43,9 +43,8 @@ inline std::u16string DecodeUtf16Le(const std::string& bytes) {
 class LocalAppDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qp-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeUniqueFolder("qp-settings");
+    ASSERT_FALSE(root_.empty());
     SetLocalAppData(Widen(root_.string()));
   }
   void TearDown() override {

@@ -1,0 +1,22 @@
+# quorbel_print.dll: the product folders compiled against the SDK headers (and the
+# project's own declarations of what the SDK lacks), linked only with Windows system
+# libraries. libgcc, libstdc++ and winpthreads are linked in, so the DLL needs nothing
+# beyond what Windows 10 ships.
+file(GLOB QP_PRODUCT_SOURCES CONFIGURE_DEPENDS
+  session/*.cpp dialog/*.cpp settings/*.cpp document/*.cpp)
+add_library(quorbel_core STATIC ${QP_PRODUCT_SOURCES})
+target_compile_definitions(quorbel_core PUBLIC UNICODE _UNICODE _WIN32_WINNT=0x0A00)
+target_link_libraries(quorbel_core PUBLIC d2d1 d3d11 dxgi windowscodecs runtimeobject ole32 uuid)
+qp_warnings(quorbel_core)
+
+# The .def file names the exports: exactly the four QP_ functions, undecorated.
+add_library(quorbel_print SHARED include/quorbel_print.def)
+set_target_properties(quorbel_print PROPERTIES PREFIX "" LINKER_LANGUAGE CXX
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(quorbel_print PRIVATE -Wl,--whole-archive quorbel_core -Wl,--no-whole-archive)
+target_link_options(quorbel_print PRIVATE -static -Wl,--no-undefined)
+
+if(QP_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
