@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/win32/handle_table.h"
@@ -22,7 +23,9 @@ extern "C" {
 // INVALID_HANDLE_VALUE, never a table entry).
 HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(intptr_t(-1)); }
 
-// The size hint has no POSIX counterpart; the kernel's pipe buffer is used.
+// The buffer is the size hint, 4096 bytes when it is 0, as on Windows: a write that does
+// not fit waits for the reader. Linux gives at least a page and rounds up to a power of
+// two; a refused hint keeps the kernel's buffer, the hint being only a suggestion.
 BOOL WINAPI CreatePipe(HANDLE* readPipe, HANDLE* writePipe, LPSECURITY_ATTRIBUTES pipeAttributes, DWORD size) {
   if (!readPipe || !writePipe) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -36,6 +39,8 @@ BOOL WINAPI CreatePipe(HANDLE* readPipe, HANDLE* writePipe, LPSECURITY_ATTRIBUTE
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
+  constexpr DWORD kDefaultBuffer = 4096, kLargestBuffer = 1u << 20;
+  ::fcntl(fds[1], F_SETPIPE_SZ, int(size == 0 ? kDefaultBuffer : std::min(size, kLargestBuffer)));
   HANDLE r = AddHandle(fds[0], HandleObject::Kind::Pipe, false);
   if (!r) {
     ::close(fds[1]);

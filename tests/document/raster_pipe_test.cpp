@@ -23,6 +23,8 @@ constexpr HRESULT kBrokenPipe = HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE);
 constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 constexpr HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
+constexpr DWORD kReplyBuffer = 65536;
+
 // Gives tests the reply deadline; the product's stays 180000 ms.
 class TestRasterPipe : public RasterPipe {
  public:
@@ -48,7 +50,8 @@ class RasterPipeTest : public ::testing::Test {
 
     HANDLE hostRequestWrite = nullptr, hostReplyRead = nullptr;
     ASSERT_TRUE(CreatePipe(&requestRead_, &hostRequestWrite, nullptr, 0));
-    ASSERT_TRUE(CreatePipe(&hostReplyRead, &replyWrite_, nullptr, 0));
+    // Room for the flood below: a write larger than the buffer waits for the reader.
+    ASSERT_TRUE(CreatePipe(&hostReplyRead, &replyWrite_, nullptr, kReplyBuffer));
     pipe_.Open(hostReplyRead, hostRequestWrite);
     // The library works on its own duplicates; the host may close its handles.
     CloseHandle(hostRequestWrite);
@@ -184,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RasterPipeTest, AFloodingRendererIsReadNoFurtherThanTheReplyLimit) {
-  const std::string flood(60000, 'z');  // fits the pipe, so the renderer never blocks
+  const std::string flood(60000, 'z');  // fits the reply pipe, so the renderer never blocks
   Reply(flood);
   StartRenderer([] {});
   EXPECT_EQ(Request(0, 120), E_FAIL);

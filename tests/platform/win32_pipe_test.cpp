@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -97,6 +98,40 @@ TEST(Win32Pipe, BlockingReadWakesForAnotherThreadsWrite) {
   WriteFile(p.write, "OK\r\n", 4, &n, nullptr);
   reader.join();
   EXPECT_EQ(got, "OK\r\n");
+}
+
+// A write completes only once it fits the pipe's buffer: the size hint, or 4096 bytes
+// when the hint is 0, as on Windows.
+TEST(Win32Pipe, AWriteLargerThanTheBufferWaitsForTheReader) {
+  struct Case {
+    DWORD sizeHint;
+    DWORD bytes;
+    bool completesAlone;
+  };
+  for (const Case& c : {Case{0, 4096, true}, Case{0, 4097, false}, Case{0, 60000, false},
+                        Case{65536, 60000, true}}) {
+    SCOPED_TRACE(std::to_string(c.sizeHint) + " / " + std::to_string(c.bytes));
+    HANDLE read = nullptr, write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, nullptr, c.sizeHint));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      const std::string bytes(c.bytes, 'w');
+      DWORD n = 0;
+      EXPECT_TRUE(WriteFile(write, bytes.data(), c.bytes, &n, nullptr));
+      EXPECT_EQ(n, c.bytes);
+      done = true;
+    });
+    for (int i = 0; i < 100 && !done; ++i) Sleep(2);
+    EXPECT_EQ(done.load(), c.completesAlone);
+    std::string got;
+    char buffer[8192];
+    DWORD n = 0;
+    while (got.size() < c.bytes && ReadFile(read, buffer, sizeof buffer, &n, nullptr)) got.append(buffer, n);
+    writer.join();
+    EXPECT_EQ(got.size(), c.bytes);
+    CloseHandle(read);
+    CloseHandle(write);
+  }
 }
 
 TEST(Win32Pipe, DuplicateSharesThePipeAndOutlivesTheOriginal) {
