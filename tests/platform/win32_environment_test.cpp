@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/win32.h"
+#include "tests/platform/utf16_calls.h"
 
 namespace {
 

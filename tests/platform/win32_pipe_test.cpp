@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <string>
@@ -57,13 +59,14 @@ TEST(Win32Pipe, WriterGoneLeavesDataThenBreaks) {
   SetLastError(0);
   EXPECT_FALSE(PeekNamedPipe(p.read, nullptr, 0, nullptr, &total, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
-  EXPECT_EQ(HRESULT_FROM_WIN32(GetLastError()), QP_HR(0x8007006D));
+  EXPECT_EQ(HRESULT_FROM_WIN32(GetLastError()), HRESULT(0x8007006Du));
   n = 9;
   EXPECT_FALSE(ReadFile(p.read, buffer, sizeof buffer, &n, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
   EXPECT_EQ(n, 0u);
 }
 
+#if !defined(_WIN32)
 TEST(Win32Pipe, ReaderGoneFailsTheWriteWithoutSigpipe) {
   // With the default disposition a stray SIGPIPE would end this test program.
   struct sigaction old{}, dfl{};
@@ -85,6 +88,7 @@ TEST(Win32Pipe, ReaderGoneFailsTheWriteWithoutSigpipe) {
   }
   sigaction(SIGPIPE, &old, nullptr);
 }
+#endif
 
 TEST(Win32Pipe, BlockingReadWakesForAnotherThreadsWrite) {
   Pipe p;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/platform/utf16_calls.h"
 #include "temp_folder.h"
 
 namespace {
