@@ -384,19 +384,32 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR appName, LPCWSTR keyName, INT defaultV
   std::optional<ProfileFile> file = Load(fileName);
   if (!file) return UINT(defaultValue);
   std::optional<std::u16string> value = Lookup(*file, Trim(appName), Trim(keyName));
-  if (!value) return UINT(defaultValue);
-  // Leading decimal digits with an optional sign; anything after them is ignored.
-  const std::u16string& v = *value;
+  // An empty value reads as absent; any other text is converted as RtlUnicodeStringToInteger
+  // does with base 0, from the first 29 characters (the reader's buffer has 30): white
+  // space, one sign, an optional "0x", "0o" or "0b", then the digits of that base,
+  // modulo 2^32. A text without digits is 0.
+  if (!value || value->empty()) return UINT(defaultValue);
+  const std::u16string v = value->substr(0, 29);
   size_t i = 0;
+  while (i < v.size() && v[i] <= u' ') ++i;
   bool negative = false;
   if (i < v.size() && (v[i] == u'+' || v[i] == u'-')) negative = v[i++] == u'-';
-  if (i >= v.size() || v[i] < u'0' || v[i] > u'9') return UINT(defaultValue);
-  uint64_t n = 0;
-  for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) {
-    n = n * 10 + uint64_t(v[i] - u'0');
-    if (n > uint64_t(UINT_MAX)) n = UINT_MAX;  // too long a number reads as the largest one
+  uint32_t base = 10;
+  if (i + 1 < v.size() && v[i] == u'0') {
+    const char16_t prefix = v[i + 1];
+    base = prefix == u'x' ? 16 : prefix == u'o' ? 8 : prefix == u'b' ? 2 : 10;
+    if (base != 10) i += 2;
   }
-  uint32_t result = uint32_t(n);
+  uint32_t result = 0;
+  for (; i < v.size(); ++i) {
+    const char16_t c = v[i];
+    uint32_t digit = base;
+    if (c >= u'0' && c <= u'9') digit = uint32_t(c - u'0');
+    else if (c >= u'a' && c <= u'f') digit = uint32_t(c - u'a' + 10);
+    else if (c >= u'A' && c <= u'F') digit = uint32_t(c - u'A' + 10);
+    if (digit >= base) break;
+    result = result * base + digit;
+  }
   return negative ? UINT(0u - result) : UINT(result);
 }
 

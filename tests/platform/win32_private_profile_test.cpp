@@ -136,15 +136,21 @@ TEST_F(Profile, DefaultsAndTheCutToTheBuffer) {
   EXPECT_EQ(n, 3u);
 }
 
+// Windows converts the value as RtlUnicodeStringToInteger does (base prefixes, modulo
+// 2^32, 0 for a text without digits); only a missing or empty value gives the default.
 TEST_F(Profile, IntegerReads) {
   dir.Write("printing.ini",
-            "[Scaling]\nA=1\nB=0\nC=2\nD=yes\nE= 12abc\nF=-3\nG=\nH=+7\nI=99999999999\n");
+            "[Scaling]\nA=1\nB=0\nC=2\nD=yes\nE= 12abc\nF=-3\nG=\nH=+7\nI=99999999999\nJ=4294967296\n"
+            "K=0x10\nL=0b11\nM=0o17\nN=0X1F\nO=010\nP=--3\nQ=-\nR=1" + std::string(28, '0') + "5\n");
   struct Case {
     const char16_t* key;
     UINT expected;
   } cases[] = {
-      {u"A", 1},  {u"B", 0},         {u"C", 2},          {u"D", 42},         {u"E", 12},
-      {u"F", UINT(-3)}, {u"G", 42},  {u"H", 7},          {u"Missing", 42},   {u"I", 0xFFFFFFFFu},
+      {u"A", 1},          {u"B", 0},  {u"C", 2},  {u"D", 0},  {u"E", 12},         {u"F", UINT(-3)},
+      {u"G", 42},         {u"H", 7},  {u"I", 1215752191u},    {u"J", 0},          {u"K", 16},
+      {u"L", 3},          {u"M", 15}, {u"N", 0},  {u"O", 10}, {u"P", 0},          {u"Q", 0},
+      {u"R", 268435456u},  // only 29 characters are read: 10^28 modulo 2^32
+      {u"Missing", 42},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetPrivateProfileIntW(u"Scaling", c.key, 42, Path().c_str()), c.expected)
