@@ -355,12 +355,11 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR 
                                       DWORD size, LPCWSTR fileName) {
   if (!returnedString || size == 0) return 0;
   returnedString[0] = 0;
-  if (!fileName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
   if (FaultFails("GetPrivateProfileStringW", keyName)) return 0;
-  std::optional<ProfileFile> file = Load(fileName);
+  // Without a file name Windows reads win.ini from its own folder; there is none here, so
+  // it reads as a missing file.
+  std::optional<ProfileFile> file;
+  if (fileName) file = Load(fileName);
   if (!appName || !keyName) {
     std::vector<std::u16string> names;
     if (file) names = Names(*file, appName);

@@ -6,6 +6,7 @@
 
 #include "platform/win32/win32.h"
 #include "tests/platform/utf16_calls.h"
+#include "tests/platform/wine.h"
 #include "temp_folder.h"
 
 namespace {
@@ -48,6 +49,7 @@ const std::string kMixed =
     "x=1\r\n";
 
 TEST_F(Profile, WritesInPlaceAndLeavesEveryOtherLineAlone) {
+  QP_SKIP_ON_WINE("it rewrites the whole file, without blank lines");
   dir.Write("printing.ini", kMixed);
   ASSERT_TRUE(Write(u"Scaling", u"Mode", u"custom"));
   std::string expected = kMixed;
@@ -91,6 +93,7 @@ TEST_F(Profile, NewFileIsUtf8WithCrlf) {
 }
 
 TEST_F(Profile, KeepsUtf16AndLfAndAMissingLastNewline) {
+  QP_SKIP_ON_WINE("it rewrites the whole file with CRLF line endings");
   dir.Write("printing.ini", Utf16Le("[Scaling]\nMode=fit\n[B]\nk=v"));
   EXPECT_EQ(Read(u"Scaling", u"Mode"), u"fit");
   EXPECT_EQ(Read(u"B", u"k"), u"v");
@@ -168,6 +171,7 @@ TEST_F(Profile, GarbageReadsAsDefaults) {
   // An unclosed header still names its section.
   EXPECT_EQ(Read(u"Scaling", u"Mode"), u"fit");
   // A write into such a file changes only its own line.
+  QP_SKIP_ON_WINE("it rewrites the whole file and keeps an odd UTF-16 file's last byte");
   ASSERT_TRUE(Write(u"Scaling", u"Mode", u"actual"));
   std::string expected = garbage;
   expected.replace(expected.find("Mode=fit"), 8, "Mode=actual");
@@ -206,10 +210,15 @@ TEST_F(Profile, BadArguments) {
   char16_t buffer[8];
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", nullptr, 8, Path().c_str()), 0u);
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buffer, 0, Path().c_str()), 0u);
-  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buffer, 8, nullptr), 0u);
+  // No file name means win.ini, which holds no such section: the default.
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buffer, 8, nullptr), 1u);
+  EXPECT_EQ(std::u16string(buffer), u"d");
   EXPECT_EQ(GetPrivateProfileIntW(nullptr, u"k", 9, Path().c_str()), 9u);
   EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"k", u"v", Path().c_str()));
+#if !defined(_WIN32)
+  // The stand-in has no win.ini to write to; Windows writes the key there.
   EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", nullptr));
+#endif
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "printing.ini"));
 }
 
