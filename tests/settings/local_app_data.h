@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/win32.h"
+#include "session/wide_text.h"
 #include "tests/unique_folder.h"
 
 namespace qp_test {
@@ -17,9 +18,9 @@ namespace qp_test {
 inline std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 inline void SetLocalAppData(const std::u16string& value) {
-  ASSERT_TRUE(SetEnvironmentVariableW(u"LOCALAPPDATA", value.c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), AsWcstr(value)));
 }
-inline void UnsetLocalAppData() { SetEnvironmentVariableW(u"LOCALAPPDATA", nullptr); }
+inline void UnsetLocalAppData() { SetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), nullptr); }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
