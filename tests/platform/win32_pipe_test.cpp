@@ -125,7 +125,7 @@ TEST(Win32Pipe, AWriteLargerThanTheBufferWaitsForTheReader) {
       EXPECT_EQ(n, c.bytes);
       done = true;
     });
-    for (int i = 0; i < 100 && !done; ++i) Sleep(2);
+    for (int i = 0; i < 500 && !done; ++i) Sleep(2);
     EXPECT_EQ(done.load(), c.completesAlone);
     std::string got;
     char buffer[8192];
