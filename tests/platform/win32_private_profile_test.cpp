@@ -6,7 +6,7 @@
 
 #include "platform/win32/win32.h"
 #include "tests/platform/utf16_calls.h"
-#include "tests/platform/wine.h"
+#include "tests/wine.h"
 #include "temp_folder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/settings/local_app_data.h"
+#include "tests/wine.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ TEST_F(TraceLogTest, DeletingTheFileStopsLinesUntilTheNextRestart) {
 }
 
 TEST_F(TraceLogTest, ConcurrentLinesLandWholeAndNoneIsLost) {
+  QP_SKIP_ON_WINE("appends through separate FILE_APPEND_DATA handles race there, so lines are lost");
   RestartTraceLog();
   constexpr int kThreads = 8;
   constexpr int kPerThread = 64;  // 512 in all: exactly the cap
