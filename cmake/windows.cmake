@@ -4,8 +4,10 @@
 # beyond what Windows 10 ships.
 file(GLOB QP_PRODUCT_SOURCES CONFIGURE_DEPENDS
   session/*.cpp dialog/*.cpp settings/*.cpp document/*.cpp)
+# Wide Win32 names, and the declarations of Windows 10, the oldest Windows the DLL runs on.
+set(QP_WINDOWS_DEFINITIONS UNICODE _UNICODE _WIN32_WINNT=0x0A00)
 add_library(quorbel_core STATIC ${QP_PRODUCT_SOURCES})
-target_compile_definitions(quorbel_core PUBLIC UNICODE _UNICODE _WIN32_WINNT=0x0A00)
+target_compile_definitions(quorbel_core PUBLIC ${QP_WINDOWS_DEFINITIONS})
 target_link_libraries(quorbel_core PUBLIC d2d1 d3d11 dxgi windowscodecs runtimeobject ole32 uuid)
 qp_warnings(quorbel_core)
 
