@@ -4,9 +4,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/com/fault.h"
 #include "platform/win32/win32.h"
 #include "temp_folder.h"
+#include "tests/platform/utf16_calls.h"
+#include "tests/wine.h"
+
+#if !defined(_WIN32)
+#include "platform/com/fault.h"
+#endif
 
 namespace {
 
@@ -66,6 +71,8 @@ TEST(Win32File, FailuresSetWindowsErrors) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 }
 
+#if !defined(_WIN32)
+// Fault injection and file names in UTF-8 on disk are the stand-in's.
 TEST(Win32File, InjectedFaultsFailWithTheirError) {
   TempFolder dir;
   std::u16string path = dir.Windows("trace.txt");
@@ -89,6 +96,16 @@ TEST(Win32File, InjectedFaultsFailWithTheirError) {
   EXPECT_EQ(qp::fault::CallCount("CreateFileW", path), 3);
   qp::fault::Reset();
 }
+
+TEST(Win32File, NonAsciiNamesAreUtf8OnDisk) {
+  TempFolder dir;
+  std::u16string path = dir.Windows() + u"\\Gr\u00FC\u00DFe \U0001F600.txt";
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80.txt"));
+}
+#endif
 
 TEST(Win32File, InvalidHandlesAreRefused) {
   HANDLE made_up = reinterpret_cast<HANDLE>(uintptr_t(0x7777));
@@ -164,7 +181,7 @@ TEST(Win32File, PathsLongerThanWindowsTakesFailAsTooLong) {
   EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
   EXPECT_EQ(dir.Read(tooLong), "x");
   dir.Write(tooLong, "[S]\r\nK=stored\r\n");
-  WCHAR value[16];
+  char16_t value[16];
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"default", value, 16, longPath.c_str()), 7u);
   EXPECT_EQ(std::u16string(value), u"default");
   EXPECT_EQ(GetPrivateProfileIntW(u"S", u"K", 5, longPath.c_str()), 5u);
@@ -196,18 +213,10 @@ TEST(Win32File, PathsLongerThanWindowsTakesFailAsTooLong) {
   EXPECT_EQ(relativeError, ERROR_FILENAME_EXCED_RANGE);
 }
 
-TEST(Win32File, NonAsciiNamesAreUtf8OnDisk) {
-  TempFolder dir;
-  std::u16string path = dir.Windows() + u"\\Gr\u00FC\u00DFe \U0001F600.txt";
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  CloseHandle(h);
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80.txt"));
-}
-
 // Appending opens from many threads, one open-write-close per record, as the trace
 // log does: every record must land whole and none may be lost.
 TEST(Win32File, AppendFromManyWritersNeverTearsARecord) {
+  QP_SKIP_ON_WINE("appends through separate FILE_APPEND_DATA handles race there, so records are lost");
   TempFolder dir;
   std::u16string path = dir.Windows("log.txt");
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
