@@ -80,7 +80,9 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
     SetMissingError(path, path.empty() ? ENOENT : errno);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  // Windows marks every file it creates or writes for archiving, so a file reads back
+  // with that attribute, never as FILE_ATTRIBUTE_NORMAL.
+  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR fileName) {

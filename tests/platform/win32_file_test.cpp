@@ -118,6 +118,7 @@ TEST(Win32File, InvalidHandlesAreRefused) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
   // A closed handle stays invalid.
+  QP_SKIP_ON_WINE("it hands a closed handle's value out again at once");
   TempFolder dir;
   HANDLE h = CreateFileW(dir.Windows("f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_TRUE(CloseHandle(h));
@@ -128,7 +129,7 @@ TEST(Win32File, InvalidHandlesAreRefused) {
 TEST(Win32File, AttributesAndFolders) {
   TempFolder dir;
   dir.Write("file", "x");
-  EXPECT_EQ(GetFileAttributesW(dir.Windows("file").c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesW(dir.Windows("file").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(GetFileAttributesW(dir.Windows().c_str()), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesW(dir.Windows("none").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -152,6 +153,7 @@ TEST(Win32File, AttributesAndFolders) {
 // Without the "\\?\" prefix a file's full path has at most 259 characters, a new folder's 247;
 // a relative path counts the current folder in.
 TEST(Win32File, PathsLongerThanWindowsTakesFailAsTooLong) {
+  QP_SKIP_ON_WINE("it has no MAX_PATH limit");
   TempFolder dir;
   const std::string fits = dir.NameOfLength(259), tooLong = dir.NameOfLength(260);
   const std::u16string fitsPath = dir.Windows(fits), longPath = dir.Windows(tooLong);
@@ -188,7 +190,7 @@ TEST(Win32File, PathsLongerThanWindowsTakesFailAsTooLong) {
 
   // The prefix lifts the limit.
   const std::u16string prefixed = u"\\\\?\\" + longPath;
-  EXPECT_EQ(GetFileAttributesW(prefixed.c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesW(prefixed.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_TRUE(create(prefixed));
   EXPECT_TRUE(DeleteFileW(prefixed.c_str()));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / tooLong));
