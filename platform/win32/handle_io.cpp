@@ -144,6 +144,9 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, DWOR
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
+  // Closing the current process's pseudo handle (INVALID_HANDLE_VALUE) does nothing and
+  // succeeds, as on Windows.
+  if (object == GetCurrentProcess()) return TRUE;
   if (!RemoveHandle(object)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

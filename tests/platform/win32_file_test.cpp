@@ -110,15 +110,16 @@ TEST(Win32File, NonAsciiNamesAreUtf8OnDisk) {
 TEST(Win32File, InvalidHandlesAreRefused) {
   HANDLE made_up = reinterpret_cast<HANDLE>(uintptr_t(0x7777));
   for (HANDLE h : {HANDLE(nullptr), INVALID_HANDLE_VALUE, made_up}) {
+    // INVALID_HANDLE_VALUE is also the current process's pseudo handle, whose close
+    // succeeds and does nothing; no file can be written through it.
     SetLastError(0);
-    EXPECT_FALSE(CloseHandle(h));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(CloseHandle(h), h == INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), h == INVALID_HANDLE_VALUE ? 0u : DWORD(ERROR_INVALID_HANDLE));
     DWORD n;
     EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
   // A closed handle stays invalid.
-  QP_SKIP_ON_WINE("it hands a closed handle's value out again at once");
   TempFolder dir;
   HANDLE h = CreateFileW(dir.Windows("f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_TRUE(CloseHandle(h));
