@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench/page_images.h"
+#include "bench/paired_timing.h"
 #include "include/quorbel_print.h"
 #include "platform/sim/sim.h"
 #include "platform/win32/win32.h"
@@ -170,6 +172,28 @@ class BenchHost {
   std::unique_ptr<LinkingRenderer> renderer_;
   PrintSession* session_ = nullptr;
 };
+
+// Opens the dialog on the host's document (its page images in place), presses Print and
+// waits for the job. Returns the seconds from Print to the finished job, or a negative
+// value (with the reason on stderr) when the job did not finish with every page.
+inline double TimedPrint(BenchHost& host, uint32_t pages) {
+  if (FAILED(host.Start()) || !qp::sim::WaitIdle()) return -1;
+  const double seconds = TimeOnce([] {
+    qp::sim::Print();
+    qp::sim::WaitIdle(std::chrono::minutes(10));
+  });
+  const auto job = qp::sim::Job();
+  const auto poll = host.Poll();
+  const bool ok = job && job->closed && job->pageSizesDips.size() == pages && poll.documentPages == int(pages);
+  if (!ok)
+    std::fprintf(stderr, "print of %u pages: job %s, %zu pages in the job, status %d, first failure 0x%08X, %d pages counted\n",
+                 pages, job ? (job->closed ? "closed" : "not closed") : "missing", job ? job->pageSizesDips.size() : 0,
+                 poll.status, unsigned(poll.firstFailure), poll.documentPages);
+  if (job && !job->outputPath.empty()) std::filesystem::remove(job->outputPath);
+  host.Close();
+  qp::sim::WaitIdle();
+  return ok ? seconds : -1;
+}
 
 // Peak resident memory of this process so far, in bytes.
 inline double PeakResidentBytes() {

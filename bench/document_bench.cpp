@@ -113,17 +113,7 @@ double PrintPages(const qp_bench::BenchFolder& folder, const std::vector<std::fi
     host.ProvideImage(i, 120);
     std::filesystem::create_hard_link(images[i], host.ImageOf(i, 300), ignored);
   }
-  if (FAILED(host.Start()) || !qp::sim::WaitIdle()) return -1;
-  const double seconds = qp_bench::TimeOnce([] {
-    qp::sim::Print();
-    qp::sim::WaitIdle(std::chrono::minutes(10));
-  });
-  const auto job = qp::sim::Job();
-  const bool ok = job && job->closed && job->pageSizesDips.size() == pages && host.Poll().documentPages == int(pages);
-  if (job && !job->outputPath.empty()) std::filesystem::remove(job->outputPath);
-  host.Close();
-  qp::sim::WaitIdle();
-  return ok ? seconds : -1;
+  return qp_bench::TimedPrint(host, pages);
 }
 
 void BM_PrintShare(benchmark::State& state) {
@@ -230,7 +220,7 @@ void BM_DemoPrintMemory(benchmark::State& state) {
   uint32_t pages = 0;
   for (const auto& file : ready ? FilesOf(onceFolder, "page-") : std::vector<std::filesystem::path>{})
     if (file.string().size() > 8 && file.string().compare(file.string().size() - 8, 8, "-300.png") == 0) ++pages;
-  for (uint32_t copy = 1; ready && copy < kDocumentCopies; ++copy)
+  for (uint32_t copy = 0; ready && copy < kDocumentCopies; ++copy)  // page 1 is there already
     for (uint32_t page = 1; page <= pages; ++page)
       std::filesystem::create_hard_link(onceFolder / ("page-" + std::to_string(page) + "-300.png"),
                                         sixFolder / ("page-" + std::to_string(copy * pages + page) + "-300.png"), ignored);

@@ -37,9 +37,8 @@ qp_bench::BenchFolder& Folder() {
 
 // ---- the library's print job, through the dialog
 
-// Opens the dialog on a document of pages (every image of both resolutions in place),
-// presses Print and waits for the job. Returns the seconds from Print to the finished
-// job, or a negative value when the job did not finish with every page.
+// Prints a document of pages (every image of both resolutions in place): the seconds
+// from Print to the finished job, or a negative value.
 double PrintThroughDialog(qp_bench::BenchHost& host, uint32_t pages) {
   host.SetPages(pages);
   host.UseRenderer();
@@ -47,22 +46,7 @@ double PrintThroughDialog(qp_bench::BenchHost& host, uint32_t pages) {
     host.ProvideImage(i, 120, kVariants);
     host.ProvideImage(i, 300, kVariants);
   }
-  if (FAILED(host.Start()) || !qp::sim::WaitIdle()) return -1;
-  const double seconds = qp_bench::TimeOnce([] {
-    qp::sim::Print();
-    qp::sim::WaitIdle(std::chrono::minutes(10));
-  });
-  const auto job = qp::sim::Job();
-  const auto poll = host.Poll();
-  const bool ok = job && job->closed && job->pageSizesDips.size() == pages && poll.documentPages == int(pages);
-  if (!ok)
-    std::fprintf(stderr, "print of %u pages: job %s, %zu pages in the job, status %d, first failure 0x%08X, %d pages counted\n",
-                 pages, job ? (job->closed ? "closed" : "not closed") : "missing", job ? job->pageSizesDips.size() : 0,
-                 poll.status, unsigned(poll.firstFailure), poll.documentPages);
-  if (job && !job->outputPath.empty()) std::filesystem::remove(job->outputPath);
-  host.Close();
-  qp::sim::WaitIdle();
-  return ok ? seconds : -1;
+  return qp_bench::TimedPrint(host, pages);
 }
 
 // ---- the same steps, one by one, for the split

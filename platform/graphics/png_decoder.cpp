@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spng.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -33,7 +34,7 @@ HRESULT FromErrno(int error) {
   return WINCODEC_ERR_STREAMREAD;
 }
 
-HRESULT ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+HRESULT ReadWholeFile(const std::string& path, FileBytes& bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
   struct stat info {};
@@ -42,9 +43,7 @@ HRESULT ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     ::close(fd);
     return FromErrno(error);
   }
-  try {
-    bytes.resize(size_t(info.st_size));
-  } catch (...) {
+  if (!bytes.Allocate(size_t(info.st_size))) {
     ::close(fd);
     return E_OUTOFMEMORY;
   }
@@ -56,7 +55,7 @@ HRESULT ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     done += size_t(got);
   }
   ::close(fd);
-  bytes.resize(done);  // a file that shrank while being read is judged by what was read
+  bytes.Shrink(done);  // a file that shrank while being read is judged by what was read
   return S_OK;
 }
 
@@ -82,7 +81,7 @@ uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(
 // that a damaged or cut file is refused when its bitmap is made, as when its pixels were
 // decoded there.
 void ScanChunks(PngFile& file) {
-  const std::vector<uint8_t>& b = file.bytes;
+  const FileBytes& b = file.bytes;
   size_t at = sizeof kPngSignature;
   while (b.size() - at >= 12) {
     const uint32_t length = BigEndian32(&b[at]);
@@ -112,6 +111,19 @@ void ScanChunks(PngFile& file) {
 }
 
 }  // namespace
+
+FileBytes::~FileBytes() {
+  if (data_) ::munmap(data_, mapped_);
+}
+
+bool FileBytes::Allocate(size_t size) {
+  if (size == 0) return true;
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  data_ = static_cast<uint8_t*>(mapped);
+  size_ = mapped_ = size;
+  return true;
+}
 
 HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& out) {
   if (win32::PathExceeds(path, win32::kMaxFilePath)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);

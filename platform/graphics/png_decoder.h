@@ -2,6 +2,8 @@
 // the limits that keep a hostile header from reserving absurd amounts of memory.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,10 +20,32 @@ namespace qp::graphics {
 inline constexpr uint32_t kMaxImageSide = 65535;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(256) << 20;
 
+// A file's bytes in a mapping of their own, so that a page image's file goes back to the
+// system as soon as it is released, whatever the allocator would keep of blocks so large.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  bool Allocate(size_t size);  // false when memory runs out
+  void Shrink(size_t size) { size_ = std::min(size, size_); }
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  const uint8_t& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mapped_ = 0;
+};
+
 // The file's bytes, read once by CreateDecoderFromFilename and shared by its frames
 // and by every bitmap made from them, which decode rows only when pixels are asked for.
 struct PngFile {
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
   uint32_t width = 0;
   uint32_t height = 0;
   uint8_t bitDepth = 8;
