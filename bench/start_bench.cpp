@@ -1,9 +1,10 @@
 // start-scaling: QP_StartPrintV3 and QP_ClosePrint on documents of 10, 10 000 and
 // 100 000 pages, each cycle timed until the dialog has settled after the start and
 // again after the close, so that the work the start sets off on the dialog's threads
-// counts too. The marginal cost per page, (T(N) − T(10)) / N, of the largest must stay
-// within 2 × of the middle one's: the fixed cost of a cycle (the first preview page)
-// would hide growth in the time per page of the whole cycle.
+// counts too. Each cycle of N pages is paired with one of 10; the marginal cost per
+// page, (T(N) − T(10)) / N, of the largest must stay within 2 × of the middle one's: the
+// fixed cost of a cycle (the first preview page) would hide growth in the time per page
+// of the whole cycle.
 // idle-poll: QP_PollPrint with nothing pending, once the dialog is quiet.
 #include <benchmark/benchmark.h>
 
@@ -23,32 +24,57 @@ qp_bench::BenchFolder& Folder() {
   return folder;
 }
 
+// One start and close, each until the dialog is idle again: the seconds it took.
+double Cycle(qp_bench::BenchHost& host, bool& failed) {
+  const double s = qp_bench::TimeOnce([&] {
+    failed |= FAILED(host.Start());
+    failed |= !qp::sim::WaitIdle(std::chrono::minutes(5));
+    failed |= host.Poll().firstFailure != 0;
+    host.Close();
+    failed |= !qp::sim::WaitIdle(std::chrono::minutes(5));
+  });
+  qp::sim::Reset();  // the ended dialog and its records go before the next start
+  return s;
+}
+
+// A cycle of N pages paired with one of 10 pages, in alternating order: the median of
+// the pairs' differences over N is the marginal cost per page.
 void BM_StartClose(benchmark::State& state) {
   const uint32_t pages = uint32_t(state.range(0));
   qp_bench::BenchHost host(Folder());
   host.SetPages(pages);
   host.UseRenderer();
   host.ProvideImage(0, 120);  // the first preview page is drawn from an existing image
-  bool failed = false;
-  std::vector<double> seconds;
+  bool failed = false, largeFirst = true;
+  qp_bench::PairedSamples samples;
   for (auto _ : state) {
-    const double s = qp_bench::TimeOnce([&] {
-      failed |= FAILED(host.Start());
-      failed |= !qp::sim::WaitIdle(std::chrono::minutes(5));
-      failed |= host.Poll().firstFailure != 0;
-      host.Close();
-      failed |= !qp::sim::WaitIdle(std::chrono::minutes(5));
-    });
-    seconds.push_back(s);
-    state.SetIterationTime(s);
-    qp::sim::Reset();  // the ended dialog and its records go before the next start
+    double large = 0, small = 0;
+    auto runLarge = [&] {
+      host.SetPages(pages);
+      large = Cycle(host, failed);
+    };
+    auto runSmall = [&] {
+      host.SetPages(10);
+      small = Cycle(host, failed);
+    };
+    if (largeFirst) {
+      runLarge();
+      runSmall();
+    } else {
+      runSmall();
+      runLarge();
+    }
+    largeFirst = !largeFirst;
+    samples.Add(large, small);
+    state.SetIterationTime(large);
   }
-  state.counters["median_us_per_page"] = qp_bench::Median(seconds) * 1e6 / pages;
+  state.counters["marginal_us_per_page"] = samples.ExtraMedian() * 1e6 / pages;
+  state.counters["cycle_ms"] = samples.SubjectMedian() * 1e3;
+  state.counters["cycle10_ms"] = samples.BaselineMedian() * 1e3;
   if (failed) state.SkipWithError("a start failed or recorded a failure");
 }
-BENCHMARK(BM_StartClose)->Arg(10)->Iterations(qp_bench::Iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartClose)->Arg(10000)->Iterations(qp_bench::Iterations(10))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartClose)->Arg(100000)->Iterations(qp_bench::Iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartClose)->Arg(10000)->Iterations(qp_bench::Iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartClose)->Arg(100000)->Iterations(qp_bench::Iterations(10))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_IdlePoll(benchmark::State& state) {
   qp_bench::BenchHost host(Folder());
@@ -88,21 +114,21 @@ int main(int argc, char** argv) {
   qp_bench::RunBenchmarks(&argc, argv, reporter);
 
   qp_bench::FigureTable table;
-  // The median cycle in microseconds.
-  auto cycle = [&](double pages) {
-    const std::string name = "BM_StartClose/" + qp_bench::Format("%.0f", pages);
-    const auto* run = reporter.Find(name);
-    return run && !run->error_occurred ? reporter.Counter(name, "median_us_per_page") * pages : -1.0;
+  auto counter = [&](const char* pages, const char* name) {
+    const std::string benchmark = std::string("BM_StartClose/") + pages;
+    const auto* run = reporter.Find(benchmark);
+    return run && !run->error_occurred ? reporter.Counter(benchmark, name) : -1.0;
   };
-  const double small = cycle(10), middle = cycle(10000), large = cycle(100000);
-  if (small > 0 && middle > 0 && large > 0) {
-    const double middleMarginal = (middle - small) / 10000, largeMarginal = (large - small) / 100000;
-    const double growth = largeMarginal / middleMarginal;
+  const double middle = counter("10000", "marginal_us_per_page"), large = counter("100000", "marginal_us_per_page");
+  if (counter("10000", "cycle_ms") > 0 && counter("100000", "cycle_ms") > 0) {
+    const double growth = middle > 0 ? large / middle : 0;
     table.Add({"start-scaling",
                qp_bench::Format("%.2f", growth) + " (us per page beyond 10 pages: 10 000: " +
-                   qp_bench::Format("%.3f", middleMarginal) + ", 100 000: " + qp_bench::Format("%.3f", largeMarginal) +
-                   "; cycle of 10 pages " + qp_bench::Format("%.1f ms)", small / 1000),
-               "100 000 within 2 x of 10 000", middleMarginal > 0 && growth <= 2.0});
+                   qp_bench::Format("%.3f", middle) + ", 100 000: " + qp_bench::Format("%.3f", large) +
+                   "; cycles: 10 pages " + qp_bench::Format("%.1f ms", counter("10000", "cycle10_ms")) +
+                   ", 10 000 " + qp_bench::Format("%.1f ms", counter("10000", "cycle_ms")) + ", 100 000 " +
+                   qp_bench::Format("%.1f ms)", counter("100000", "cycle_ms")),
+               "100 000 within 2 x of 10 000", middle > 0 && growth <= 2.0});
   } else {
     table.Add({"start-scaling", "a start failed", "100 000 within 2 x of 10 000", false});
   }
