@@ -122,65 +122,73 @@ EncodedImage StoredRows(const std::shared_ptr<const PngFile>& png, bool smooth) 
   return image;
 }
 
-// Decodes an image and compresses its colour and, where any pixel is not opaque, its
-// alpha as a soft mask. Gray PNGs stay gray.
-HRESULT DecodedImage(ImagePixels& pixels, bool smooth, EncodedPage& page, size_t& index) {
+// Decodes an image and compresses its colour, one channel when gray (S_FALSE as soon
+// as a pixel is not), and its alpha where the image may have any.
+HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedImage& color, EncodedImage& alpha,
+                     bool& opaque) {
   const uint32_t width = pixels.Width(), height = pixels.Height();
-  const std::shared_ptr<const PngFile>& png = pixels.Png();
-  const bool gray = png && (png->colorType == 0 || png->colorType == 4);
-  const bool mayHaveAlpha = !png || png->colorType == 4 || png->colorType == 6 || png->transparency;
-  EncodedImage color, alpha;
-  color.width = alpha.width = width;
-  color.height = alpha.height = height;
-  color.interpolate = alpha.interpolate = smooth;
-  color.colorSpace = gray ? "/DeviceGray" : "/DeviceRGB";
-  alpha.colorSpace = "/DeviceGray";
   Deflater colorOut(color.data), alphaOut(alpha.data);
-  const size_t channels = gray ? 1 : 3;
-  std::vector<uint8_t> colorRow(size_t(width) * channels), alphaRow(width);
-  bool opaque = true;
-  auto addRow = [&] {
+  std::vector<uint8_t> colorRow(size_t(width) * (gray ? 1 : 3)), alphaRow(width);
+  opaque = true;
+  // One row of straight RGBA (or premultiplied BGRA, unpremultiplied here) to the streams.
+  auto addRow = [&](const uint8_t* p, bool bgra) {
+    const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
+    const bool unpremultiply = bgra && pixels.Premultiplied();
+    uint8_t* out = colorRow.data();
+    for (uint32_t x = 0; x < width; ++x, p += 4) {
+      const uint32_t a = p[3];
+      uint8_t c[3] = {p[r], p[1], p[b]};
+      if (unpremultiply && a != 255)
+        for (uint8_t& v : c) v = a == 0 ? 0 : uint8_t(std::min<uint32_t>(255, (v * 255u + a / 2) / a));
+      if (gray) {
+        if (c[0] != c[1] || c[0] != c[2]) return false;
+        *out++ = c[0];
+      } else {
+        *out++ = c[0];
+        *out++ = c[1];
+        *out++ = c[2];
+      }
+      alphaRow[x] = uint8_t(a);
+      opaque &= a == 255;
+    }
     colorOut.Add(colorRow.data(), colorRow.size());
     if (mayHaveAlpha) alphaOut.Add(alphaRow.data(), alphaRow.size());
+    return true;
   };
-  if (png) {
-    HRESULT hr = DecodePngRows(*png, WICRect{0, 0, INT(width), INT(height)}, [&](uint32_t, const uint8_t* rgba) {
-      uint8_t* out = colorRow.data();
-      for (uint32_t x = 0; x < width; ++x, rgba += 4) {
-        if (gray) {
-          *out++ = rgba[0];
-        } else {
-          *out++ = rgba[0];
-          *out++ = rgba[1];
-          *out++ = rgba[2];
-        }
-        alphaRow[x] = rgba[3];
-        opaque &= rgba[3] == 255;
-      }
-      addRow();
-    });
-    if (FAILED(hr)) return hr;
+  HRESULT hr = S_OK;
+  if (const std::shared_ptr<const PngFile>& png = pixels.Png()) {
+    hr = DecodePngRows(*png, WICRect{0, 0, INT(width), INT(height)},
+                       [&](uint32_t, const uint8_t* rgba) { return addRow(rgba, false); });
   } else {
     std::shared_ptr<const PixelBuffer> buffer;
-    if (HRESULT hr = pixels.Get(buffer); FAILED(hr)) return hr;
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint8_t* bgra = buffer->data.get() + size_t(y) * buffer->stride;
-      uint8_t* out = colorRow.data();
-      for (uint32_t x = 0; x < width; ++x, bgra += 4) {
-        const uint32_t a = bgra[3];
-        for (int c = 2; c >= 0; --c) {
-          const uint32_t v = bgra[c];
-          *out++ = !pixels.Premultiplied() || a == 255 ? uint8_t(v)
-                   : a == 0                             ? 0
-                                                        : uint8_t(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
-        }
-        alphaRow[x] = uint8_t(a);
-        opaque &= a == 255;
-      }
-      addRow();
-    }
+    hr = pixels.Get(buffer);
+    for (uint32_t y = 0; hr == S_OK && y < height; ++y)
+      if (!addRow(buffer->data.get() + size_t(y) * buffer->stride, true)) hr = S_FALSE;
   }
+  if (hr != S_OK) return hr;
   if (!colorOut.Finish() || (mayHaveAlpha && !alphaOut.Finish())) return E_OUTOFMEMORY;
+  color.colorSpace = gray ? "/DeviceGray" : "/DeviceRGB";
+  return S_OK;
+}
+
+// Decodes an image and compresses its colour, gray where every pixel is, and, where any
+// pixel is not opaque, its alpha as a soft mask.
+HRESULT DecodedImage(ImagePixels& pixels, bool smooth, EncodedPage& page, size_t& index) {
+  const std::shared_ptr<const PngFile>& png = pixels.Png();
+  const bool mayHaveAlpha = !png || png->colorType == 4 || png->colorType == 6 || png->transparency;
+  EncodedImage color, alpha;
+  bool opaque = true;
+  HRESULT hr = CompressRows(pixels, true, mayHaveAlpha, color, alpha, opaque);
+  if (hr == S_FALSE) {
+    color = {};
+    alpha = {};
+    hr = CompressRows(pixels, false, mayHaveAlpha, color, alpha, opaque);
+  }
+  if (FAILED(hr)) return hr;
+  color.width = alpha.width = pixels.Width();
+  color.height = alpha.height = pixels.Height();
+  color.interpolate = alpha.interpolate = smooth;
+  alpha.colorSpace = "/DeviceGray";
   if (!opaque) {
     page.images.push_back(std::move(alpha));
     color.softMask = int(page.images.size() - 1);

@@ -216,6 +216,7 @@ HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply,
       }
       out[3] = uint8_t(a);
     }
+    return true;
   });
 }
 
@@ -232,7 +233,8 @@ HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSin
       // Interlaced passes revisit rows, so the whole image is decoded first.
       std::vector<uint8_t> image(rowBytes * file.height);
       if (spng_decode_image(c.ctx, image.data(), image.size(), SPNG_FMT_RGBA8, flags) != 0) return WINCODEC_ERR_BADSTREAMDATA;
-      for (uint32_t y = first; y < last; ++y) sink(y, image.data() + rowBytes * y + offset);
+      for (uint32_t y = first; y < last; ++y)
+        if (!sink(y, image.data() + rowBytes * y + offset)) return S_FALSE;
       return S_OK;
     }
     if (spng_decode_image(c.ctx, nullptr, 0, SPNG_FMT_RGBA8, flags) != 0) return WINCODEC_ERR_BADSTREAMDATA;
@@ -240,7 +242,7 @@ HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSin
     for (uint32_t y = 0; y < last; ++y) {
       int e = spng_decode_row(c.ctx, row.data(), row.size());
       if (e != 0 && !(e == SPNG_EOI && y + 1 == file.height)) return WINCODEC_ERR_BADSTREAMDATA;
-      if (y >= first) sink(y, row.data() + offset);
+      if (y >= first && !sink(y, row.data() + offset)) return S_FALSE;
     }
     return S_OK;
   } catch (const std::bad_alloc&) {

@@ -73,12 +73,13 @@ struct PngFile {
 HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& file);
 
 // Receives decoded rows in order: the row's index in the image and its pixels as
-// straight RGBA, 8 bits per channel (only the columns asked for).
-using RgbaRowSink = std::function<void(uint32_t y, const uint8_t* rgba)>;
+// straight RGBA, 8 bits per channel (only the columns asked for). Returning false stops
+// the decoding.
+using RgbaRowSink = std::function<bool(uint32_t y, const uint8_t* rgba)>;
 
 // Decodes the rectangle (already checked against the image) row by row, so that a
 // caller can turn each row into its own format while it is still in cache. Damaged or
-// truncated image data gives a WINCODEC error.
+// truncated image data gives a WINCODEC error; S_FALSE when the sink stopped it.
 HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink);
 
 // Decodes the rectangle into 32-bit BGRA rows, premultiplied or straight.

@@ -320,6 +320,8 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
       if (y >= h / 2) p[0] = 0, p[1] = 0, p[2] = 255;
       p[3] = x < w / 2 ? 255 : 128;
     }
+  PngImage grayAlpha = rgba;  // gray pixels in an RGBA image: written as gray
+  for (size_t i = 0; i < grayAlpha.pixels.size(); i += 4) grayAlpha.pixels[i + 1] = grayAlpha.pixels[i + 2] = grayAlpha.pixels[i];
   PngImage interlaced = rgb;
   interlaced.interlaced = true;
   PngImage deep = image(SPNG_COLOR_TYPE_GRAYSCALE, 16, 1);
@@ -329,14 +331,16 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
     const PngImage& png;
     bool stored;
     bool softMask;
+    const char* color;  // as pdfimages names the colour space
   } cases[] = {
-      {"8-bit RGB", rgb, true, false},
-      {"8-bit gray", gray, true, false},
-      {"8-bit palette", palette, true, false},
-      {"RGBA with transparency", rgba, false, true},
-      {"palette with transparent entries", keyedPalette, false, true},
-      {"interlaced", interlaced, false, false},
-      {"16-bit gray", deep, false, false},
+      {"8-bit RGB", rgb, true, false, "rgb"},
+      {"8-bit gray", gray, true, false, "gray"},
+      {"8-bit palette", palette, true, false, "index"},
+      {"RGBA with transparency", rgba, false, true, "rgb"},
+      {"gray RGBA with transparency", grayAlpha, false, true, "gray"},
+      {"palette with transparent entries", keyedPalette, false, true, "rgb"},
+      {"interlaced", interlaced, false, false, "rgb"},
+      {"16-bit gray", deep, false, false, "gray"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -364,8 +368,12 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
 
     const std::string listed = RunCommand("pdfimages -list '" + pdf.string() + "'");
     std::vector<std::string> types;
-    for (const auto& t : Lines(listed))
-      if (t.size() >= 3 && (t[2] == "image" || t[2] == "smask")) types.push_back(t[2]);
+    for (const auto& t : Lines(listed)) {
+      if (t.size() >= 6 && (t[2] == "image" || t[2] == "smask")) types.push_back(t[2]);
+      if (t.size() >= 6 && t[2] == "image") {
+        EXPECT_EQ(t[5], c.color) << listed;
+      }
+    }
     const std::vector<std::string> expectedTypes =
         c.softMask ? std::vector<std::string>{"image", "smask"} : std::vector<std::string>{"image"};
     EXPECT_EQ(types, expectedTypes) << listed;
