@@ -362,6 +362,10 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
     const std::filesystem::path pdf = folder.Path() / (name + ".pdf");
     std::filesystem::rename(folder.Path() / "job.pdf", pdf);
 
+    // poppler reads a damaged file without a word; qpdf checks the cross-references and
+    // every stream's length and filter.
+    const std::string check = RunCommand("qpdf --check '" + pdf.string() + "' 2>&1");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     std::ifstream in(pdf, std::ios::binary);
     const std::string job{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(job.find(StoredImageData(encoded)) != std::string::npos, c.stored);
