@@ -502,7 +502,8 @@ void DeviceContext::RecordBitmap(Bitmap* bitmap, const Box& source, const D2D1_R
                                  D2D1_INTERPOLATION_MODE mode) {
   RecordedDrawing drawing(RecordedDrawing::Kind::Image, UserToDevice());
   drawing.rect = destination;
-  drawing.box[0] = source.left, drawing.box[1] = source.top, drawing.box[2] = source.right, drawing.box[3] = source.bottom;
+  drawing.box[0] = source.left, drawing.box[1] = source.top;
+  drawing.box[2] = source.right, drawing.box[3] = source.bottom;
   drawing.opacity = opacity;
   drawing.smooth = mode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
   drawing.image = bitmap->Pixels();
@@ -511,12 +512,14 @@ void DeviceContext::RecordBitmap(Bitmap* bitmap, const Box& source, const D2D1_R
     cairo_surface_t* surface = bitmap->Surface(hr);
     if (!surface) return Fail(hr);
     cairo_surface_flush(surface);
-    const auto width = uint32_t(cairo_image_surface_get_width(surface)), height = uint32_t(cairo_image_surface_get_height(surface));
+    const auto width = uint32_t(cairo_image_surface_get_width(surface));
+    const auto height = uint32_t(cairo_image_surface_get_height(surface));
     std::shared_ptr<PixelBuffer> copy = PixelBuffer::Allocate(width, height);
     if (!copy) return Fail(E_OUTOFMEMORY);
     const uint8_t* from = cairo_image_surface_get_data(surface);
     const auto stride = size_t(cairo_image_surface_get_stride(surface));
-    for (uint32_t y = 0; y < height; ++y) std::memcpy(copy->data.get() + size_t(y) * copy->stride, from + y * stride, copy->stride);
+    for (uint32_t y = 0; y < height; ++y)
+      std::memcpy(copy->data.get() + size_t(y) * copy->stride, from + y * stride, copy->stride);
     try {
       drawing.image = std::make_shared<ImagePixels>(std::move(copy));
     } catch (const std::bad_alloc&) {
