@@ -23,6 +23,7 @@ struct Book {
   std::map<std::pair<std::string, std::u16string>, int> counts;  // {operation, ""} counts every call
   std::vector<std::string> seenOrder;
   std::set<std::string> seen;
+  std::vector<std::string> failed;
 };
 
 Book& TheBook() {
@@ -49,6 +50,7 @@ HRESULT Check(const char* operation, const char16_t* argument) {
     // Every matching fault counts the call; the first one due decides it.
     if (result == S_OK && a.matched >= a.nth && a.matched < a.nth + a.times) result = a.hr;
   }
+  if (result != S_OK) b.failed.push_back(op);
   return result;
 }
 
@@ -65,6 +67,7 @@ void Reset() {
   b.counts.clear();
   b.seenOrder.clear();
   b.seen.clear();
+  b.failed.clear();
 }
 
 int CallCount(const std::string& operation, const std::u16string& argument) {
@@ -78,6 +81,12 @@ std::vector<std::string> OperationsSeen() {
   Book& b = TheBook();
   std::lock_guard guard(b.lock);
   return b.seenOrder;
+}
+
+std::vector<std::string> FailedCalls() {
+  Book& b = TheBook();
+  std::lock_guard guard(b.lock);
+  return b.failed;
 }
 
 }  // namespace qp::fault

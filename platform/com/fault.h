@@ -27,5 +27,7 @@ void Reset();
 int CallCount(const std::string& operation, const std::u16string& argument = {});
 // Names of every operation called since the last Reset, in first-call order.
 std::vector<std::string> OperationsSeen();
+// The operation of each call that an armed fault failed since the last Reset, in order.
+std::vector<std::string> FailedCalls();
 
 }  // namespace qp::fault

@@ -150,6 +150,8 @@ using qp::fault::Inject;
 using qp::fault::CallCount;
 // Names of every operation called since the last reset, in first-call order.
 using qp::fault::OperationsSeen;
+// The operation of every call a fault failed, in order.
+using qp::fault::FailedCalls;
 // Disarms every fault and forgets the counts.
 inline void ResetFaults() { qp::fault::Reset(); }
 

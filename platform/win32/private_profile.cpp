@@ -167,9 +167,10 @@ std::optional<std::string> ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// A path too long for Windows reads as a missing file, as it does there.
+// A path too long for Windows reads as a missing file, as it does there. The file is
+// opened as by CreateFileW, so a CreateFileW fault aimed at its path keeps it unread.
 std::optional<ProfileFile> Load(const char16_t* fileName) {
-  if (PathExceeds(fileName, kMaxFilePath)) return std::nullopt;
+  if (PathExceeds(fileName, kMaxFilePath) || FaultFails("CreateFileW", fileName)) return std::nullopt;
   std::optional<std::string> bytes = ReadBytes(PosixPath(fileName));
   if (!bytes) return std::nullopt;
   return Split(*bytes);
@@ -426,6 +427,7 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
+  if (FaultFails("CreateFileW", fileName)) return FALSE;
   std::string path = PosixPath(fileName);
   std::lock_guard guard(g_writeLock);
   std::optional<std::string> bytes = ReadBytes(path);

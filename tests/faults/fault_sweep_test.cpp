@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,9 @@ namespace {
 // functions set its code as the last error and the library's HRESULT_FROM_WIN32 of it
 // gives the same value back: ERROR_INTERNAL_ERROR, which nothing else produces.
 constexpr HRESULT kInjected = static_cast<HRESULT>(0x8007054F);
+// The second fault of a pair, so that the failure reported tells which one it was:
+// ERROR_GENERIC_NOT_MAPPED, which nothing else produces either.
+constexpr HRESULT kInjectedSecond = static_cast<HRESULT>(0x80070550);
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -55,12 +59,15 @@ std::string Hex(HRESULT hr) {
   return text;
 }
 
-// One armed fault: the nth call of operation fails with hr, times calls in a row.
+// One armed fault: the nth call of operation fails with hr, times calls in a row; with
+// an argument, only the calls with that argument count ("%LOCALAPPDATA%" in it stands
+// for the play's own folder).
 struct Fault {
   std::string operation;
   HRESULT hr;
   int nth = 1;
   int times = 1;
+  std::u16string argument = {};
 };
 
 struct Poll {
@@ -79,6 +86,9 @@ struct Play {
   std::vector<testenv::TraceLine> trace;
   std::map<std::string, int> counts;  // calls per operation
   std::vector<std::string> seen;      // operations in first-call order
+  std::vector<std::string> failed;    // the operation of each call a fault failed, in order
+  std::vector<int> aimedCalls;        // per fault with an argument: the calls with it
+  std::string settings;               // the settings file as the play left it, "" if none
 };
 
 // The trace file's bytes must be whole UTF-16 lines: the header, then lines of five
@@ -159,12 +169,20 @@ class FaultSweep : public ::testing::Test {
 
     // Counts start here, so that they are the library's and the dialog's calls only.
     qp::sim::ResetFaults();
-    for (const auto& f : faults) qp::sim::Inject(f.operation, f.hr, f.nth, {}, f.times);
+    std::vector<std::u16string> arguments;
+    for (const auto& f : faults) {
+      std::u16string argument = f.argument;
+      const std::u16string folder = u"%LOCALAPPDATA%";
+      if (size_t at = argument.find(folder); at != std::u16string::npos)
+        argument.replace(at, folder.size(), Wide(appData.Dir()));
+      qp::sim::Inject(f.operation, f.hr, f.nth, argument, f.times);
+      arguments.push_back(argument);
+    }
 
     auto problem = [&](const std::string& what) { play.problems.push_back(what); };
     auto idle = [&](const char* when) {
       if (dialogMayWait) {
-        qp::sim::WaitIdle(std::chrono::milliseconds(100));
+        qp::sim::WaitIdle(waitingGrace_);
       } else if (!qp::sim::WaitIdle(std::chrono::seconds(20))) {
         problem(std::string("dialog not idle ") + when);
       }
@@ -218,7 +236,12 @@ class FaultSweep : public ::testing::Test {
     // Read back before anything else calls the stand-in.
     play.seen = qp::sim::OperationsSeen();
     for (const auto& op : play.seen) play.counts[op] = qp::sim::CallCount(op);
+    play.failed = qp::sim::FailedCalls();
+    for (size_t i = 0; i < faults.size(); ++i)
+      if (!arguments[i].empty()) play.aimedCalls.push_back(qp::sim::CallCount(faults[i].operation, arguments[i]));
     qp::sim::ResetFaults();
+    if (std::ifstream in{appData.SettingsPath(), std::ios::binary})
+      play.settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 
     const bool headerWriteFailed = std::any_of(faults.begin(), faults.end(),
                                                [](const Fault& f) { return f.operation == "WriteFile" && f.nth == 1; });
@@ -237,6 +260,8 @@ class FaultSweep : public ::testing::Test {
 
   HWND window_ = nullptr;
   std::vector<std::u16string> labels_;
+  // How long each step waits for a dialog that may stay busy.
+  std::chrono::milliseconds waitingGrace_{100};
 };
 
 bool HasTrace(const Play& play, const std::string& event, const std::string& mode, HRESULT hr) {
@@ -386,6 +411,16 @@ bool MayLeaveTheHandler(const std::string& op) { return op == "IPrintManager::re
 // busy until it is reset.
 bool LeavesTheDialogWaiting(const std::string& op) { return op == "IPrintTaskSourceRequestedDeferral::Complete"; }
 
+// The play's problems, less the handler left registered where op may leave it.
+std::vector<std::string> ProblemsOf(const Play& play, const std::string& op) {
+  std::vector<std::string> problems = play.problems;
+  if (MayLeaveTheHandler(op))
+    problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                  [](const std::string& p) { return p.rfind("print-task handler", 0) == 0; }),
+                   problems.end());
+  return problems;
+}
+
 void CheckExpectation(const Expectation& e, const Play& play) {
   const std::string what = std::string(e.operation) + ": " + Describe(play);
   switch (e.kind) {
@@ -447,12 +482,7 @@ TEST_F(FaultSweep, EveryOperationOfTheTypicalPrintFailsSafely) {
       const bool hit = play.counts.count(op) && play.counts.at(op) >= nth;
       fired += hit;
       covered << " " << nth << (hit ? "" : "?");
-      std::vector<std::string> problems = play.problems;
-      if (MayLeaveTheHandler(op))
-        problems.erase(std::remove_if(problems.begin(), problems.end(),
-                                      [](const std::string& p) { return p.rfind("print-task handler", 0) == 0; }),
-                       problems.end());
-      EXPECT_TRUE(problems.empty()) << op << " failing at call " << nth << ": " << Describe(play);
+      EXPECT_TRUE(ProblemsOf(play, op).empty()) << op << " failing at call " << nth << ": " << Describe(play);
       if (nth == 1 && expected.count(op)) CheckExpectation(*expected.at(op), play);
     }
     // And at every call: an operation that never works again.
@@ -461,12 +491,7 @@ TEST_F(FaultSweep, EveryOperationOfTheTypicalPrintFailsSafely) {
       ++plays;
       ++fired;
       covered << ", at every call";
-      std::vector<std::string> problems = play.problems;
-      if (MayLeaveTheHandler(op))
-        problems.erase(std::remove_if(problems.begin(), problems.end(),
-                                      [](const std::string& p) { return p.rfind("print-task handler", 0) == 0; }),
-                       problems.end());
-      EXPECT_TRUE(problems.empty()) << op << " failing at every call: " << Describe(play);
+      EXPECT_TRUE(ProblemsOf(play, op).empty()) << op << " failing at every call: " << Describe(play);
     }
     covered << ")\n";
   }
@@ -481,6 +506,162 @@ TEST_F(FaultSweep, EveryOperationOfTheTypicalPrintFailsSafely) {
       "Fault sweep: %zu operations covered, %d plays, %d faults fired "
       "(\"?\": the play ended before that call)\n%s",
       clean.seen.size(), plays, fired, covered.str().c_str());
+}
+
+// How many pairs a sweep plays: QP_FAULT_PAIRS when set (0 or "all": every pair), else
+// every pair.
+size_t PairsToPlay(size_t all) {
+  const char* text = std::getenv("QP_FAULT_PAIRS");
+  if (!text || !*text || std::string(text) == "all") return all;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (*end || n == 0) return all;
+  return std::min<size_t>(all, n);
+}
+
+// count of the pairs, the same ones every time: the pairs in a fixed shuffled order.
+std::vector<std::pair<size_t, size_t>> SamplePairs(size_t operations, size_t count) {
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t i = 0; i < operations; ++i)
+    for (size_t j = i + 1; j < operations; ++j) pairs.push_back({i, j});
+  if (count >= pairs.size()) return pairs;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (size_t i = pairs.size() - 1; i > 0; --i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::swap(pairs[i], pairs[(state >> 33) % (i + 1)]);
+  }
+  pairs.resize(count);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// Two operations whose failures are recorded both fail at their first call: the one
+// that fails first is the failure reported, with its phase, and the play ends as
+// cleanly as with one failure.
+TEST_F(FaultSweep, OfTwoRecordedFailuresTheEarlierIsReported) {
+  const Play clean = PlayTypicalPrint();
+  ASSERT_TRUE(clean.problems.empty()) << Describe(clean);
+  std::map<std::string, const Expectation*> expected;
+  for (const Expectation& e : kExpectations) expected[e.operation] = &e;
+  std::vector<const Expectation*> recorded;  // in the clean play's first-call order
+  for (const std::string& op : clean.seen)
+    if (expected.count(op) && expected.at(op)->kind == Expectation::Recorded) recorded.push_back(expected.at(op));
+  ASSERT_GE(recorded.size(), 30u);
+
+  // The dialog that waits for a deferral stays busy whatever comes: a short look at it
+  // keeps the plays that leave it so from taking a third of the time.
+  waitingGrace_ = std::chrono::milliseconds(20);
+  const size_t all = recorded.size() * (recorded.size() - 1) / 2;
+  const auto pairs = SamplePairs(recorded.size(), PairsToPlay(all));
+  int firstInOrder = 0;
+  for (auto [i, j] : pairs) {
+    const Expectation& a = *recorded[i];
+    const Expectation& b = *recorded[j];
+    const std::string what = std::string(a.operation) + " then " + b.operation;
+    const Play play = PlayTypicalPrint({{a.operation, kInjected}, {b.operation, kInjectedSecond}},
+                                       LeavesTheDialogWaiting(a.operation) || LeavesTheDialogWaiting(b.operation));
+    EXPECT_TRUE(play.problems.empty()) << what << ": " << Describe(play);
+    ASSERT_FALSE(play.failed.empty()) << what << ": no fault fired";
+    const Expectation& first = play.failed[0] == a.operation ? a : b;
+    firstInOrder += &first == &a;
+    const HRESULT armed = &first == &a ? kInjected : kInjectedSecond;
+    EXPECT_EQ(play.start, S_OK) << what;
+    EXPECT_EQ(play.last.firstFailure, first.recorded == kInjected ? armed : first.recorded)
+        << what << ", " << first.operation << " failed first: " << Describe(play);
+    EXPECT_EQ(play.phase, first.phase) << what << ", " << first.operation << " failed first: " << Describe(play);
+  }
+  std::printf("Fault pairs: %zu of the %zu pairs of %zu recorded operations; in %d the one called first in the "
+              "clean play failed first\n",
+              pairs.size(), all, recorded.size(), firstInOrder);
+}
+
+std::vector<std::string> EventsOf(const Play& play) {
+  std::vector<std::string> events;
+  for (const auto& line : play.trace) events.push_back(line.event + "(" + line.mode + ")");
+  return events;
+}
+
+// Faults aimed at one argument fail only the calls with it: one file among the files
+// opened, one option among the options, one key among the settings. The print goes on,
+// and what depends on the other calls is as in the clean play.
+TEST_F(FaultSweep, FaultsAimedAtOneArgumentFailOnlyItsCalls) {
+  const Play clean = PlayTypicalPrint();
+  ASSERT_TRUE(clean.problems.empty()) << Describe(clean);
+  ASSERT_FALSE(clean.settings.empty());
+  constexpr int kEvery = 1 << 20;
+  const std::u16string settingsFile = u"%LOCALAPPDATA%\\quorbelPDF\\printing.ini";
+  const std::u16string traceFile = u"%LOCALAPPDATA%\\quorbelPDF\\logs\\scaling-trace.txt";
+  enum class Trace { AsClean, None, Differs };
+  struct Case {
+    Fault fault;
+    Trace trace;
+    const char* event;  // traced with the fault, when not null, with mode
+    const char* mode;
+    std::optional<std::string> settings;  // the settings file; as in the clean play when not given
+  } cases[] = {
+      // The settings file cannot be opened: nothing is read or saved, the trace log is whole.
+      {{"CreateFileW", kInjected, 1, kEvery, settingsFile}, Trace::AsClean, nullptr, nullptr, ""},
+      // The trace log cannot be opened: no trace, and the settings are saved.
+      {{"CreateFileW", kInjected, 1, kEvery, traceFile}, Trace::None, nullptr, nullptr, {}},
+      // One key is never written: the others are.
+      {{"WritePrivateProfileStringW", kInjected, 1, kEvery, u"Percent"},
+       Trace::AsClean,
+       nullptr,
+       nullptr,
+       "[Scaling]\r\nMode=fit\r\nOrientation=auto\r\nPageBorder=1\r\n"},
+      // The percentage's value cannot be read: no option change is applied or saved.
+      {{"IPrintOptionDetails::get_Value", kInjected, 1, kEvery, u"qpScalePercent"}, Trace::Differs, "refresh-failed", "", ""},
+      // Only its first reading fails: the first apply, after the source was handed over.
+      {{"IPrintOptionDetails::get_Value", kInjected, 1, 1, u"qpScalePercent"},
+       Trace::Differs,
+       "post-source-refresh-failed",
+       "",
+       {}},
+      {{"IMapView::Lookup", kInjected, 1, kEvery, u"qpPageBorder"}, Trace::Differs, "makepage-value-not-ready", "", ""},
+      {{"IPrintOptionDetails::put_ErrorText", kInjected, 1, kEvery, u"qpScalePercent"}, Trace::AsClean, nullptr, nullptr,
+       {}},
+      // The percentage box is not shown the first time it is asked for.
+      {{"IVector<HSTRING>::InsertAt", kInjected, 1, 1, u"qpScalePercent"}, Trace::Differs, nullptr, nullptr, {}},
+      // Binding the custom options stops at the option that failed; fixed scaling.
+      {{"IPrintTaskOptionDetails::CreateItemListOption", kInjected, 1, 1, u"qpPageBorder"},
+       Trace::Differs,
+       "bind-failed",
+       "create-page-border",
+       ""},
+      {{"IPrintCustomItemListOptionDetails::AddItem", kInjected, 1, 1, u"qpPageBorder"},
+       Trace::Differs,
+       "bind-failed",
+       "create-page-border",
+       ""},
+      {{"IPrintOptionDetails::TrySetValue", kInjected, 1, 1, u"qpOrientation"},
+       Trace::Differs,
+       "bind-failed",
+       "create-orientation",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.fault.operation + " at " + std::string(c.fault.argument.begin(), c.fault.argument.end());
+    const Play play = PlayTypicalPrint({c.fault});
+    EXPECT_TRUE(play.problems.empty()) << what << ": " << Describe(play);
+    EXPECT_EQ(play.start, S_OK) << what;
+    EXPECT_EQ(play.last.status, 1) << what << ": " << Describe(play);
+    EXPECT_EQ(play.last.firstFailure, 0) << what << ": " << Describe(play);
+    EXPECT_EQ(play.last.documentPages, 3) << what;
+    // Exactly the calls with the argument failed, as many as were armed.
+    ASSERT_EQ(play.aimedCalls.size(), 1u);
+    EXPECT_GT(play.aimedCalls[0], 0) << what << ": never called";
+    EXPECT_EQ(play.failed, std::vector<std::string>(std::min(play.aimedCalls[0], c.fault.times), c.fault.operation))
+        << what;
+    switch (c.trace) {
+      case Trace::AsClean: EXPECT_EQ(EventsOf(play), EventsOf(clean)) << what; break;
+      case Trace::None: EXPECT_FALSE(play.traceExists) << what; break;
+      case Trace::Differs: EXPECT_NE(EventsOf(play), EventsOf(clean)) << what; break;
+    }
+    if (c.event) {
+      EXPECT_TRUE(HasTrace(play, c.event, c.mode, kInjected)) << what << ": " << Describe(play);
+    }
+    EXPECT_EQ(play.settings, c.settings.value_or(clean.settings)) << what;
+  }
 }
 
 }  // namespace

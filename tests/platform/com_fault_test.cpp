@@ -40,6 +40,19 @@ TEST_F(Fault, ArgumentMatchesOnlyThatArgument) {
   EXPECT_EQ(CallCount("Lookup", u"qpScaleMode"), 1);
 }
 
+TEST_F(Fault, FailedCallsListsEachFailureInOrder) {
+  Inject("A", E_FAIL, 2);
+  Inject("B", E_ABORT, 1, {}, 2);
+  Check("A");
+  Check("B");
+  Check("A");
+  Check("B");
+  Check("B");
+  EXPECT_EQ(qp::fault::FailedCalls(), (std::vector<std::string>{"B", "A", "B"}));
+  qp::fault::Reset();
+  EXPECT_TRUE(qp::fault::FailedCalls().empty());
+}
+
 TEST_F(Fault, ResetDisarmsAndForgets) {
   Inject("Op", E_FAIL);
   Check("B");

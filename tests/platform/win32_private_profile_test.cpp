@@ -9,6 +9,10 @@
 #include "tests/wine.h"
 #include "temp_folder.h"
 
+#if !defined(_WIN32)
+#include "platform/com/fault.h"
+#endif
+
 namespace {
 
 std::string Utf16Le(const std::string& ascii) {
@@ -138,6 +142,25 @@ TEST_F(Profile, DefaultsAndTheCutToTheBuffer) {
   EXPECT_EQ(Read(u"Scaling", u"Mode", 4, &n), u"<de");  // the default is cut too
   EXPECT_EQ(n, 3u);
 }
+
+#if !defined(_WIN32)
+// The file is opened as CreateFileW opens files: a fault aimed at its path leaves it
+// unread and unwritten, and one aimed at another file does not touch it.
+TEST_F(Profile, ACreateFileFaultAimedAtTheFileKeepsItClosed) {
+  dir.Write("printing.ini", "[Scaling]\r\nMode=custom\r\nPageBorder=1\r\n");
+  qp::fault::Inject("CreateFileW", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), 1, Path(), 1 << 20);
+  qp::fault::Inject("CreateFileW", E_FAIL, 1, dir.Windows("other.ini"), 1 << 20);
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"<default>");
+  EXPECT_EQ(GetPrivateProfileIntW(u"Scaling", u"PageBorder", 7, Path().c_str()), 7u);
+  SetLastError(0);
+  EXPECT_FALSE(Write(u"Scaling", u"Mode", u"fit"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dir.Read("printing.ini"), "[Scaling]\r\nMode=custom\r\nPageBorder=1\r\n");
+  EXPECT_EQ(qp::fault::CallCount("CreateFileW", Path()), 3);
+  qp::fault::Reset();
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"custom");
+}
+#endif
 
 // Windows converts the value as RtlUnicodeStringToInteger does (base prefixes, modulo
 // 2^32, 0 for a text without digits); only a missing or empty value gives the default.
