@@ -508,8 +508,8 @@ TEST_F(FaultSweep, EveryOperationOfTheTypicalPrintFailsSafely) {
       clean.seen.size(), plays, fired, covered.str().c_str());
 }
 
-// How many pairs a sweep plays: QP_FAULT_PAIRS when set (0 or "all": every pair), else
-// every pair.
+// How many pairs to play: QP_FAULT_PAIRS=N plays a fixed sample of N; unset, 0 or "all"
+// plays every pair.
 size_t PairsToPlay(size_t all) {
   const char* text = std::getenv("QP_FAULT_PAIRS");
   if (!text || !*text || std::string(text) == "all") return all;
