@@ -404,6 +404,49 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
   EXPECT_TRUE(Near(page.At(300, 500), 0x7F7FFF));
 }
 
+// A texture drawn into a command list is printed as it was at the call, whatever is
+// drawn on it afterwards.
+TEST_F(PrintControl, ATextureIsPrintedAsItWasWhenItWasDrawn) {
+  WriteBytes(folder.Path() / "quarters.png", EncodePng(Quarters(100, 100)));
+  ComPtr<IDXGISurface> surface;
+  ASSERT_EQ(DrawPreviewSurface(devices, {100, 100}, 1.0f, {folder.Windows("quarters.png"), {0, 0, 100, 100}, {0, 0, 100, 100}},
+                               surface),
+            S_OK);
+  const D2D1_BITMAP_PROPERTIES1 drawable{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                         D2D1_BITMAP_OPTIONS_NONE, nullptr};
+  const D2D1_BITMAP_PROPERTIES1 targetable{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                           D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
+  ComPtr<ID2D1Bitmap1> texture, target;
+  ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), &drawable, &texture), S_OK);
+  ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), &targetable, &target), S_OK);
+  ID2D1DeviceContext* c = devices.context.Get();
+  ComPtr<ID2D1CommandList> list;
+  ASSERT_EQ(c->CreateCommandList(&list), S_OK);
+  c->SetTarget(list.Get());
+  c->SetDpi(96, 96);
+  c->BeginDraw();
+  const D2D1_RECT_F page{0, 0, 400, 550};
+  c->DrawBitmap(texture.Get(), &page, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+  ASSERT_EQ(c->EndDraw(nullptr, nullptr), S_OK);
+  ASSERT_EQ(list->Close(), S_OK);
+  // The texture turns black before the page is added.
+  c->SetTarget(target.Get());
+  c->BeginDraw();
+  const D2D1_COLOR_F black{0, 0, 0, 1};
+  c->Clear(&black);
+  ASSERT_EQ(c->EndDraw(nullptr, nullptr), S_OK);
+  c->SetTarget(nullptr);
+
+  ComPtr<ID2D1PrintControl> control;
+  ASSERT_EQ(Create(control), S_OK);
+  ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(control->Close(), S_OK);
+  const Raster printed = Rasterise(folder.Path() / "job.pdf", 1, folder.Path());
+  ASSERT_EQ(printed.width, 400);
+  EXPECT_TRUE(Near(printed.At(100, 130), kRed));
+  EXPECT_TRUE(Near(printed.At(300, 400), kYellow));
+}
+
 TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
   WriteBytes(folder.Path() / "page.png", EncodePng(Quarters(100, 100)));
   const PageDrawing page{folder.Windows("page.png"), {0, 0, 400, 550}, {0, 0, 400, 550}};
