@@ -3,8 +3,8 @@
 // pixel's centre maps linearly into the source; the cubic is stretched by the source
 // pixels per target pixel when that is more than one; beyond the pixels the source
 // rectangle touches the image is mirrored about the outermost ones (pixel -1 is pixel
-// 1); the weights are divided by their sum. The
-// result is clamped to 0..255 and colour to alpha (premultiplied pixels).
+// 1); the weights are divided by their sum. The result is clamped to 0..255 and colour
+// to alpha (premultiplied pixels).
 #pragma once
 
 #include <algorithm>
