@@ -22,6 +22,44 @@ class SourceRequestedHandlerObject final : public qp::RuntimeClass<IPrintTaskSou
   const SourceRequestContext context_;
 };
 
+
+// The print task the request is for; E_UNEXPECTED before one was stored.
+qp::ComPtr<IPrintTask> StoredTask(TaskState& taskState) {
+  qp::ComPtr<IPrintTask> task;
+  {
+    SectionLock hold(taskState.lock);
+    task = taskState.printTask;
+  }
+  if (!task) throw Failure{E_UNEXPECTED};
+  return task;
+}
+
+void DisplayStandardOptions(const qp::ComPtr<IPrintTaskOptionsCore>& taskOptions) {
+  qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
+  ThrowIfFailed(taskOptions.As(&ui));
+  qp::ComPtr<IVector<HSTRING>> displayed;
+  ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
+  AddStandardDisplayedOptions(displayed.Get());
+}
+
+// Binds the custom options to record and stores it in TaskState. Without bound options
+// the source draws with fixed values the dialog cannot change. True when bound.
+bool BindScalingOptions(const SourceRequestContext& context, TaskState& taskState,
+                        IPrintTaskOptionsCore* taskOptions, const std::shared_ptr<ScalingOptions>& record) {
+  const bool fitByDefault = context.fitByDefault != 0;
+  const HRESULT bound =
+      InitFromTaskOptions(*record, context.documentSource.Get(), taskOptions, fitByDefault, context.optionLabels);
+  if (FAILED(bound)) {
+    RenderScaling fixed;
+    fixed.mode = fitByDefault ? Fit : Actual;
+    context.documentSource->SetScaling(fixed);
+    return false;
+  }
+  SectionLock hold(taskState.lock);
+  taskState.scalingOptions = record;
+  return true;
+}
+
 }  // namespace
 
 qp::ComPtr<IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(SourceRequestContext context) {
@@ -41,54 +79,29 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
 
     std::shared_ptr<TaskState> taskState = context.taskState.lock();
     if (!taskState) throw Failure{E_ABORT};
-
-    qp::ComPtr<IPrintTask> task;
-    {
-      SectionLock hold(taskState->lock);
-      task = taskState->printTask;
-    }
-    if (!task) throw Failure{E_UNEXPECTED};
-
+    qp::ComPtr<IPrintTask> task = StoredTask(*taskState);
     qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
     ThrowIfFailed(task->get_Options(&taskOptions));
 
     ApplyTaskPresets(taskOptions.Get(), context);
     state.SetPhase(Phase::TaskPresetsSet);
 
-    {
-      qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
-      ThrowIfFailed(taskOptions.As(&ui));
-      qp::ComPtr<IVector<HSTRING>> displayed;
-      ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
-      AddStandardDisplayedOptions(displayed.Get());
-    }
+    DisplayStandardOptions(taskOptions);
     state.SetPhase(Phase::DisplayedOptionsSet);
 
     context.documentSource->StoreTaskOptions(taskOptions.Get());
-
-    const bool fitByDefault = context.fitByDefault != 0;
+    // Held to the end of the request even when binding fails: it is then the record's
+    // last owner, whose destruction unregisters the handlers the set-up registered.
     std::shared_ptr<ScalingOptions> scalingOptions = std::make_shared<ScalingOptions>();
-    const HRESULT bound = InitFromTaskOptions(*scalingOptions, context.documentSource.Get(), taskOptions.Get(),
-                                              fitByDefault, context.optionLabels);
-    if (SUCCEEDED(bound)) {
-      SectionLock hold(taskState->lock);
-      taskState->scalingOptions = scalingOptions;
-    } else {
-      // Without bound options the source draws with fixed values the dialog cannot change.
-      RenderScaling fixed;
-      fixed.mode = fitByDefault ? Fit : Actual;
-      context.documentSource->SetScaling(fixed);
-    }
+    const bool bound = BindScalingOptions(context, *taskState, taskOptions.Get(), scalingOptions);
     state.SetPhase(Phase::CustomOptionsBound);
 
     ThrowIfFailed(args->SetSource(static_cast<IPrintDocumentSource*>(context.documentSource.Get())));
 
-    if (SUCCEEDED(bound)) {
+    if (bound) {
       const HRESULT applied = ApplyOptionValues(*scalingOptions);
       if (FAILED(applied)) TraceEvent(u"post-source-refresh-failed", u"", u"", applied);
     }
-    // Leaving this scope drops the local references; after a failed binding that is
-    // the record's last owner, whose destruction unregisters its handlers.
   } catch (...) {
     result = HResultFromCaught();
   }

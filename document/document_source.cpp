@@ -182,19 +182,19 @@ HRESULT DocumentSource::ApplyAutoOrientation() {
   if (!taskOptions) return S_OK;
 
   PrintPageDescription paper = GetPageDescription(1);
-  double s = std::fmin(paper.PageSize.Width, paper.PageSize.Height);
-  double l = std::fmax(paper.PageSize.Width, paper.PageSize.Height);
+  double shortSide = std::fmin(paper.PageSize.Width, paper.PageSize.Height);
+  double longSide = std::fmax(paper.PageSize.Width, paper.PageSize.Height);
   // The paper area the pages would cover when fitted, on portrait and on landscape
   // paper; the units of the page sizes cancel out.
   double portrait = 0;
   double landscape = 0;
   for (const PageEntry& page : pages) {
-    double w = page.width;
-    double h = page.height;
-    double p = std::fmin(s / w, l / h);
-    portrait += w * h * p * p;
-    double q = std::fmin(l / w, s / h);
-    landscape += w * h * q * q;
+    double width = page.width;
+    double height = page.height;
+    double portraitFit = std::fmin(shortSide / width, longSide / height);
+    portrait += width * height * portraitFit * portraitFit;
+    double landscapeFit = std::fmin(longSide / width, shortSide / height);
+    landscape += width * height * landscapeFit * landscapeFit;
   }
   PrintOrientation wanted = landscape >= portrait ? PrintOrientation_Landscape : PrintOrientation_Portrait;
 

@@ -44,11 +44,11 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
 
     scaling.pageBorder = PageBorderOn(details);
 
-    HRESULT r = options.documentSource->SetScaling(scaling);
-    HRESULT o = S_OK;
+    const HRESULT scaled = options.documentSource->SetScaling(scaling);
+    HRESULT oriented = S_OK;
     // With "manual" the user sets the orientation with the dialog's own option.
-    if (orientationText == u"auto") o = options.documentSource->ApplyAutoOrientation();
-    HRESULT result = FAILED(o) ? o : r;
+    if (orientationText == u"auto") oriented = options.documentSource->ApplyAutoOrientation();
+    const HRESULT result = FAILED(oriented) ? oriented : scaled;
 
     TraceEvent(u"refresh", modeText.c_str(), percentText.c_str(), result);
     if (FAILED(result)) return result;

@@ -151,27 +151,30 @@ TEST_F(ApplyOptionValuesTest, UnknownModeTextChangesNothing) {
   EXPECT_FALSE(record->applying.load());
 }
 
-TEST_F(ApplyOptionValuesTest, AutomaticOrientationPicksThePaperThePagesCoverMost) {
-  struct Case {
-    std::vector<std::pair<float, float>> pages;
-    Size paper;
-    PrintOrientation expected;
-  } cases[] = {
-      {{{612, 792}, {612, 792}}, {793.7f, 1122.5f}, PrintOrientation_Portrait},  // letter pages on A4
-      {{{792, 612}}, {816, 1056}, PrintOrientation_Landscape},
-      {{{500, 500}}, {800, 800}, PrintOrientation_Landscape},  // a tie
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    Pages(c.pages);
-    orientation->Set(u"auto");
-    taskOptions->description.PageSize = c.paper;
-    ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-    EXPECT_EQ(taskOptions->orientation, c.expected);
-    record.reset();
-    RoUninitialize();
-  }
+struct AutoOrientationCase {
+  std::vector<std::pair<float, float>> pages;
+  Size paper;
+  PrintOrientation expected;
+};
+
+class AutoOrientationTest : public ApplyOptionValuesTest,
+                            public ::testing::WithParamInterface<AutoOrientationCase> {};
+
+TEST_P(AutoOrientationTest, AutomaticOrientationPicksThePaperThePagesCoverMost) {
+  const AutoOrientationCase& c = GetParam();
+  Pages(c.pages);
+  orientation->Set(u"auto");
+  taskOptions->description.PageSize = c.paper;
+  ASSERT_EQ(ApplyOptionValues(*record), S_OK);
+  EXPECT_EQ(taskOptions->orientation, c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplyOptionValues, AutoOrientationTest,
+    ::testing::Values(
+        AutoOrientationCase{{{612, 792}, {612, 792}}, {793.7f, 1122.5f}, PrintOrientation_Portrait},  // letter on A4
+        AutoOrientationCase{{{792, 612}}, {816, 1056}, PrintOrientation_Landscape},
+        AutoOrientationCase{{{500, 500}}, {800, 800}, PrintOrientation_Landscape}));  // a tie
 
 TEST_F(ApplyOptionValuesTest, ManualOrientationNeverTouchesTheTask) {
   Pages({{792, 612}});

@@ -119,29 +119,29 @@ TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
   EXPECT_TRUE(details->beginValidation.empty());
 }
 
-TEST_F(CustomOptionsTest, SavedBorderAndOrientationChooseTheDefaults) {
-  struct Case {
-    const char* border;
-    const char* orientation;
-    std::u16string expectedBorder;
-    std::u16string expectedOrientation;
-  } cases[] = {
-      {"2", "landscape", u"on", u"manual"},
-      {"0", "portrait", u"off", u"manual"},
-      {"yes", "manual", u"off", u"manual"},
-      {nullptr, "Auto", u"off", u"auto"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    if (c.border) appData.WriteSetting("PageBorder", c.border);
-    appData.WriteSetting("Orientation", c.orientation);
-    ASSERT_EQ(Bind(), S_OK);
-    EXPECT_EQ(Value(u"qpPageBorder"), c.expectedBorder) << c.border;
-    EXPECT_EQ(Value(u"qpOrientation"), c.expectedOrientation) << c.orientation;
-    record.reset();
-    RoUninitialize();
-  }
+struct SavedDefaultsCase {
+  const char* border;  // null: no PageBorder key
+  const char* orientation;
+  std::u16string expectedBorder;
+  std::u16string expectedOrientation;
+};
+
+class SavedDefaultsTest : public CustomOptionsTest, public ::testing::WithParamInterface<SavedDefaultsCase> {};
+
+TEST_P(SavedDefaultsTest, SavedBorderAndOrientationChooseTheDefaults) {
+  const SavedDefaultsCase& c = GetParam();
+  if (c.border) appData.WriteSetting("PageBorder", c.border);
+  appData.WriteSetting("Orientation", c.orientation);
+  ASSERT_EQ(Bind(), S_OK);
+  EXPECT_EQ(Value(u"qpPageBorder"), c.expectedBorder) << c.border;
+  EXPECT_EQ(Value(u"qpOrientation"), c.expectedOrientation) << c.orientation;
 }
+
+INSTANTIATE_TEST_SUITE_P(CustomOptions, SavedDefaultsTest,
+                         ::testing::Values(SavedDefaultsCase{"2", "landscape", u"on", u"manual"},
+                                           SavedDefaultsCase{"0", "portrait", u"off", u"manual"},
+                                           SavedDefaultsCase{"yes", "manual", u"off", u"manual"},
+                                           SavedDefaultsCase{nullptr, "Auto", u"off", u"auto"}));
 
 TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) {
   details->faults.failing["CreateItemListOption:qpOrientation"] = E_ACCESSDENIED;
@@ -162,30 +162,30 @@ TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) 
   EXPECT_TRUE(details->removed.empty());
 }
 
-TEST_F(CustomOptionsTest, StepNamesOfFailures) {
-  struct Case {
-    const char* fault;
-    const char* step;
-  } cases[] = {
-      {"CreateItemListOption:qpScaleMode", "create-mode"},
-      {"AddItem", "add-mode-items"},
-      {"CreateItemListOption:qpPageBorder", "create-page-border"},
-      {"CreateTextOption", "create-percent"},
-      {"get_DisplayedOptions", "get-ui-options"},
-      {"add_OptionChanged", "subscribe-option-changed"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    details->faults.failing[c.fault] = E_UNEXPECTED;
-    EXPECT_EQ(Bind(), E_UNEXPECTED) << c.fault;
-    auto trace = appData.Trace();
-    ASSERT_EQ(trace.size(), 1u) << c.fault;
-    EXPECT_EQ(trace[0].event, "bind-failed");
-    EXPECT_EQ(trace[0].mode, c.step);
-    record.reset();
-    RoUninitialize();
-  }
+struct StepCase {
+  const char* fault;
+  const char* step;
+};
+
+class StepNameTest : public CustomOptionsTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepNameTest, AFailureIsTracedOnceWithItsStep) {
+  const StepCase& c = GetParam();
+  details->faults.failing[c.fault] = E_UNEXPECTED;
+  EXPECT_EQ(Bind(), E_UNEXPECTED) << c.fault;
+  auto trace = appData.Trace();
+  ASSERT_EQ(trace.size(), 1u) << c.fault;
+  EXPECT_EQ(trace[0].event, "bind-failed");
+  EXPECT_EQ(trace[0].mode, c.step);
 }
+
+INSTANTIATE_TEST_SUITE_P(CustomOptions, StepNameTest,
+                         ::testing::Values(StepCase{"CreateItemListOption:qpScaleMode", "create-mode"},
+                                           StepCase{"AddItem", "add-mode-items"},
+                                           StepCase{"CreateItemListOption:qpPageBorder", "create-page-border"},
+                                           StepCase{"CreateTextOption", "create-percent"},
+                                           StepCase{"get_DisplayedOptions", "get-ui-options"},
+                                           StepCase{"add_OptionChanged", "subscribe-option-changed"}));
 
 TEST_F(CustomOptionsTest, FailedValidationRegistrationUnregistersTheOtherWithTheRecord) {
   details->faults.failing["add_BeginValidation"] = E_OUTOFMEMORY;

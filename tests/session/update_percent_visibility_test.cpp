@@ -103,31 +103,33 @@ TEST_F(UpdatePercentVisibilityTest, ShowWithoutModeOptionIsKeptUntilTheModeIsDis
   EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"ui-percent-visibility"});
 }
 
-TEST_F(UpdatePercentVisibilityTest, PlatformFailuresKeepTheRequest) {
-  struct Case {
-    const char* method;
-    bool onList;
-    PercentVisibility request;
-  } cases[] = {{"get_DisplayedOptions", false, PercentVisibility::Show},
-               {"IndexOf", true, PercentVisibility::Hide},
-               {"InsertAt", true, PercentVisibility::Show},
-               {"RemoveAt", true, PercentVisibility::Hide}};
-  for (const Case& c : cases) {
-    SetUp();
-    details->displayed->items = {u"qpScaleMode"};
-    if (c.request == PercentVisibility::Hide) details->displayed->items.push_back(u"qpScalePercent");
-    if (c.onList)
-      details->displayed->faults.failing[c.method] = E_ACCESSDENIED;
-    else
-      details->faults.failing[c.method] = E_ACCESSDENIED;
-    Request(c.request);
-    EXPECT_EQ(UpdatePercentVisibility(*record), E_ACCESSDENIED) << c.method;
-    EXPECT_EQ(record->percentVisibilityRequest.load(), c.request) << c.method;
-    EXPECT_TRUE(appData.Trace().empty()) << c.method;
-    record.reset();
-    RoUninitialize();
-  }
+struct FailureCase {
+  const char* method;
+  bool onList;  // a method of the displayed list, else of the option details
+  PercentVisibility request;
+};
+
+class PlatformFailureTest : public UpdatePercentVisibilityTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PlatformFailureTest, PlatformFailuresKeepTheRequest) {
+  const FailureCase& c = GetParam();
+  details->displayed->items = {u"qpScaleMode"};
+  if (c.request == PercentVisibility::Hide) details->displayed->items.push_back(u"qpScalePercent");
+  if (c.onList)
+    details->displayed->faults.failing[c.method] = E_ACCESSDENIED;
+  else
+    details->faults.failing[c.method] = E_ACCESSDENIED;
+  Request(c.request);
+  EXPECT_EQ(UpdatePercentVisibility(*record), E_ACCESSDENIED) << c.method;
+  EXPECT_EQ(record->percentVisibilityRequest.load(), c.request) << c.method;
+  EXPECT_TRUE(appData.Trace().empty()) << c.method;
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdatePercentVisibility, PlatformFailureTest,
+                         ::testing::Values(FailureCase{"get_DisplayedOptions", false, PercentVisibility::Show},
+                                           FailureCase{"IndexOf", true, PercentVisibility::Hide},
+                                           FailureCase{"InsertAt", true, PercentVisibility::Show},
+                                           FailureCase{"RemoveAt", true, PercentVisibility::Hide}));
 
 TEST_F(UpdatePercentVisibilityTest, OptionDetailsWithoutUiConfigurationFails) {
   record->optionDetails = nullptr;
