@@ -1,7 +1,7 @@
 // OnOptionChanged and OnBeginValidation: the dialog reports an option change or is
 // about to validate; both apply the custom options' values.
 #include "dialog/print_task_handlers.h"
-#include "platform/com/runtime_class.h"
+#include "platform/com/callback.h"
 #include "session/failure.h"
 #include "settings/apply_option_values.h"
 #include "settings/option_ids.h"
@@ -9,28 +9,6 @@
 #include "settings/trace_log.h"
 
 namespace {
-
-class OptionChangedHandlerObject final : public qp::RuntimeClass<OptionChangedHandler> {
- public:
-  explicit OptionChangedHandlerObject(std::weak_ptr<ScalingOptions> options) : options_(std::move(options)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(IPrintTaskOptionDetails* sender, IPrintTaskOptionChangedEventArgs* args) override {
-    return OnOptionChanged(options_, args);
-  }
-
- private:
-  const std::weak_ptr<ScalingOptions> options_;
-};
-
-class BeginValidationHandlerObject final : public qp::RuntimeClass<BeginValidationHandler> {
- public:
-  explicit BeginValidationHandlerObject(std::weak_ptr<ScalingOptions> options) : options_(std::move(options)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(IPrintTaskOptionDetails* sender, IInspectable* args) override {
-    return OnBeginValidation(options_);
-  }
-
- private:
-  const std::weak_ptr<ScalingOptions> options_;
-};
 
 bool IsCustomOption(const WideString& id) {
   return id == kScaleModeOptionId || id == kScalePercentOptionId || id == kOrientationOptionId ||
@@ -40,11 +18,15 @@ bool IsCustomOption(const WideString& id) {
 }  // namespace
 
 qp::ComPtr<OptionChangedHandler> MakeOptionChangedHandler(std::weak_ptr<ScalingOptions> options) {
-  return qp::Make<OptionChangedHandlerObject>(std::move(options));
+  return qp::Callback<OptionChangedHandler>(
+      [options = std::move(options)](IPrintTaskOptionDetails*, IPrintTaskOptionChangedEventArgs* args) {
+        return OnOptionChanged(options, args);
+      });
 }
 
 qp::ComPtr<BeginValidationHandler> MakeBeginValidationHandler(std::weak_ptr<ScalingOptions> options) {
-  return qp::Make<BeginValidationHandlerObject>(std::move(options));
+  return qp::Callback<BeginValidationHandler>(
+      [options = std::move(options)](IPrintTaskOptionDetails*, IInspectable*) { return OnBeginValidation(options); });
 }
 
 HRESULT OnOptionChanged(const std::weak_ptr<ScalingOptions>& options, IPrintTaskOptionChangedEventArgs* args) {

@@ -1,26 +1,14 @@
 // OnPrintTaskRequested: the print manager asks for a print task.
 #include "dialog/print_task_handlers.h"
 #include "document/section_lock.h"
-#include "platform/com/runtime_class.h"
+#include "platform/com/callback.h"
 #include "session/failure.h"
 
-namespace {
-
-class PrintTaskRequestedHandlerObject final : public qp::RuntimeClass<PrintTaskRequestedHandler> {
- public:
-  explicit PrintTaskRequestedHandlerObject(TaskRequestContext context) : context_(std::move(context)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(IPrintManager* sender, IPrintTaskRequestedEventArgs* args) override {
-    return OnPrintTaskRequested(context_, args);
-  }
-
- private:
-  const TaskRequestContext context_;
-};
-
-}  // namespace
-
 qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestContext context) {
-  return qp::Make<PrintTaskRequestedHandlerObject>(std::move(context));
+  return qp::Callback<PrintTaskRequestedHandler>(
+      [context = std::move(context)](IPrintManager*, IPrintTaskRequestedEventArgs* args) {
+        return OnPrintTaskRequested(context, args);
+      });
 }
 
 HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskRequestedEventArgs* args) {

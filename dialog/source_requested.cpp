@@ -3,24 +3,13 @@
 #include "dialog/print_task_handlers.h"
 #include "dialog/task_presets.h"
 #include "document/section_lock.h"
-#include "platform/com/runtime_class.h"
+#include "platform/com/callback.h"
 #include "session/failure.h"
 #include "settings/apply_option_values.h"
 #include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
 namespace {
-
-class SourceRequestedHandlerObject final : public qp::RuntimeClass<IPrintTaskSourceRequestedHandler> {
- public:
-  explicit SourceRequestedHandlerObject(SourceRequestContext context) : context_(std::move(context)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(IPrintTaskSourceRequestedArgs* args) override {
-    return OnSourceRequested(context_, args);
-  }
-
- private:
-  const SourceRequestContext context_;
-};
 
 
 // The print task the request is for; E_UNEXPECTED before one was stored.
@@ -63,7 +52,8 @@ bool BindScalingOptions(const SourceRequestContext& context, TaskState& taskStat
 }  // namespace
 
 qp::ComPtr<IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(SourceRequestContext context) {
-  return qp::Make<SourceRequestedHandlerObject>(std::move(context));
+  return qp::Callback<IPrintTaskSourceRequestedHandler>(
+      [context = std::move(context)](IPrintTaskSourceRequestedArgs* args) { return OnSourceRequested(context, args); });
 }
 
 HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceRequestedArgs* args) {

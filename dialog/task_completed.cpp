@@ -1,24 +1,12 @@
 // OnTaskCompleted: the print task has ended; the way it ended becomes the outcome.
 #include "dialog/print_task_handlers.h"
-#include "platform/com/runtime_class.h"
-
-namespace {
-
-class TaskCompletedHandlerObject final : public qp::RuntimeClass<PrintTaskCompletedHandler> {
- public:
-  explicit TaskCompletedHandlerObject(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(IPrintTask* sender, IPrintTaskCompletedEventArgs* args) override {
-    return OnTaskCompleted(*state_, args);
-  }
-
- private:
-  const std::shared_ptr<State> state_;
-};
-
-}  // namespace
+#include "platform/com/callback.h"
 
 qp::ComPtr<PrintTaskCompletedHandler> MakeTaskCompletedHandler(std::shared_ptr<State> state) {
-  return qp::Make<TaskCompletedHandlerObject>(std::move(state));
+  return qp::Callback<PrintTaskCompletedHandler>(
+      [state = std::move(state)](IPrintTask*, IPrintTaskCompletedEventArgs* args) {
+        return OnTaskCompleted(*state, args);
+      });
 }
 
 HRESULT OnTaskCompleted(State& state, IPrintTaskCompletedEventArgs* args) {
