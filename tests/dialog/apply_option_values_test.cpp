@@ -12,6 +12,8 @@
 
 namespace {
 
+using qp_test::TraceLine;
+
 class ApplyOptionValuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,13 +68,8 @@ TEST_F(ApplyOptionValuesTest, CustomFiftyIsAppliedRequestedTracedAndSaved) {
 
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);
-  EXPECT_EQ(trace[0].event, "set-scaling-queued");
-  EXPECT_EQ(trace[0].mode, "custom");
-  EXPECT_EQ(trace[0].percent, "50.00");
-  EXPECT_EQ(trace[1].event, "refresh");
-  EXPECT_EQ(trace[1].mode, "custom");
-  EXPECT_EQ(trace[1].percent, "50");
-  EXPECT_EQ(trace[1].hresult, "0x00000000");
+  EXPECT_EQ(trace[0], (TraceLine{"set-scaling-queued", "custom", "50.00", "0x00000000"}));
+  EXPECT_EQ(trace[1], (TraceLine{"refresh", "custom", "50", "0x00000000"}));
 
   EXPECT_EQ(appData.Setting("Mode"), "custom");
   EXPECT_EQ(appData.Setting("Percent"), "50");
@@ -202,9 +199,7 @@ TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) 
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0].event, "set-scaling-queued");
-  EXPECT_EQ(trace[1].event, "refresh-failed");
-  EXPECT_EQ(trace[1].mode, "");
-  EXPECT_EQ(trace[1].hresult, "0x80070005");
+  EXPECT_EQ(trace[1], (TraceLine{"refresh-failed", "", "", "0x80070005"}));
   EXPECT_FALSE(record->applying.load());
 }
 

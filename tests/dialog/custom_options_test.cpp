@@ -11,6 +11,8 @@
 
 namespace {
 
+using qp_test::TraceLine;
+
 std::vector<WideString> Labels() {
   std::vector<WideString> labels;
   for (int i = 0; i < 13; ++i) {
@@ -148,9 +150,7 @@ TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) 
   EXPECT_EQ(Bind(), E_ACCESSDENIED);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 1u);
-  EXPECT_EQ(trace[0].event, "bind-failed");
-  EXPECT_EQ(trace[0].mode, "create-orientation");
-  EXPECT_EQ(trace[0].hresult, "0x80070005");
+  EXPECT_EQ(trace[0], (TraceLine{"bind-failed", "create-orientation", "", "0x80070005"}));
   // The mode option stays created with its default, but is not displayed.
   EXPECT_EQ(Value(u"qpScaleMode"), u"fit");
   EXPECT_EQ(details->displayed->items,

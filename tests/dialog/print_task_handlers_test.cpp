@@ -10,6 +10,8 @@
 
 namespace {
 
+using qp_test::TraceLine;
+
 class CompletionArgs final : public qp::RuntimeClass<IPrintTaskCompletedEventArgs> {
  public:
   CompletionArgs(int value, HRESULT readResult) : value_(value), readResult_(readResult) {}
@@ -180,9 +182,8 @@ TEST_F(OptionHandlersTest, OnlyTheCustomAndStandardOrientationOptionsApply) {
     const HRESULT hr = Changed(c.id);
     auto trace = appData.Trace();
     ASSERT_GE(trace.size(), 1u);
-    EXPECT_EQ(trace[0].event, "option-changed");
-    EXPECT_EQ(trace[0].mode, std::string(c.id.begin(), c.id.end()));
-    EXPECT_EQ(trace[0].hresult, "0x00000000");
+    const std::string id(c.id.begin(), c.id.end());
+    EXPECT_EQ(trace[0], (TraceLine{"option-changed", id, "", "0x00000000"}));
     if (c.applies) {
       EXPECT_EQ(hr, E_BOUNDS);
       ASSERT_EQ(trace.size(), 2u);

@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/support/trace_line.h"
 
 namespace testenv {
 
-struct TraceLine {
-  std::string event, mode, percent, hresult;
-};
+using TraceLine = qp_test::TraceLine;
 
 class LocalAppData {
  public:
@@ -38,41 +37,9 @@ class LocalAppData {
   std::string TracePath() const { return dir_ + "/quorbelPDF/logs/scaling-trace.txt"; }
   std::string SettingsPath() const { return dir_ + "/quorbelPDF/printing.ini"; }
 
-  // The trace lines after the header, as narrow texts (the tests use ASCII only).
-  std::vector<TraceLine> Trace() const {
-    std::ifstream in(TracePath(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);
-    std::vector<TraceLine> lines;
-    size_t start = 0;
-    bool header = true;
-    while (start < text.size()) {
-      size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) break;
-      std::string line = text.substr(start, end - start);
-      start = end + 2;
-      if (header) {
-        header = false;
-        continue;
-      }
-      std::vector<std::string> fields;
-      size_t f = 0;
-      while (true) {
-        size_t tab = line.find('\t', f);
-        fields.push_back(line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
-        if (tab == std::string::npos) break;
-        f = tab + 1;
-      }
-      if (fields.size() == 5) lines.push_back({fields[1], fields[2], fields[3], fields[4]});
-    }
-    return lines;
-  }
-  std::vector<std::string> TraceEvents() const {
-    std::vector<std::string> events;
-    for (const auto& line : Trace()) events.push_back(line.event);
-    return events;
-  }
+  // The trace lines after the header.
+  std::vector<TraceLine> Trace() const { return qp_test::ReadTraceLog(dir_); }
+  std::vector<std::string> TraceEvents() const { return qp_test::EventsOf(Trace()); }
 
   bool SettingsExist() const { return std::filesystem::exists(SettingsPath()); }
   std::string Setting(const char* key) const {

@@ -86,37 +86,6 @@ bool ReadPpm(const std::string& path, Pixels& out) {
 
 // ---- the trace log ----
 
-std::vector<TraceLine> ReadTrace(const std::string& localAppData) {
-  std::ifstream in(localAppData + "/quorbelPDF/logs/scaling-trace.txt", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-  std::vector<TraceLine> lines;
-  size_t start = 0;
-  bool header = true;
-  while (start < text.size()) {
-    size_t end = text.find(u"\r\n", start);
-    if (end == std::u16string::npos) break;
-    std::u16string line = text.substr(start, end - start);
-    start = end + 2;
-    if (header) {
-      header = false;
-      continue;
-    }
-    std::vector<std::string> fields;
-    size_t from = 0;
-    for (;;) {
-      size_t tab = line.find(u'\t', from);
-      fields.push_back(Utf8(line.substr(from, tab == std::u16string::npos ? std::u16string::npos : tab - from)));
-      if (tab == std::u16string::npos) break;
-      from = tab + 1;
-    }
-    if (fields.size() == 5) lines.push_back(TraceLine{fields[1], fields[2], fields[3], fields[4]});
-  }
-  return lines;
-}
-
 std::string Hex(HRESULT hr) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));

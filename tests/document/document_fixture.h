@@ -24,6 +24,7 @@
 #include "session/winrt_names.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/unsupported_methods.h"
+#include "tests/support/trace_line.h"
 
 namespace doctest {
 
@@ -61,11 +62,7 @@ bool ReadPpm(const std::string& path, Pixels& out);
 
 // ---- the trace log ----
 
-struct TraceLine {
-  std::string event, mode, percent, hresult;
-};
-// Every line after the header of LOCALAPPDATA's trace log.
-std::vector<TraceLine> ReadTrace(const std::string& localAppData);
+using qp_test::TraceLine;
 std::string Hex(HRESULT hr);  // "0x80070057"
 
 // ---- the print system's objects ----
@@ -247,7 +244,7 @@ class DocumentTest : public ::testing::Test {
   std::shared_ptr<State> state;
   qp::ComPtr<FakeTaskOptions> options;
   qp::ComPtr<FakePreviewTarget> preview;
-  std::vector<TraceLine> Trace() { return ReadTrace(dir); }
+  std::vector<TraceLine> Trace() { return qp_test::ReadTraceLog(dir); }
 };
 
 }  // namespace doctest

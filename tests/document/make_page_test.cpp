@@ -50,10 +50,7 @@ TEST_F(MakePageTest, DrawsThePageIntoASurfaceOfTheRequestedSize) {
 
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 1u);
-  EXPECT_EQ(trace[0].event, "page-rendered");
-  EXPECT_EQ(trace[0].mode, "page=2,mode=0");
-  EXPECT_EQ(trace[0].percent, "100.00");
-  EXPECT_EQ(trace[0].hresult, "0x00000000");
+  EXPECT_EQ(trace[0], (TraceLine{"page-rendered", "page=2,mode=0", "100.00", "0x00000000"}));
 }
 
 TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
@@ -299,10 +296,7 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     EXPECT_TRUE(SameScaling(Peek(source).pageRecords[0].scaling, c.expected));
     std::vector<TraceLine> trace = Trace();
     ASSERT_EQ(trace.size(), 2u);
-    EXPECT_EQ(trace[0].event, c.event);
-    EXPECT_EQ(trace[0].mode, Utf8(c.mode));
-    EXPECT_EQ(trace[0].percent, Utf8(c.percent));
-    EXPECT_EQ(trace[0].hresult, Hex(c.traced));
+    EXPECT_EQ(trace[0], (TraceLine{c.event, Utf8(c.mode), Utf8(c.percent), Hex(c.traced)}));
     EXPECT_EQ(trace[1].event, "page-rendered");
   }
 }
@@ -320,10 +314,7 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   EXPECT_TRUE(SameScaling(Peek(source).scaling, before));
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 2u);
-  EXPECT_EQ(trace[0].event, "makepage-value-not-ready");
-  EXPECT_EQ(trace[0].mode, "");
-  EXPECT_EQ(trace[0].percent, "");
-  EXPECT_EQ(trace[0].hresult, Hex(kNotYet));
+  EXPECT_EQ(trace[0], (TraceLine{"makepage-value-not-ready", "", "", Hex(kNotYet)}));
 
   // An option missing from the dialog altogether reads the same way.
   RestartTraceLog();

@@ -56,9 +56,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
 
   std::vector<TraceLine> trace = Trace();
   ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.back().event, "ui-thread-refresh-stale-pages");
-  EXPECT_EQ(trace.back().mode, "");
-  EXPECT_EQ(trace.back().hresult, "0x00000000");
+  EXPECT_EQ(trace.back(), (TraceLine{"ui-thread-refresh-stale-pages", "", "", "0x00000000"}));
 
   // The request is used up: the next poll does nothing.
   EXPECT_EQ(source->RefreshPreview(), S_OK);
@@ -90,10 +88,7 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   EXPECT_TRUE(preview->DrawnOrder().empty());
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 1u);
-  EXPECT_EQ(trace[0].event, "ui-thread-invalidate");
-  EXPECT_EQ(trace[0].mode, "0");
-  EXPECT_EQ(trace[0].percent, "");
-  EXPECT_EQ(trace[0].hresult, "0x00000000");
+  EXPECT_EQ(trace[0], (TraceLine{"ui-thread-invalidate", "0", "", "0x00000000"}));
 
   // An orientation change with every page up to date: the page on display again,
   // at its remembered size.
@@ -107,9 +102,7 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   trace = Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0].event, "page-rendered");
-  EXPECT_EQ(trace[1].event, "ui-thread-redraw-current-page");
-  EXPECT_EQ(trace[1].mode, "2");
-  EXPECT_EQ(trace[1].hresult, "0x00000000");
+  EXPECT_EQ(trace[1], (TraceLine{"ui-thread-redraw-current-page", "2", "", "0x00000000"}));
   EXPECT_EQ(preview->invalidations, 1);
 }
 

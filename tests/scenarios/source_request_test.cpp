@@ -6,6 +6,8 @@
 
 namespace {
 
+using qp_test::TraceLine;
+
 using scenario::Host;
 using scenario::Outcome;
 using SourceRequest = Host;
@@ -83,12 +85,8 @@ TEST_F(SourceRequest, FailedBindingFallsBackToFixedScaling) {
 
   auto trace = appData.Trace();
   ASSERT_GE(trace.size(), 2u);
-  EXPECT_EQ(trace[0].event, "bind-failed");
-  EXPECT_EQ(trace[0].mode, "create-orientation");
-  EXPECT_EQ(trace[0].hresult, "0x80070005");
-  EXPECT_EQ(trace[1].event, "set-scaling-queued");
-  EXPECT_EQ(trace[1].mode, "actual");
-  EXPECT_EQ(trace[1].percent, "100.00");
+  EXPECT_EQ(trace[0], (TraceLine{"bind-failed", "create-orientation", "", "0x80070005"}));
+  EXPECT_EQ(trace[1], (TraceLine{"set-scaling-queued", "actual", "100.00", "0x00000000"}));
   Outcome o = Poll();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.firstFailure, 0);
@@ -116,10 +114,7 @@ TEST_F(SourceRequest, WithoutOptionDetailsTheSetUpTracesInitFailedOnceAndFallsBa
     EXPECT_EQ(qp::sim::OptionChangedHandlerCount(), 0u);
     auto trace = appData.Trace();
     ASSERT_GE(trace.size(), 2u);
-    EXPECT_EQ(trace[0].event, "init-failed");
-    EXPECT_EQ(trace[0].mode, c.step);
-    EXPECT_EQ(trace[0].percent, "");
-    EXPECT_EQ(trace[0].hresult, "0x80070005");
+    EXPECT_EQ(trace[0], (TraceLine{"init-failed", c.step, "", "0x80070005"}));
     // One line for the failed set-up, then the fixed scaling.
     EXPECT_EQ(trace[1].event, "set-scaling-queued");
     EXPECT_EQ(trace[1].mode, "fit");
@@ -142,10 +137,7 @@ TEST_F(SourceRequest, AFailedFirstApplyIsTracedButDoesNotFailTheRequest) {
   EXPECT_EQ(trace[0].event, "init-success");
   EXPECT_EQ(trace[1].event, "refresh-failed");
   EXPECT_EQ(trace[1].hresult, "0x80070005");
-  EXPECT_EQ(trace[2].event, "post-source-refresh-failed");
-  EXPECT_EQ(trace[2].mode, "");
-  EXPECT_EQ(trace[2].percent, "");
-  EXPECT_EQ(trace[2].hresult, "0x80070005");
+  EXPECT_EQ(trace[2], (TraceLine{"post-source-refresh-failed", "", "", "0x80070005"}));
   // The options stay bound: the next change applies.
   EXPECT_EQ(qp::sim::OptionChangedHandlerCount(), 1u);
   Outcome o = Poll();

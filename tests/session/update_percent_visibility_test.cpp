@@ -9,6 +9,8 @@
 
 namespace {
 
+using qp_test::TraceLine;
+
 using Ids = std::vector<std::u16string>;
 
 class UpdatePercentVisibilityTest : public ::testing::Test {
@@ -40,9 +42,7 @@ TEST_F(UpdatePercentVisibilityTest, ShowInsertsRightAfterTheModeOptionWhereverIt
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::None);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 1u);
-  EXPECT_EQ(trace[0].event, "ui-percent-visibility");
-  EXPECT_EQ(trace[0].mode, "visible");
-  EXPECT_EQ(trace[0].percent, "");
+  EXPECT_EQ(trace[0], (TraceLine{"ui-percent-visibility", "visible", "", "0x00000000"}));
 
   details->displayed->items = {u"a", u"b", u"c", u"qpScaleMode"};
   Request(PercentVisibility::Show);
