@@ -23,13 +23,7 @@ HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskReques
     sourceContext.taskState = context.taskState;
     sourceContext.documentSource = context.documentSource;
     sourceContext.state = context.state;
-    sourceContext.orientation = context.orientation;
-    sourceContext.copies = context.copies;
-    sourceContext.paperWidthMm = context.paperWidthMm;
-    sourceContext.paperHeightMm = context.paperHeightMm;
-    sourceContext.optionLabels = context.optionLabels;
-    sourceContext.fitByDefault = context.fitByDefault;
-    sourceContext.selectedPages = context.selectedPages;
+    sourceContext.presets = context.presets;
     qp::ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler = MakeSourceRequestedHandler(std::move(sourceContext));
     if (!sourceHandler) throw Failure{E_OUTOFMEMORY};
 

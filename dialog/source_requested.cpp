@@ -35,9 +35,9 @@ void DisplayStandardOptions(const qp::ComPtr<IPrintTaskOptionsCore>& taskOptions
 // the source draws with fixed values the dialog cannot change. True when bound.
 bool BindScalingOptions(const SourceRequestContext& context, TaskState& taskState,
                         IPrintTaskOptionsCore* taskOptions, const std::shared_ptr<ScalingOptions>& record) {
-  const bool fitByDefault = context.fitByDefault != 0;
+  const bool fitByDefault = context.presets.fitByDefault != 0;
   const HRESULT bound =
-      InitFromTaskOptions(*record, context.documentSource.Get(), taskOptions, fitByDefault, context.optionLabels);
+      InitFromTaskOptions(*record, context.documentSource.Get(), taskOptions, fitByDefault, context.presets.optionLabels);
   if (FAILED(bound)) {
     RenderScaling fixed;
     fixed.mode = fitByDefault ? Fit : Actual;
@@ -73,7 +73,7 @@ HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceR
     qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
     ThrowIfFailed(task->get_Options(&taskOptions));
 
-    ApplyTaskPresets(taskOptions.Get(), context);
+    ApplyTaskPresets(taskOptions.Get(), context.presets);
     state.SetPhase(Phase::TaskPresetsSet);
 
     DisplayStandardOptions(taskOptions);

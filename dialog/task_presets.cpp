@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialog/source_request_context.h"
+#include "dialog/host_presets.h"
+#include "platform/com/comptr.h"
 #include "platform/com/roapi.h"
 #include "session/failure.h"
 #include "session/wide_text.h"
@@ -39,17 +40,17 @@ void AppendIfMissing(IVector<HSTRING>* list, HSTRING id) {
 
 }  // namespace
 
-void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const SourceRequestContext& context) {
+void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const HostPresets& presets) {
   qp::ComPtr<IPrintTaskOptionsCoreProperties> properties;
   ThrowIfFailed(taskOptions->QueryInterface(IID_PPV_ARGS(&properties)));
-  ThrowIfFailed(properties->put_Orientation(OrientationFromHost(context.orientation)));
+  ThrowIfFailed(properties->put_Orientation(OrientationFromHost(presets.orientation)));
 
-  const uint32_t copies = static_cast<uint32_t>(context.copies);
+  const uint32_t copies = static_cast<uint32_t>(presets.copies);
   properties->put_NumberOfCopies(copies > 1 ? copies : 1);
 
   // The paper's orientation plays no part; every row is tried.
-  const double shortSide = std::min(context.paperWidthMm, context.paperHeightMm);
-  const double longSide = std::max(context.paperWidthMm, context.paperHeightMm);
+  const double shortSide = std::min(presets.paperWidthMm, presets.paperHeightMm);
+  const double longSide = std::max(presets.paperWidthMm, presets.paperHeightMm);
   for (const StandardPaper& paper : kStandardPapers) {
     if (std::fabs(shortSide - paper.shortSide) < 1.0 && std::fabs(longSide - paper.longSide) < 1.0)
       properties->put_MediaSize(paper.size);
@@ -64,7 +65,7 @@ void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const SourceRequestCon
     rangeOptions->put_AllowCustomSetOfPages(true);
   }
 
-  SetCustomPageRanges(taskOptions, context.selectedPages.data(), static_cast<uint32_t>(context.selectedPages.size()));
+  SetCustomPageRanges(taskOptions, presets.selectedPages.data(), static_cast<uint32_t>(presets.selectedPages.size()));
 }
 
 void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pages, uint32_t count) {

@@ -6,11 +6,11 @@
 
 #include "session/winrt_names.h"
 
-struct SourceRequestContext;
+struct HostPresets;
 
 // Orientation, copies, paper size, page-range choices and the preselected pages.
 // Raises Failure when the orientation cannot be set or the page ranges fail.
-void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const SourceRequestContext& context);
+void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const HostPresets& presets);
 // Replaces the task's custom page ranges by the runs of consecutive numbers in pages.
 // Does nothing on a platform without custom page ranges.
 void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pages, uint32_t count);

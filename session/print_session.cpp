@@ -69,23 +69,23 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
 
     TaskRequestContext context;
     context.documentTitle = documentTitle;
-    context.optionLabels.reserve(OptionLabel::Count);
+    context.presets.optionLabels.reserve(OptionLabel::Count);
     for (uint32_t i = 0; i < OptionLabel::Count; ++i) {
       if (!optionLabels[i]) {
         TeardownSession(s);
         return E_INVALIDARG;
       }
-      context.optionLabels.emplace_back(optionLabels[i]);
+      context.presets.optionLabels.emplace_back(optionLabels[i]);
     }
     context.taskState = s->taskState;
     context.documentSource = s->documentSource;
     context.state = s->state;
-    context.orientation = orientation;
-    context.copies = copies;
-    context.paperWidthMm = paperWidthMm;
-    context.paperHeightMm = paperHeightMm;
-    context.fitByDefault = fitByDefault;
-    if (selectedPages) context.selectedPages.assign(selectedPages, selectedPages + selectedPageCount);
+    context.presets.orientation = orientation;
+    context.presets.copies = copies;
+    context.presets.paperWidthMm = paperWidthMm;
+    context.presets.paperHeightMm = paperHeightMm;
+    context.presets.fitByDefault = fitByDefault;
+    if (selectedPages) context.presets.selectedPages.assign(selectedPages, selectedPages + selectedPageCount);
 
     {
       qp::ComPtr<PrintTaskRequestedHandler> handler = MakePrintTaskRequestedHandler(std::move(context));

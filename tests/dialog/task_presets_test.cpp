@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog/source_request_context.h"
+#include "dialog/host_presets.h"
 #include "platform/com/roapi.h"
 #include "session/failure.h"
 #include "tests/dialog/print_fakes.h"
@@ -14,9 +14,9 @@ class TaskPresetsTest : public ::testing::Test {
   void SetUp() override { RoInitialize(RO_INIT_MULTITHREADED); }
   void TearDown() override { RoUninitialize(); }
 
-  HRESULT Apply(fakes::TaskOptions* options, const SourceRequestContext& context) {
+  HRESULT Apply(fakes::TaskOptions* options, const HostPresets& presets) {
     try {
-      ApplyTaskPresets(options, context);
+      ApplyTaskPresets(options, presets);
       return S_OK;
     } catch (const Failure& f) {
       return f.hr;
@@ -31,9 +31,9 @@ TEST_F(TaskPresetsTest, OrientationAndCopiesFollowTheHost) {
   } cases[] = {{-7, PrintOrientation_Default}, {0, PrintOrientation_Portrait}, {2, PrintOrientation_Landscape}};
   for (const Case& c : cases) {
     auto options = qp::Make<fakes::TaskOptions>();
-    SourceRequestContext context;
-    context.orientation = c.orientation;
-    ASSERT_EQ(Apply(options.Get(), context), S_OK);
+    HostPresets presets;
+    presets.orientation = c.orientation;
+    ASSERT_EQ(Apply(options.Get(), presets), S_OK);
     EXPECT_EQ(options->orientation, c.expected) << c.orientation;
   }
 
@@ -43,9 +43,9 @@ TEST_F(TaskPresetsTest, OrientationAndCopiesFollowTheHost) {
   } copies[] = {{0, 1}, {1, 1}, {5, 5}, {-1, 4294967295u}};
   for (const CopiesCase& c : copies) {
     auto options = qp::Make<fakes::TaskOptions>();
-    SourceRequestContext context;
-    context.copies = c.copies;
-    ASSERT_EQ(Apply(options.Get(), context), S_OK);
+    HostPresets presets;
+    presets.copies = c.copies;
+    ASSERT_EQ(Apply(options.Get(), presets), S_OK);
     ASSERT_EQ(options->copies.size(), 1u);
     EXPECT_EQ(options->copies[0], c.expected) << c.copies;
   }
@@ -68,10 +68,10 @@ TEST_F(TaskPresetsTest, PaperSizeMatchesWithinOneMillimetreEitherWayRound) {
   };
   for (const Case& c : cases) {
     auto options = qp::Make<fakes::TaskOptions>();
-    SourceRequestContext context;
-    context.paperWidthMm = c.width;
-    context.paperHeightMm = c.height;
-    ASSERT_EQ(Apply(options.Get(), context), S_OK);
+    HostPresets presets;
+    presets.paperWidthMm = c.width;
+    presets.paperHeightMm = c.height;
+    ASSERT_EQ(Apply(options.Get(), presets), S_OK);
     EXPECT_EQ(options->mediaSizes, c.expected) << c.width << " x " << c.height;
   }
 }
@@ -80,20 +80,20 @@ TEST_F(TaskPresetsTest, IgnoredSetterFailuresDoNotStopThePresets) {
   auto options = qp::Make<fakes::TaskOptions>();
   options->faults.failing["put_NumberOfCopies"] = E_FAIL;
   options->faults.failing["put_MediaSize"] = E_FAIL;
-  SourceRequestContext context;
-  context.paperWidthMm = 210;
-  context.paperHeightMm = 297;
-  EXPECT_EQ(Apply(options.Get(), context), S_OK);
+  HostPresets presets;
+  presets.paperWidthMm = 210;
+  presets.paperHeightMm = 297;
+  EXPECT_EQ(Apply(options.Get(), presets), S_OK);
   EXPECT_EQ(options->rangeOptions->calls.size(), 3u);
 }
 
 TEST_F(TaskPresetsTest, OrientationFailureStopsBeforeCopiesAndPaper) {
   auto options = qp::Make<fakes::TaskOptions>();
   options->faults.failing["put_Orientation"] = E_ACCESSDENIED;
-  SourceRequestContext context;
-  context.paperWidthMm = 210;
-  context.paperHeightMm = 297;
-  EXPECT_EQ(Apply(options.Get(), context), E_ACCESSDENIED);
+  HostPresets presets;
+  presets.paperWidthMm = 210;
+  presets.paperHeightMm = 297;
+  EXPECT_EQ(Apply(options.Get(), presets), E_ACCESSDENIED);
   EXPECT_TRUE(options->copies.empty());
   EXPECT_TRUE(options->mediaSizes.empty());
   EXPECT_TRUE(options->rangeOptions->calls.empty());
@@ -101,8 +101,8 @@ TEST_F(TaskPresetsTest, OrientationFailureStopsBeforeCopiesAndPaper) {
 
 TEST_F(TaskPresetsTest, PageRangeChoicesOfferAllAndCustomButNotCurrent) {
   auto options = qp::Make<fakes::TaskOptions>();
-  SourceRequestContext context;
-  ASSERT_EQ(Apply(options.Get(), context), S_OK);
+  HostPresets presets;
+  ASSERT_EQ(Apply(options.Get(), presets), S_OK);
   std::vector<std::pair<std::string, bool>> expected = {
       {"AllowAllPages", true}, {"AllowCurrentPage", false}, {"AllowCustomSetOfPages", true}};
   EXPECT_EQ(options->rangeOptions->calls, expected);
@@ -110,8 +110,8 @@ TEST_F(TaskPresetsTest, PageRangeChoicesOfferAllAndCustomButNotCurrent) {
   // Without page range options the choices are skipped, and the ranges still set.
   auto noRangeOptions = qp::Make<fakes::TaskOptions>();
   noRangeOptions->faults.failing["get_PageRangeOptions"] = E_NOTIMPL;
-  context.selectedPages = {2};
-  ASSERT_EQ(Apply(noRangeOptions.Get(), context), S_OK);
+  presets.selectedPages = {2};
+  ASSERT_EQ(Apply(noRangeOptions.Get(), presets), S_OK);
   EXPECT_EQ(noRangeOptions->ranges->Ranges(), std::vector<std::string>{"2-2"});
 }
 
@@ -146,9 +146,9 @@ TEST_F(TaskPresetsTest, NoSelectionEmptiesTheRanges) {
 
 TEST_F(TaskPresetsTest, RunStartingAtPageZeroFailsAfterTheEarlierRanges) {
   auto options = qp::Make<fakes::TaskOptions>();
-  SourceRequestContext context;
-  context.selectedPages = {4, 0};
-  EXPECT_EQ(Apply(options.Get(), context), E_INVALIDARG);
+  HostPresets presets;
+  presets.selectedPages = {4, 0};
+  EXPECT_EQ(Apply(options.Get(), presets), E_INVALIDARG);
   EXPECT_EQ(options->ranges->Ranges(), std::vector<std::string>{"4-4"});
 }
 
@@ -161,15 +161,15 @@ TEST_F(TaskPresetsTest, WrappingRunIsRefused) {
 
 TEST_F(TaskPresetsTest, WithoutOptions2NothingAboutRangesHappens) {
   auto options = qp::Make<fakes::TaskOptions>(false);
-  SourceRequestContext context;
-  context.selectedPages = {1, 2};
-  EXPECT_EQ(Apply(options.Get(), context), S_OK);
+  HostPresets presets;
+  presets.selectedPages = {1, 2};
+  EXPECT_EQ(Apply(options.Get(), presets), S_OK);
   EXPECT_TRUE(options->rangeOptions->calls.empty());
   EXPECT_TRUE(options->ranges->items.empty());
 
   auto failingClear = qp::Make<fakes::TaskOptions>();
   failingClear->faults.failing["get_CustomPageRanges"] = E_NOTIMPL;
-  EXPECT_EQ(Apply(failingClear.Get(), context), S_OK);
+  EXPECT_EQ(Apply(failingClear.Get(), presets), S_OK);
 }
 
 TEST_F(TaskPresetsTest, FailingRangeListEditsRaise) {
