@@ -153,6 +153,10 @@ struct AutoOrientationCase {
   Size paper;
   PrintOrientation expected;
 };
+void PrintTo(const AutoOrientationCase& c, std::ostream* out) {
+  *out << c.pages.size() << " pages of " << c.pages[0].first << " x " << c.pages[0].second << " on " << c.paper.Width
+       << " x " << c.paper.Height;
+}
 
 class AutoOrientationTest : public ApplyOptionValuesTest,
                             public ::testing::WithParamInterface<AutoOrientationCase> {};

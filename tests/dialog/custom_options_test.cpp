@@ -127,6 +127,9 @@ struct SavedDefaultsCase {
   std::u16string expectedBorder;
   std::u16string expectedOrientation;
 };
+void PrintTo(const SavedDefaultsCase& c, std::ostream* out) {
+  *out << "border " << (c.border ? c.border : "missing") << ", orientation " << c.orientation;
+}
 
 class SavedDefaultsTest : public CustomOptionsTest, public ::testing::WithParamInterface<SavedDefaultsCase> {};
 
@@ -166,6 +169,7 @@ struct StepCase {
   const char* fault;
   const char* step;
 };
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.step; }
 
 class StepNameTest : public CustomOptionsTest, public ::testing::WithParamInterface<StepCase> {};
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-using Handler = IPrintTaskSourceRequestedHandler;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedArgs;
+using Handler = ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler;
 
 TEST(Callback, InvokeHandsTheArgumentsToTheCallableAndReturnsItsResult) {
   int calls = 0;

@@ -108,6 +108,7 @@ struct FailureCase {
   bool onList;  // a method of the displayed list, else of the option details
   PercentVisibility request;
 };
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.method; }
 
 class PlatformFailureTest : public UpdatePercentVisibilityTest, public ::testing::WithParamInterface<FailureCase> {};
 
