@@ -19,7 +19,7 @@
 #include "bench/paired_timing.h"
 #include "document/raster_pipe.h"
 #include "platform/win32/win32.h"
-#include "session/failure.h"
+#include "base/failure.h"
 
 namespace {
 

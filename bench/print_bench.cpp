@@ -23,7 +23,7 @@
 #include "document/page_layout.h"
 #include "platform/com/runtime_class.h"
 #include "platform/printing/print_job_target.h"
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "dialog/custom_options.h"
 
+#include "base/failure.h"
 #include "dialog/print_task_handlers.h"
+#include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
 #include "platform/com/roapi.h"
-#include "session/failure.h"
 #include "settings/option_ids.h"
-#include "settings/scaling_options.h"
 #include "settings/scaling_settings.h"
 #include "settings/trace_log.h"
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "base/wide_text.h"
+#include "base/winrt_names.h"
 #include "document/document_source.h"
 #include "platform/com/comptr.h"
-#include "session/wide_text.h"
-#include "session/winrt_names.h"
 
 class ScalingOptions;
 

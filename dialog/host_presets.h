@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/wide_text.h"
+#include "base/wide_text.h"
 
 struct HostPresets {
   int32_t orientation = 0;  // negative: the printer's default, 0 portrait, else landscape

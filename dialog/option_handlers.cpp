@@ -1,11 +1,11 @@
 // OnOptionChanged and OnBeginValidation: the dialog reports an option change or is
 // about to validate; both apply the custom options' values.
+#include "base/failure.h"
+#include "dialog/apply_option_values.h"
 #include "dialog/print_task_handlers.h"
+#include "dialog/scaling_options.h"
 #include "platform/com/callback.h"
-#include "session/failure.h"
-#include "settings/apply_option_values.h"
 #include "settings/option_ids.h"
-#include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
 namespace {

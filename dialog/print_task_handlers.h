@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "base/state.h"
+#include "base/winrt_names.h"
 #include "dialog/source_request_context.h"
 #include "dialog/task_request_context.h"
 #include "platform/com/comptr.h"
-#include "session/state.h"
-#include "session/winrt_names.h"
 
 class ScalingOptions;
 

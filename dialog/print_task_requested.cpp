@@ -1,8 +1,8 @@
 // OnPrintTaskRequested: the print manager asks for a print task.
+#include "base/failure.h"
+#include "base/section_lock.h"
 #include "dialog/print_task_handlers.h"
-#include "document/section_lock.h"
 #include "platform/com/callback.h"
-#include "session/failure.h"
 
 qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestContext context) {
   return qp::Callback<PrintTaskRequestedHandler>(

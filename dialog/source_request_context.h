@@ -4,12 +4,12 @@
 
 #include <memory>
 
+#include "base/state.h"
+#include "base/wide_text.h"
 #include "dialog/host_presets.h"
+#include "dialog/task_state.h"
 #include "document/document_source.h"
 #include "platform/com/comptr.h"
-#include "session/state.h"
-#include "session/task_state.h"
-#include "session/wide_text.h"
 
 struct SourceRequestContext {
   std::weak_ptr<TaskState> taskState;

@@ -1,12 +1,12 @@
 // OnSourceRequested: the new print task asks for its document source.
+#include "base/failure.h"
+#include "base/section_lock.h"
+#include "dialog/apply_option_values.h"
 #include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
+#include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
-#include "document/section_lock.h"
 #include "platform/com/callback.h"
-#include "session/failure.h"
-#include "settings/apply_option_values.h"
-#include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/failure.h"
+#include "base/wide_text.h"
 #include "dialog/host_presets.h"
 #include "platform/com/comptr.h"
 #include "platform/com/roapi.h"
-#include "session/failure.h"
-#include "session/wide_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 
 struct HostPresets;
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/failure.h"
+#include "base/section_lock.h"
+#include "base/state.h"
 #include "document/page_layout.h"
 #include "document/raster_pipe.h"
-#include "document/section_lock.h"
 #include "platform/com/roapi.h"
 #include "platform/graphics/d2d1.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/graphics/wincodec.h"
-#include "session/failure.h"
-#include "session/state.h"
 #include "settings/option_ids.h"
 #include "settings/option_values.h"
 #include "settings/parse_percent.h"

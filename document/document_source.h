@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-#include "document/render_scaling.h"
+#include "base/wide_text.h"
+#include "base/winrt_names.h"
 #include "platform/com/runtime_class.h"
 #include "platform/win32/win32.h"
-#include "session/wide_text.h"
-#include "session/winrt_names.h"
+#include "settings/render_scaling.h"
 
 class State;
 class RasterPipe;

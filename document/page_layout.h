@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "document/render_scaling.h"
+#include "base/winrt_names.h"
 #include "platform/graphics/d2d1.h"
-#include "session/winrt_names.h"
+#include "settings/render_scaling.h"
 
 // Page sizes come in points; drawing is in device-independent pixels (DIPs).
 inline constexpr float kDipsPerInch = 96.0f;

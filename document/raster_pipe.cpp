@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "session/failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "platform/win32/win32.h"
-#include "session/wide_text.h"
 
 class RasterPipe {
  public:

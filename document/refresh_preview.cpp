@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "base/section_lock.h"
+#include "base/state.h"
 #include "document/document_source.h"
-#include "document/section_lock.h"
-#include "session/state.h"
 #include "settings/trace_log.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/com/fault.h"
 #include "platform/printing/page_ranges.h"
 #include "platform/printing/task_options.h"
-#include "session/failure.h"
+#include "base/failure.h"
 #include "tests/support/document_source_peer.h"
 
 namespace {

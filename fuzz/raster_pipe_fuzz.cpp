@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "document/raster_pipe.h"
-#include "session/failure.h"
+#include "base/failure.h"
 
 namespace {
 

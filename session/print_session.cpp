@@ -3,16 +3,16 @@
 #include <new>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/section_lock.h"
+#include "base/wide_text.h"
 #include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
+#include "dialog/scaling_options.h"
 #include "document/raster_pipe.h"
-#include "document/section_lock.h"
 #include "platform/com/roapi.h"
 #include "platform/win32/win32.h"
 #include "session/deferred_ui_work.h"
-#include "session/failure.h"
-#include "session/wide_text.h"
-#include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
 HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const char16_t* const* pagePrefixes,

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/state.h"
+#include "base/winrt_names.h"
+#include "dialog/task_state.h"
 #include "document/document_source.h"
 #include "include/quorbel_print.h"
 #include "platform/com/comptr.h"
-#include "session/state.h"
-#include "session/task_state.h"
-#include "session/winrt_names.h"
 
 struct PrintSession {
   std::shared_ptr<State> state;

@@ -1,7 +1,7 @@
 // Showing or hiding "qpScalePercent", as the option handling last asked for.
+#include "dialog/scaling_options.h"
 #include "session/deferred_ui_work.h"
 #include "settings/option_ids.h"
-#include "settings/scaling_options.h"
 #include "settings/trace_log.h"
 
 HRESULT UpdatePercentVisibility(ScalingOptions& options) {

@@ -1,6 +1,6 @@
 #include "settings/option_values.h"
 
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 #include "settings/option_ids.h"
 #include "settings/parse_percent.h"
 

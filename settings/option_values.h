@@ -2,10 +2,10 @@
 // re-reading before each drawing.
 #pragma once
 
-#include "document/render_scaling.h"
+#include "base/wide_text.h"
+#include "base/winrt_names.h"
 #include "platform/com/comptr.h"
-#include "session/wide_text.h"
-#include "session/winrt_names.h"
+#include "settings/render_scaling.h"
 
 // The option with that id. Raises Failure when the options map cannot be obtained or
 // does not hold the id.

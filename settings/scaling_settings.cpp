@@ -1,8 +1,8 @@
 #include "settings/scaling_settings.h"
 
-#include "document/render_scaling.h"
 #include "platform/win32/win32.h"
 #include "settings/parse_percent.h"
+#include "settings/render_scaling.h"
 
 namespace {
 

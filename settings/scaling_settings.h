@@ -1,7 +1,7 @@
 // The remembered scaling choices and the settings file that keeps them.
 #pragma once
 
-#include "session/wide_text.h"
+#include "base/wide_text.h"
 
 struct ScalingSettings {
   WideString mode;         // "fit", "actual" or "custom"

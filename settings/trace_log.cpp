@@ -5,8 +5,8 @@
 #include <new>
 #include <shared_mutex>
 
+#include "base/wide_text.h"
 #include "platform/win32/win32.h"
-#include "session/wide_text.h"
 
 namespace {
 

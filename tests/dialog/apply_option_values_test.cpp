@@ -1,9 +1,9 @@
-#include "settings/apply_option_values.h"
+#include "dialog/apply_option_values.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/com/roapi.h"
-#include "settings/scaling_options.h"
+#include "dialog/scaling_options.h"
 #include "settings/scaling_settings.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/roapi.h"
-#include "settings/scaling_options.h"
+#include "dialog/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/test_env.h"

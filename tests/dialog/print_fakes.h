@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/com/runtime_class.h"
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 #include "tests/dialog/unsupported_methods.h"
 
 namespace fakes {

@@ -4,7 +4,7 @@
 
 #include "dialog/host_presets.h"
 #include "platform/com/roapi.h"
-#include "session/failure.h"
+#include "base/failure.h"
 #include "tests/dialog/print_fakes.h"
 
 namespace {

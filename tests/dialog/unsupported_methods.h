@@ -3,7 +3,7 @@
 // fake's class body, after the methods it does play.
 #pragma once
 
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 
 #define QP_FAKE_PROPERTY_VALUE_REST                                                                      \
   HRESULT STDMETHODCALLTYPE get_IsNumericScalar(boolean*) override { return E_NOTIMPL; }                 \

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/failure.h"
+#include "base/failure.h"
 #include "tests/unique_folder.h"
 
 // Fault injection belongs to the stand-in; on Windows the cases that need it are left out.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/printing/print_document_source.h"
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 
 namespace {
 

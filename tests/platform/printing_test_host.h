@@ -21,7 +21,7 @@
 #include "platform/printing/print_job_target.h"
 #include "platform/sim/sim.h"
 #include "platform/printing/print_document_source.h"
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 
 namespace printing_test {
 

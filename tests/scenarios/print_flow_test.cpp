@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "session/winrt_names.h"
+#include "base/winrt_names.h"
 #include "tests/scenarios/host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/com/roapi.h"
 #include "session/deferred_ui_work.h"
-#include "settings/scaling_options.h"
+#include "dialog/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/test_env.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/win32/win32.h"
-#include "session/wide_text.h"
+#include "base/wide_text.h"
 #include "tests/unique_folder.h"
 
 namespace qp_test {

@@ -1,10 +1,10 @@
-#include "settings/apply_option_values.h"
+#include "dialog/apply_option_values.h"
 
-#include "document/render_scaling.h"
+#include "dialog/scaling_options.h"
 #include "settings/option_ids.h"
 #include "settings/option_values.h"
 #include "settings/parse_percent.h"
-#include "settings/scaling_options.h"
+#include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
 #include "settings/trace_log.h"
 

@@ -1,4 +1,4 @@
-#include "settings/scaling_options.h"
+#include "dialog/scaling_options.h"
 
 ScalingOptions::~ScalingOptions() {
   if (optionDetails) {

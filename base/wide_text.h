@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "platform/com/hstring.h"
-#include "session/failure.h"
 
 using WideString = std::u16string;
 using WideView = std::u16string_view;

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "base/winrt_names.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/win32.h"
-#include "session/winrt_names.h"
 
 class ScalingOptions;
 

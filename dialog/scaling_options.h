@@ -5,11 +5,11 @@
 #include <atomic>
 #include <memory>
 
+#include "base/wide_text.h"
+#include "base/winrt_names.h"
 #include "document/document_source.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/win32.h"
-#include "session/wide_text.h"
-#include "session/winrt_names.h"
 
 // What the host's thread is to do with "qpScalePercent" at its next poll.
 enum class PercentVisibility : int32_t { None = 0, Hide = 1, Show = 2 };

@@ -1,6 +1,6 @@
-#include "session/task_state.h"
+#include "dialog/task_state.h"
 
-#include "settings/scaling_options.h"
+#include "dialog/scaling_options.h"
 
 TaskState::TaskState() { InitializeCriticalSection(&lock); }
 

@@ -1,9 +1,9 @@
-#include "session/task_state.h"
+#include "dialog/task_state.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/com/runtime_class.h"
-#include "settings/scaling_options.h"
+#include "dialog/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
 
 namespace {
