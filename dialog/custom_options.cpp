@@ -1,10 +1,10 @@
 #include "dialog/custom_options.h"
 
+#include "base/activation_factory.h"
 #include "base/failure.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
-#include "platform/com/roapi.h"
 #include "settings/option_ids.h"
 #include "settings/scaling_settings.h"
 #include "settings/trace_log.h"
@@ -52,9 +52,8 @@ void InsertAt(IVector<HSTRING>* list, UINT32 index, const char16_t* id) {
 }  // namespace
 
 qp::ComPtr<IInspectable> BoxString(const char16_t* text) {
-  HStringReference className(u"Windows.Foundation.PropertyValue");
-  qp::ComPtr<IPropertyValueStatics> statics;
-  ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&statics)));
+  qp::ComPtr<IPropertyValueStatics> statics =
+      GetActivationFactory<IPropertyValueStatics>(RuntimeClass_Windows_Foundation_PropertyValue);
   HStringReference value(text);
   qp::ComPtr<IInspectable> boxed;
   ThrowIfFailed(statics->CreateString(value.Get(), &boxed));
@@ -66,9 +65,8 @@ HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSou
                             const std::vector<WideString>& optionLabels) {
   const char16_t* step = u"activation-factory";
   try {
-    HStringReference className(u"Windows.Graphics.Printing.OptionDetails.PrintTaskOptionDetails");
-    qp::ComPtr<IPrintTaskOptionDetailsStatic> statics;
-    ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&statics)));
+    qp::ComPtr<IPrintTaskOptionDetailsStatic> statics = GetActivationFactory<IPrintTaskOptionDetailsStatic>(
+        RuntimeClass_Windows_Graphics_Printing_OptionDetails_PrintTaskOptionDetails);
 
     step = u"get-task-options";
     qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
@@ -153,9 +151,8 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     ThrowIfFailed(displayed->Clear());
     AddStandardDisplayedOptions(displayed.Get());
     {
-      HStringReference className(u"Windows.Graphics.Printing.StandardPrintTaskOptions");
-      qp::ComPtr<IStandardPrintTaskOptionsStatic> standard;
-      ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&standard)));
+      qp::ComPtr<IStandardPrintTaskOptionsStatic> standard = GetActivationFactory<IStandardPrintTaskOptionsStatic>(
+          RuntimeClass_Windows_Graphics_Printing_StandardPrintTaskOptions);
       HStringOwner orientationId;
       ThrowIfFailed(standard->get_Orientation(orientationId.Put()));
       options.orientationOptionId = orientationId.Text();

@@ -35,9 +35,10 @@ void DisplayStandardOptions(const qp::ComPtr<IPrintTaskOptionsCore>& taskOptions
 // the source draws with fixed values the dialog cannot change. True when bound.
 bool BindScalingOptions(const SourceRequestContext& context, TaskState& taskState,
                         IPrintTaskOptionsCore* taskOptions, const std::shared_ptr<ScalingOptions>& record) {
-  const bool fitByDefault = context.presets.fitByDefault != 0;
+  const HostPresets& presets = context.presets;
+  const bool fitByDefault = presets.fitByDefault != 0;
   const HRESULT bound =
-      InitFromTaskOptions(*record, context.documentSource.Get(), taskOptions, fitByDefault, context.presets.optionLabels);
+      InitFromTaskOptions(*record, context.documentSource.Get(), taskOptions, fitByDefault, presets.optionLabels);
   if (FAILED(bound)) {
     RenderScaling fixed;
     fixed.mode = fitByDefault ? Fit : Actual;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/activation_factory.h"
 #include "base/failure.h"
 #include "base/wide_text.h"
 #include "dialog/host_presets.h"
 #include "platform/com/comptr.h"
-#include "platform/com/roapi.h"
 
 namespace {
 
@@ -76,9 +76,8 @@ void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pag
   ThrowIfFailed(ranges->Clear());
   if (!pages || count == 0) return;
 
-  HStringReference className(u"Windows.Graphics.Printing.PrintPageRange");
-  qp::ComPtr<IPrintPageRangeFactory> factory;
-  ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&factory)));
+  qp::ComPtr<IPrintPageRangeFactory> factory =
+      GetActivationFactory<IPrintPageRangeFactory>(RuntimeClass_Windows_Graphics_Printing_PrintPageRange);
 
   // Runs of consecutive numbers in the host's order; nothing is sorted or merged.
   uint32_t first = pages[0];
@@ -97,9 +96,8 @@ void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pag
 }
 
 void AddStandardDisplayedOptions(IVector<HSTRING>* displayedOptions) {
-  HStringReference className(u"Windows.Graphics.Printing.StandardPrintTaskOptions");
-  qp::ComPtr<IStandardPrintTaskOptionsStatic> standard;
-  ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&standard)));
+  qp::ComPtr<IStandardPrintTaskOptionsStatic> standard = GetActivationFactory<IStandardPrintTaskOptionsStatic>(
+      RuntimeClass_Windows_Graphics_Printing_StandardPrintTaskOptions);
 
   HStringOwner mediaSize, duplex, copies;
   ThrowIfFailed(standard->get_MediaSize(mediaSize.Put()));

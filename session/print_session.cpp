@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "base/activation_factory.h"
 #include "base/failure.h"
 #include "base/section_lock.h"
 #include "base/wide_text.h"
@@ -59,11 +60,8 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
     }
     s->state->SetPhase(Phase::DocumentReady);
 
-    qp::ComPtr<IPrintManagerInterop> interop;
-    {
-      HStringReference className(u"Windows.Graphics.Printing.PrintManager");
-      ThrowIfFailed(RoGetActivationFactory(className.Get(), IID_PPV_ARGS(&interop)));
-    }
+    qp::ComPtr<IPrintManagerInterop> interop =
+        GetActivationFactory<IPrintManagerInterop>(RuntimeClass_Windows_Graphics_Printing_PrintManager);
     ThrowIfFailed(interop->GetForWindow(ownerWindow, IID_PPV_ARGS(&s->printManager)));
     s->state->SetPhase(Phase::PrintManagerReady);
 
