@@ -3,7 +3,7 @@
 # libraries. libgcc, libstdc++ and winpthreads are linked in, so the DLL needs nothing
 # beyond what Windows 10 ships.
 file(GLOB QP_PRODUCT_SOURCES CONFIGURE_DEPENDS
-  session/*.cpp dialog/*.cpp settings/*.cpp document/*.cpp)
+  base/*.cpp session/*.cpp dialog/*.cpp document/*.cpp settings/*.cpp)
 # Wide Win32 names, and the declarations of Windows 10, the oldest Windows the DLL runs on.
 set(QP_WINDOWS_DEFINITIONS UNICODE _UNICODE _WIN32_WINNT=0x0A00)
 add_library(quorbel_core STATIC ${QP_PRODUCT_SOURCES})
