@@ -147,14 +147,7 @@ void BM_PrintShare(benchmark::State& state) {
       reference = qp_bench::TimeOnce([&] { failed |= !Pdftoppm(scratch / "page"); });
       for (const auto& file : FilesOf(scratch.Path(), "page")) std::filesystem::remove(file);
     };
-    if (libraryFirst) {
-      library();
-      pdftoppm();
-    } else {
-      pdftoppm();
-      library();
-    }
-    libraryFirst = !libraryFirst;
+    qp_bench::InAlternatingOrder(libraryFirst, library, pdftoppm);
     storedSamples.Add(storedSeconds, reference);
     transparentSamples.Add(transparentSeconds, reference);
     state.SetIterationTime(std::max(storedSeconds, 0.0));
@@ -232,14 +225,8 @@ void BM_DemoPrintMemory(benchmark::State& state) {
   bool failed = false, largeFirst = true;
   for (auto _ : state) {
     double large = 0, small = 0;
-    if (largeFirst) {
-      large = demo(six, "print");
-      small = demo(once, "print");
-    } else {
-      small = demo(once, "print");
-      large = demo(six, "print");
-    }
-    largeFirst = !largeFirst;
+    qp_bench::InAlternatingOrder(
+        largeFirst, [&] { large = demo(six, "print"); }, [&] { small = demo(once, "print"); });
     failed |= large < 0 || small < 0;
     samples.Add(large, small);
     state.SetIterationTime(1);

@@ -68,6 +68,20 @@ class PairedSamples {
   std::vector<double> baseline_;
 };
 
+// Runs a and b one right after the other, a first when aFirst is set, and flips aFirst
+// for the next pair.
+template <class A, class B>
+void InAlternatingOrder(bool& aFirst, A&& a, B&& b) {
+  if (aFirst) {
+    a();
+    b();
+  } else {
+    b();
+    a();
+  }
+  aFirst = !aFirst;
+}
+
 // Runs one pair per benchmark iteration: prepare (untimed) before each side, then the
 // side itself, the two sides in alternating order. Benchmarks using it set
 // UseManualTime(); the iteration time is the subject's.

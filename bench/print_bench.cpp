@@ -188,14 +188,7 @@ void BM_PrintThroughput(benchmark::State& state) {
         if (!RunPdftoppm(pdf)) why = "pdftoppm failed";
       });
     };
-    if (libraryFirst) {
-      runLibrary();
-      runReference();
-    } else {
-      runReference();
-      runLibrary();
-    }
-    libraryFirst = !libraryFirst;
+    qp_bench::InAlternatingOrder(libraryFirst, runLibrary, runReference);
     samples.Add(library, reference);
     state.SetIterationTime(std::max(library, 0.0));
 
@@ -264,14 +257,7 @@ void BM_PrintMemory(benchmark::State& state) {
   bool largeFirst = true;
   for (auto _ : state) {
     ChildResult large, small;
-    if (largeFirst) {
-      large = ChildPrint(200);
-      small = ChildPrint(20);
-    } else {
-      small = ChildPrint(20);
-      large = ChildPrint(200);
-    }
-    largeFirst = !largeFirst;
+    qp_bench::InAlternatingOrder(largeFirst, [&] { large = ChildPrint(200); }, [&] { small = ChildPrint(20); });
     largeFailed |= !large.printed;
     smallFailed |= !small.printed;
     smallPeak = std::max(smallPeak, small.peak);

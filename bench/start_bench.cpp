@@ -57,14 +57,7 @@ void BM_StartClose(benchmark::State& state) {
       host.SetPages(10);
       small = Cycle(host, failed);
     };
-    if (largeFirst) {
-      runLarge();
-      runSmall();
-    } else {
-      runSmall();
-      runLarge();
-    }
-    largeFirst = !largeFirst;
+    qp_bench::InAlternatingOrder(largeFirst, runLarge, runSmall);
     samples.Add(large, small);
     state.SetIterationTime(large);
   }
