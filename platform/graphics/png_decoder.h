@@ -63,7 +63,7 @@ struct PngFile {
   // by its PNG filter byte: 8-bit gray, RGB or palette, opaque and not interlaced.
   bool RowsUsableAsStored() const {
     return SUCCEEDED(chunks) && bitDepth == 8 && !interlaced && !transparency &&
-           (colorType == 0 || colorType == 2 || (colorType == 3 && !palette.empty()));
+           (colorType == 0 || colorType == 2 || (colorType == 3 && !palette.empty() && palette.size() <= 256 * 3));
   }
 };
 
