@@ -49,6 +49,148 @@ void InsertAt(IVector<HSTRING>* list, UINT32 index, const char16_t* id) {
   ThrowIfFailed(list->InsertAt(index, text.Get()));
 }
 
+// Runs steps, which keep step naming the one under way; a failure is traced once as
+// failureEvent with that name, and returned.
+template <class Steps>
+HRESULT RunTracedSteps(const char16_t* failureEvent, const char16_t*& step, Steps&& steps) {
+  try {
+    return steps();
+  } catch (...) {
+    const HRESULT hr = HResultFromCaught();
+    TraceEvent(failureEvent, step, u"", hr);
+    return hr;
+  }
+}
+
+// The steps of BindCustomOptions on one record, each naming itself in step.
+class CustomOptionSetUp {
+ public:
+  CustomOptionSetUp(ScalingOptions& options, IPrintTaskOptionDetails* details, const std::vector<WideString>& labels,
+                    const char16_t*& step)
+      : options_(options), details_(details), labels_(labels), step_(step) {}
+
+  // "create-mode", "add-mode-items", "set-mode-default"; the saved choices are read
+  // for the last of them.
+  ScalingSettings CreateModeOption(bool fitByDefault) {
+    step_ = u"create-mode";
+    options_.modeOption = CreateListOption(details_, kScaleModeOptionId, labels_[OptionLabel::Mode]);
+    step_ = u"add-mode-items";
+    AddItem(options_.modeOption.Get(), u"fit", labels_[OptionLabel::Fit]);
+    AddItem(options_.modeOption.Get(), u"actual", labels_[OptionLabel::Actual]);
+    AddItem(options_.modeOption.Get(), u"custom", labels_[OptionLabel::Custom]);
+    step_ = u"set-mode-default";
+    ScalingSettings saved = LoadScalingSettings(fitByDefault);
+    SetDefault(options_.modeOption, saved.mode);
+    return saved;
+  }
+
+  void CreateOrientationOption(const ScalingSettings& saved) {
+    step_ = u"create-orientation";
+    options_.orientationOption =
+        CreateListOption(details_, kOrientationOptionId, labels_[OptionLabel::Orientation]);
+    AddItem(options_.orientationOption.Get(), u"auto", labels_[OptionLabel::Auto]);
+    AddItem(options_.orientationOption.Get(), u"manual", labels_[OptionLabel::Manual]);
+    SetDefault(options_.orientationOption, saved.orientation);
+  }
+
+  void CreatePageBorderOption() {
+    step_ = u"create-page-border";
+    options_.pageBorderOption = CreateListOption(details_, kPageBorderOptionId, labels_[OptionLabel::PageBorder]);
+    AddItem(options_.pageBorderOption.Get(), u"off", labels_[OptionLabel::BorderOff]);
+    AddItem(options_.pageBorderOption.Get(), u"on", labels_[OptionLabel::BorderOn]);
+    SetDefault(options_.pageBorderOption, WideString(SavedPageBorder() ? u"on" : u"off"));
+  }
+
+  // "create-percent", "set-percent-default", "configure-percent".
+  void CreatePercentOption(const ScalingSettings& saved) {
+    step_ = u"create-percent";
+    {
+      HStringReference idText(kScalePercentOptionId);
+      HStringReference nameText(labels_[OptionLabel::Percent]);
+      qp::ComPtr<IPrintOptionDetails> created;
+      ThrowIfFailed(details_->CreateTextOption(idText.Get(), nameText.Get(), &created));
+      ThrowIfFailed(created.As(&options_.percentOption));
+    }
+    step_ = u"set-percent-default";
+    SetDefault(options_.percentOption, saved.percent);
+    step_ = u"configure-percent";
+    qp::ComPtr<IPrintOptionDetails> percentDetails;
+    ThrowIfFailed(options_.percentOption.As(&percentDetails));
+    percentDetails->put_State(PrintOptionStates_Enabled);
+    // The limit comes after the default, which may be longer than what a user may type.
+    ThrowIfFailed(options_.percentOption->put_MaxCharacters(8));
+  }
+
+  // "get-ui-options", "display-mode", "display-percent": the standard options, then ours
+  // in front, the dialog's own orientation moved next to ours.
+  void LayOutDisplayedOptions(bool customMode) {
+    step_ = u"get-ui-options";
+    qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
+    ThrowIfFailed(details_->QueryInterface(IID_PPV_ARGS(&ui)));
+    qp::ComPtr<IVector<HSTRING>> displayed;
+    ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
+
+    step_ = u"display-mode";
+    ThrowIfFailed(displayed->Clear());
+    AddStandardDisplayedOptions(displayed.Get());
+    options_.orientationOptionId = StandardOrientationId();
+    {
+      HStringReference orientationId(options_.orientationOptionId);
+      UINT32 index = 0;
+      boolean found = false;
+      ThrowIfFailed(displayed->IndexOf(orientationId.Get(), &index, &found));
+      if (found) ThrowIfFailed(displayed->RemoveAt(index));
+    }
+    InsertAt(displayed.Get(), 0, kOrientationOptionId);
+    InsertAt(displayed.Get(), 1, options_.orientationOptionId.c_str());
+    InsertAt(displayed.Get(), 2, kScaleModeOptionId);
+
+    step_ = u"display-percent";
+    if (customMode) InsertAt(displayed.Get(), 3, kScalePercentOptionId);
+    InsertAt(displayed.Get(), customMode ? 4 : 3, kPageBorderOptionId);
+  }
+
+  // "subscribe-option-changed", "subscribe-validation". Raises bad_weak_ptr when the
+  // record is not under shared ownership.
+  void SubscribeToChanges() {
+    std::shared_ptr<ScalingOptions> self = options_.shared_from_this();
+    {
+      auto handler = MakeOptionChangedHandler(self);
+      if (!handler) throw Failure{E_OUTOFMEMORY};
+      step_ = u"subscribe-option-changed";
+      ThrowIfFailed(details_->add_OptionChanged(handler.Get(), &options_.optionChangedToken));
+      options_.optionChangedSubscribed = true;
+    }
+    {
+      auto handler = MakeBeginValidationHandler(self);
+      if (!handler) throw Failure{E_OUTOFMEMORY};
+      step_ = u"subscribe-validation";
+      ThrowIfFailed(details_->add_BeginValidation(handler.Get(), &options_.beginValidationToken));
+      options_.beginValidationSubscribed = true;
+    }
+  }
+
+ private:
+  // The settings file's "PageBorder", read as a number; off without a settings file.
+  static bool SavedPageBorder() {
+    const WideString path = SettingsFilePath();
+    return !path.empty() && GetPrivateProfileIntW(AsWcstr(u"Scaling"), AsWcstr(u"PageBorder"), 0, AsWcstr(path)) != 0;
+  }
+  // The id of the dialog's own orientation option.
+  static WideString StandardOrientationId() {
+    qp::ComPtr<IStandardPrintTaskOptionsStatic> standard = GetActivationFactory<IStandardPrintTaskOptionsStatic>(
+        RuntimeClass_Windows_Graphics_Printing_StandardPrintTaskOptions);
+    HStringOwner orientationId;
+    ThrowIfFailed(standard->get_Orientation(orientationId.Put()));
+    return orientationId.Text();
+  }
+
+  ScalingOptions& options_;
+  IPrintTaskOptionDetails* const details_;
+  const std::vector<WideString>& labels_;
+  const char16_t*& step_;
+};
+
 }  // namespace
 
 qp::ComPtr<IInspectable> BoxString(const char16_t* text) {
@@ -64,7 +206,7 @@ HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSou
                             IPrintTaskOptionsCore* taskOptions, bool fitByDefault,
                             const std::vector<WideString>& optionLabels) {
   const char16_t* step = u"activation-factory";
-  try {
+  return RunTracedSteps(u"init-failed", step, [&] {
     qp::ComPtr<IPrintTaskOptionDetailsStatic> statics = GetActivationFactory<IPrintTaskOptionDetailsStatic>(
         RuntimeClass_Windows_Graphics_Printing_OptionDetails_PrintTaskOptionDetails);
 
@@ -75,130 +217,31 @@ HRESULT InitFromTaskOptions(ScalingOptions& options, DocumentSource* documentSou
     step = u"bind-custom-options";
     // BindCustomOptions traces its own failures.
     return BindCustomOptions(options, documentSource, optionDetails.Get(), fitByDefault, optionLabels);
-  } catch (...) {
-    HRESULT hr = HResultFromCaught();
-    TraceEvent(u"init-failed", step, u"", hr);
-    return hr;
-  }
+  });
 }
 
 HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSource,
                           IPrintTaskOptionDetails* optionDetails, bool fitByDefault,
                           const std::vector<WideString>& optionLabels) {
   const char16_t* step = u"create-mode";
-  try {
+  return RunTracedSteps(u"bind-failed", step, [&] {
     if (optionLabels.size() < OptionLabel::Count) throw Failure{E_INVALIDARG};
     options.documentSource = documentSource;
     options.optionDetails = optionDetails;
     options.invalidPercentMessage = optionLabels[OptionLabel::InvalidPercent];
 
-    step = u"create-mode";
-    options.modeOption = CreateListOption(optionDetails, kScaleModeOptionId, optionLabels[OptionLabel::Mode]);
-
-    step = u"add-mode-items";
-    AddItem(options.modeOption.Get(), u"fit", optionLabels[OptionLabel::Fit]);
-    AddItem(options.modeOption.Get(), u"actual", optionLabels[OptionLabel::Actual]);
-    AddItem(options.modeOption.Get(), u"custom", optionLabels[OptionLabel::Custom]);
-
-    step = u"set-mode-default";
-    const ScalingSettings saved = LoadScalingSettings(fitByDefault);
-    SetDefault(options.modeOption, saved.mode);
-
-    step = u"create-orientation";
-    options.orientationOption =
-        CreateListOption(optionDetails, kOrientationOptionId, optionLabels[OptionLabel::Orientation]);
-    AddItem(options.orientationOption.Get(), u"auto", optionLabels[OptionLabel::Auto]);
-    AddItem(options.orientationOption.Get(), u"manual", optionLabels[OptionLabel::Manual]);
-    SetDefault(options.orientationOption, saved.orientation);
-
-    step = u"create-page-border";
-    options.pageBorderOption =
-        CreateListOption(optionDetails, kPageBorderOptionId, optionLabels[OptionLabel::PageBorder]);
-    AddItem(options.pageBorderOption.Get(), u"off", optionLabels[OptionLabel::BorderOff]);
-    AddItem(options.pageBorderOption.Get(), u"on", optionLabels[OptionLabel::BorderOn]);
-    const WideString path = SettingsFilePath();
-    const bool borderOn = !path.empty() && GetPrivateProfileIntW(AsWcstr(u"Scaling"), AsWcstr(u"PageBorder"), 0, AsWcstr(path)) != 0;
-    SetDefault(options.pageBorderOption, WideString(borderOn ? u"on" : u"off"));
-
-    step = u"create-percent";
-    {
-      HStringReference idText(kScalePercentOptionId);
-      HStringReference nameText(optionLabels[OptionLabel::Percent]);
-      qp::ComPtr<IPrintOptionDetails> created;
-      ThrowIfFailed(optionDetails->CreateTextOption(idText.Get(), nameText.Get(), &created));
-      ThrowIfFailed(created.As(&options.percentOption));
-    }
-
-    step = u"set-percent-default";
-    SetDefault(options.percentOption, saved.percent);
-
-    step = u"configure-percent";
-    {
-      qp::ComPtr<IPrintOptionDetails> percentDetails;
-      ThrowIfFailed(options.percentOption.As(&percentDetails));
-      percentDetails->put_State(PrintOptionStates_Enabled);
-      // The limit comes after the default, which may be longer than what a user may type.
-      ThrowIfFailed(options.percentOption->put_MaxCharacters(8));
-    }
-
-    step = u"get-ui-options";
-    qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
-    ThrowIfFailed(optionDetails->QueryInterface(IID_PPV_ARGS(&ui)));
-    qp::ComPtr<IVector<HSTRING>> displayed;
-    ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
-
-    step = u"display-mode";
-    ThrowIfFailed(displayed->Clear());
-    AddStandardDisplayedOptions(displayed.Get());
-    {
-      qp::ComPtr<IStandardPrintTaskOptionsStatic> standard = GetActivationFactory<IStandardPrintTaskOptionsStatic>(
-          RuntimeClass_Windows_Graphics_Printing_StandardPrintTaskOptions);
-      HStringOwner orientationId;
-      ThrowIfFailed(standard->get_Orientation(orientationId.Put()));
-      options.orientationOptionId = orientationId.Text();
-    }
-    {
-      HStringReference orientationId(options.orientationOptionId);
-      UINT32 index = 0;
-      boolean found = false;
-      ThrowIfFailed(displayed->IndexOf(orientationId.Get(), &index, &found));
-      if (found) ThrowIfFailed(displayed->RemoveAt(index));
-    }
-    InsertAt(displayed.Get(), 0, kOrientationOptionId);
-    InsertAt(displayed.Get(), 1, options.orientationOptionId.c_str());
-    InsertAt(displayed.Get(), 2, kScaleModeOptionId);
-
-    step = u"display-percent";
-    const bool custom = saved.mode == u"custom";
-    if (custom) InsertAt(displayed.Get(), 3, kScalePercentOptionId);
-    InsertAt(displayed.Get(), custom ? 4 : 3, kPageBorderOptionId);
-
-    // Throws bad_weak_ptr when the record is not under shared ownership.
-    std::shared_ptr<ScalingOptions> self = options.shared_from_this();
-
-    {
-      auto handler = MakeOptionChangedHandler(self);
-      if (!handler) throw Failure{E_OUTOFMEMORY};
-      step = u"subscribe-option-changed";
-      ThrowIfFailed(optionDetails->add_OptionChanged(handler.Get(), &options.optionChangedToken));
-      options.optionChangedSubscribed = true;
-    }
-    {
-      auto handler = MakeBeginValidationHandler(self);
-      if (!handler) throw Failure{E_OUTOFMEMORY};
-      step = u"subscribe-validation";
-      ThrowIfFailed(optionDetails->add_BeginValidation(handler.Get(), &options.beginValidationToken));
-      options.beginValidationSubscribed = true;
-    }
+    CustomOptionSetUp setUp(options, optionDetails, optionLabels, step);
+    const ScalingSettings saved = setUp.CreateModeOption(fitByDefault);
+    setUp.CreateOrientationOption(saved);
+    setUp.CreatePageBorderOption();
+    setUp.CreatePercentOption(saved);
+    setUp.LayOutDisplayedOptions(saved.mode == u"custom");
+    setUp.SubscribeToChanges();
 
     step = u"store-options-for-rendering";
     ThrowIfFailed(documentSource->SetOptionDetails(optionDetails));
 
     TraceEvent(u"init-success", u"fit-or-custom", u"", S_OK);
     return S_OK;
-  } catch (...) {
-    HRESULT hr = HResultFromCaught();
-    TraceEvent(u"bind-failed", step, u"", hr);
-    return hr;
-  }
+  });
 }

@@ -135,6 +135,12 @@ class DocumentSource final
   qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
   qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
 
+  // The steps of RefreshPreview: taking the request and what it finds under the lock
+  // (false when another poll took it first), then redrawing.
+  struct RefreshWork;
+  bool TakeRefreshRequest(RefreshWork& work);
+  HRESULT RedrawShownPage(const RefreshWork& work);
+  HRESULT RedrawStalePages(RefreshWork& work);
   // With the lock held: re-reads the dialog's scaling options into scaling.
   void RefreshScalingFromOptions();
   // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.
