@@ -69,6 +69,15 @@ class TargetDrawing {
   bool bound_ = true;
 };
 
+// "page-rendered" with the page and the mode in one field and the percentage in the other.
+void TracePageRendered(UINT32 jobPage, const RenderScaling& drawnWith) {
+  char16_t modeText[32];
+  char16_t percentText[32];
+  swprintf_s(AsWcstr(modeText), 32, AsWcstr(u"page=%u,mode=%d"), jobPage, drawnWith.mode);
+  swprintf_s(AsWcstr(percentText), 32, AsWcstr(u"%.2f"), drawnWith.percent);
+  TraceEvent(u"page-rendered", modeText, percentText, S_OK);
+}
+
 }  // namespace
 
 DocumentSource::DocumentSource() {
@@ -406,6 +415,44 @@ void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescriptio
   d2dContext->PopAxisAlignedClip();
 }
 
+ComPtr<IDXGISurface> DocumentSource::CreatePreviewTexture(const PreviewSurface& surface) {
+  D3D11_TEXTURE2D_DESC textureDesc{};
+  textureDesc.Width = surface.pixelWidth;
+  textureDesc.Height = surface.pixelHeight;
+  textureDesc.MipLevels = 1;
+  textureDesc.ArraySize = 1;
+  textureDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  textureDesc.SampleDesc.Count = 1;
+  textureDesc.SampleDesc.Quality = 0;
+  textureDesc.Usage = D3D11_USAGE_DEFAULT;
+  textureDesc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  textureDesc.CPUAccessFlags = 0;
+  textureDesc.MiscFlags = 0;
+  ComPtr<ID3D11Texture2D> texture;
+  ThrowIfFailed(d3dDevice->CreateTexture2D(&textureDesc, nullptr, &texture));
+  ComPtr<IDXGISurface> dxgiSurface;
+  ThrowIfFailed(texture.As(&dxgiSurface));
+  return dxgiSurface;
+}
+
+void DocumentSource::DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage,
+                                     const PrintPageDescription& description) {
+  D2D1_BITMAP_PROPERTIES1 bitmapProperties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpi, dpi,
+                                           D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
+  ComPtr<ID2D1Bitmap1> target;
+  ThrowIfFailed(d2dContext->CreateBitmapFromDxgiSurface(dxgiSurface, &bitmapProperties, &target));
+
+  TargetDrawing drawing(d2dContext.Get(), target.Get());
+  d2dContext->SetDpi(dpi, dpi);
+  D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+  d2dContext->SetTransform(&identity);
+  drawing.Begin();
+  D2D1_COLOR_F white{1.0f, 1.0f, 1.0f, 1.0f};
+  d2dContext->Clear(&white);
+  DrawPageImage(jobPage - 1, description, true);
+  ThrowIfFailed(drawing.End());
+}
+
 HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) {
   SectionLock guard(lock);
   if (closed || !previewTarget) return E_ABORT;
@@ -427,47 +474,13 @@ HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT heigh
     PreviewSurface surface = ComputePreviewSurface(size, description);
     FLOAT dpi = surface.Dpi();
 
-    D3D11_TEXTURE2D_DESC textureDesc{};
-    textureDesc.Width = surface.pixelWidth;
-    textureDesc.Height = surface.pixelHeight;
-    textureDesc.MipLevels = 1;
-    textureDesc.ArraySize = 1;
-    textureDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    textureDesc.SampleDesc.Count = 1;
-    textureDesc.SampleDesc.Quality = 0;
-    textureDesc.Usage = D3D11_USAGE_DEFAULT;
-    textureDesc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    textureDesc.CPUAccessFlags = 0;
-    textureDesc.MiscFlags = 0;
-    ComPtr<ID3D11Texture2D> texture;
-    ThrowIfFailed(d3dDevice->CreateTexture2D(&textureDesc, nullptr, &texture));
-    ComPtr<IDXGISurface> dxgiSurface;
-    ThrowIfFailed(texture.As(&dxgiSurface));
-    D2D1_BITMAP_PROPERTIES1 bitmapProperties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpi, dpi,
-                                             D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
-    ComPtr<ID2D1Bitmap1> target;
-    ThrowIfFailed(d2dContext->CreateBitmapFromDxgiSurface(dxgiSurface.Get(), &bitmapProperties, &target));
-
-    {
-      TargetDrawing drawing(d2dContext.Get(), target.Get());
-      d2dContext->SetDpi(dpi, dpi);
-      D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
-      d2dContext->SetTransform(&identity);
-      drawing.Begin();
-      D2D1_COLOR_F white{1.0f, 1.0f, 1.0f, 1.0f};
-      d2dContext->Clear(&white);
-      DrawPageImage(jobPage - 1, description, true);
-      ThrowIfFailed(drawing.End());
-    }
+    ComPtr<IDXGISurface> dxgiSurface = CreatePreviewTexture(surface);
+    DrawPreviewPage(dxgiSurface.Get(), dpi, jobPage, description);
 
     ThrowIfFailed(previewTarget->DrawPage(jobPage, dxgiSurface.Get(), dpi, dpi));
     pageRecords[jobPage - 1] = PageRenderRecord{true, drawnWith, size.width, size.height};
 
-    char16_t modeText[32];
-    char16_t percentText[32];
-    swprintf_s(AsWcstr(modeText), 32, AsWcstr(u"page=%u,mode=%d"), jobPage, drawnWith.mode);
-    swprintf_s(AsWcstr(percentText), 32, AsWcstr(u"%.2f"), drawnWith.percent);
-    TraceEvent(u"page-rendered", modeText, percentText, S_OK);
+    TracePageRendered(jobPage, drawnWith);
     state->CountPreviewPage();
     return S_OK;
   } catch (...) {

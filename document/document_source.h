@@ -27,6 +27,8 @@ struct ID3D11Device;
 struct ID2D1Device;
 struct ID2D1DeviceContext;
 struct IWICImagingFactory;
+struct IDXGISurface;
+struct PreviewSurface;
 
 // One page of the host's page list.
 struct PageEntry {
@@ -143,6 +145,10 @@ class DocumentSource final
   HRESULT RedrawStalePages(RefreshWork& work);
   // With the lock held: re-reads the dialog's scaling options into scaling.
   void RefreshScalingFromOptions();
+  // With the lock held, MakePage's steps: a texture of the surface's size that Direct2D
+  // draws into and the preview takes; the page drawn into it, on white.
+  qp::ComPtr<IDXGISurface> CreatePreviewTexture(const PreviewSurface& surface);
+  void DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage, const PrintPageDescription& description);
   // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.
   void DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool preview);
   // With the lock held: the zero-based page indices to print, ascending, once each.

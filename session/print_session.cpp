@@ -16,6 +16,87 @@
 #include "session/deferred_ui_work.h"
 #include "settings/trace_log.h"
 
+namespace {
+
+// A thread that already runs a multi-threaded apartment is used as it is.
+void InitializeRuntime(PrintSession& session) {
+  const HRESULT init = RoInitialize(RO_INIT_SINGLETHREADED);
+  if (SUCCEEDED(init)) {
+    session.runtimeInitialized = true;
+  } else if (init != RPC_E_CHANGED_MODE) {
+    throw Failure{init};
+  }
+}
+
+// The document source with the host's page list and, when both ends are given, the
+// raster pipe; with one handle only the pages are plain files.
+void CreateDocumentSource(PrintSession& session, const char16_t* const* pagePrefixes, const double* pageWidths,
+                          const double* pageHeights, uint32_t pageCount, int32_t fitByDefault,
+                          HANDLE rendererReadPipe, HANDLE rendererWritePipe) {
+  session.documentSource = qp::Make<DocumentSource>();
+  if (!session.documentSource) throw Failure{E_OUTOFMEMORY};
+  ThrowIfFailed(session.documentSource->Initialize(pagePrefixes, pageWidths, pageHeights, pageCount,
+                                                   fitByDefault != 0, session.state));
+  if (rendererReadPipe && rendererWritePipe) {
+    auto pipe = std::make_shared<RasterPipe>();
+    pipe->Open(rendererReadPipe, rendererWritePipe);
+    session.documentSource->SetRasterPipe(pipe);
+  }
+}
+
+// Copies of the 13 labels, in index order; false at the first null one.
+bool CopyOptionLabels(const char16_t* const* optionLabels, std::vector<WideString>& copies) {
+  copies.reserve(OptionLabel::Count);
+  for (uint32_t i = 0; i < OptionLabel::Count; ++i) {
+    if (!optionLabels[i]) return false;
+    copies.emplace_back(optionLabels[i]);
+  }
+  return true;
+}
+
+void RegisterForTaskRequests(PrintSession& session, TaskRequestContext context) {
+  qp::ComPtr<PrintTaskRequestedHandler> handler = MakePrintTaskRequestedHandler(std::move(context));
+  if (!handler) throw Failure{E_OUTOFMEMORY};
+  ThrowIfFailed(session.printManager->add_PrintTaskRequested(handler.Get(), &session.taskRequestedToken));
+  session.taskRequestedRegistered = true;
+}
+
+// Until a print task exists the dialog operation is the only source of an outcome.
+void TakeOutcomeFromDialog(PrintSession& session, bool taskExists) {
+  State& state = *session.state;
+  qp::ComPtr<IAsyncInfo> info;
+  AsyncStatus status = AsyncStatus::Started;
+  if (!session.printUiOperation || FAILED(session.printUiOperation.As(&info)) || FAILED(info->get_Status(&status)) ||
+      taskExists)
+    return;
+  switch (status) {
+    case AsyncStatus::Completed: {
+      boolean shown = false;
+      const HRESULT hr = session.printUiOperation->GetResults(&shown);
+      if (FAILED(hr)) {
+        state.RecordFailure(hr);
+        state.SetStatus(PrintStatus::Failed);
+      } else if (!shown) {
+        state.SetStatus(PrintStatus::Cancelled);
+      }
+      break;
+    }
+    case AsyncStatus::Canceled:
+      state.SetStatus(PrintStatus::Cancelled);
+      break;
+    case AsyncStatus::Error: {
+      HRESULT code = S_OK;
+      if (SUCCEEDED(info->get_ErrorCode(&code)) && FAILED(code)) state.RecordFailure(code);
+      state.SetStatus(PrintStatus::Failed);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const char16_t* const* pagePrefixes,
                           const double* pageWidths, const double* pageHeights, uint32_t pageCount,
                           const uint32_t* selectedPages, uint32_t selectedPageCount, int32_t fitByDefault,
@@ -39,25 +120,9 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
   }
 
   try {
-    const HRESULT init = RoInitialize(RO_INIT_SINGLETHREADED);
-    if (SUCCEEDED(init)) {
-      s->runtimeInitialized = true;
-    } else if (init != RPC_E_CHANGED_MODE) {
-      // A thread that already runs a multi-threaded apartment is used as it is.
-      throw Failure{init};
-    }
-
-    s->documentSource = qp::Make<DocumentSource>();
-    if (!s->documentSource) throw Failure{E_OUTOFMEMORY};
-    ThrowIfFailed(s->documentSource->Initialize(pagePrefixes, pageWidths, pageHeights, pageCount, fitByDefault != 0,
-                                                s->state));
-
-    // A raster pipe needs both ends; with one handle only the pages are plain files.
-    if (rendererReadPipe && rendererWritePipe) {
-      auto pipe = std::make_shared<RasterPipe>();
-      pipe->Open(rendererReadPipe, rendererWritePipe);
-      s->documentSource->SetRasterPipe(pipe);
-    }
+    InitializeRuntime(*s);
+    CreateDocumentSource(*s, pagePrefixes, pageWidths, pageHeights, pageCount, fitByDefault, rendererReadPipe,
+                         rendererWritePipe);
     s->state->SetPhase(Phase::DocumentReady);
 
     qp::ComPtr<IPrintManagerInterop> interop =
@@ -67,13 +132,9 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
 
     TaskRequestContext context;
     context.documentTitle = documentTitle;
-    context.presets.optionLabels.reserve(OptionLabel::Count);
-    for (uint32_t i = 0; i < OptionLabel::Count; ++i) {
-      if (!optionLabels[i]) {
-        TeardownSession(s);
-        return E_INVALIDARG;
-      }
-      context.presets.optionLabels.emplace_back(optionLabels[i]);
+    if (!CopyOptionLabels(optionLabels, context.presets.optionLabels)) {
+      TeardownSession(s);
+      return E_INVALIDARG;
     }
     context.taskState = s->taskState;
     context.documentSource = s->documentSource;
@@ -84,13 +145,7 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
     context.presets.paperHeightMm = paperHeightMm;
     context.presets.fitByDefault = fitByDefault;
     if (selectedPages) context.presets.selectedPages.assign(selectedPages, selectedPages + selectedPageCount);
-
-    {
-      qp::ComPtr<PrintTaskRequestedHandler> handler = MakePrintTaskRequestedHandler(std::move(context));
-      if (!handler) throw Failure{E_OUTOFMEMORY};
-      ThrowIfFailed(s->printManager->add_PrintTaskRequested(handler.Get(), &s->taskRequestedToken));
-      s->taskRequestedRegistered = true;
-    }
+    RegisterForTaskRequests(*s, std::move(context));
 
     // The print-task request may arrive on the print system's thread before this returns.
     ThrowIfFailed(interop->ShowPrintUIForWindowAsync(ownerWindow, IID_PPV_ARGS(&s->printUiOperation)));
@@ -105,8 +160,6 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
 }
 
 void PollPrintSession(PrintSession& session, State::Values& values) {
-  State& state = *session.state;
-
   std::shared_ptr<ScalingOptions> scalingOptions;
   {
     SectionLock hold(session.taskState->lock);
@@ -125,38 +178,8 @@ void PollPrintSession(PrintSession& session, State::Values& values) {
     SectionLock hold(session.taskState->lock);
     taskExists = static_cast<bool>(session.taskState->printTask);
   }
-
-  // Until a print task exists the dialog operation is the only source of an outcome.
-  qp::ComPtr<IAsyncInfo> info;
-  AsyncStatus status = AsyncStatus::Started;
-  if (session.printUiOperation && SUCCEEDED(session.printUiOperation.As(&info)) &&
-      SUCCEEDED(info->get_Status(&status)) && !taskExists) {
-    switch (status) {
-      case AsyncStatus::Completed: {
-        boolean shown = false;
-        const HRESULT hr = session.printUiOperation->GetResults(&shown);
-        if (FAILED(hr)) {
-          state.RecordFailure(hr);
-          state.SetStatus(PrintStatus::Failed);
-        } else if (!shown) {
-          state.SetStatus(PrintStatus::Cancelled);
-        }
-        break;
-      }
-      case AsyncStatus::Canceled:
-        state.SetStatus(PrintStatus::Cancelled);
-        break;
-      case AsyncStatus::Error: {
-        HRESULT code = S_OK;
-        if (SUCCEEDED(info->get_ErrorCode(&code)) && FAILED(code)) state.RecordFailure(code);
-        state.SetStatus(PrintStatus::Failed);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  values = state.Snapshot();
+  TakeOutcomeFromDialog(session, taskExists);
+  values = session.state->Snapshot();
 }
 
 void TeardownSession(PrintSession* session) noexcept {
