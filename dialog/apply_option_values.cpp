@@ -3,7 +3,6 @@
 #include "dialog/scaling_options.h"
 #include "settings/option_ids.h"
 #include "settings/option_values.h"
-#include "settings/parse_percent.h"
 #include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
 #include "settings/trace_log.h"
@@ -56,19 +55,7 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
     const WideString* errorText = &options.invalidPercentMessage;
     static const WideString noError;
     if (scaling.percentValid) {
-      WideString path = SettingsFilePath();
-      if (!path.empty()) {
-        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"Mode"), AsWcstr(modeText), AsWcstr(path));
-        // Trimmed: a line break typed around the number would otherwise split the key's line.
-        const WideString savedPercent(TrimPercentText(percentText));
-        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"Percent"), AsWcstr(savedPercent), AsWcstr(path));
-        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"Orientation"), AsWcstr(orientationText),
-                                   AsWcstr(path));
-      }
-      path = SettingsFilePath();
-      if (!path.empty())
-        WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(u"PageBorder"), AsWcstr(scaling.pageBorder ? u"1" : u"0"),
-                                   AsWcstr(path));
+      SaveScalingSettings(modeText, percentText, orientationText, scaling.pageBorder);
       errorText = &noError;
     }
 

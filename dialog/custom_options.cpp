@@ -98,7 +98,7 @@ class CustomOptionSetUp {
     options_.pageBorderOption = CreateListOption(details_, kPageBorderOptionId, labels_[OptionLabel::PageBorder]);
     AddItem(options_.pageBorderOption.Get(), u"off", labels_[OptionLabel::BorderOff]);
     AddItem(options_.pageBorderOption.Get(), u"on", labels_[OptionLabel::BorderOn]);
-    SetDefault(options_.pageBorderOption, WideString(SavedPageBorder() ? u"on" : u"off"));
+    SetDefault(options_.pageBorderOption, WideString(LoadSavedPageBorder() ? u"on" : u"off"));
   }
 
   // "create-percent", "set-percent-default", "configure-percent".
@@ -171,11 +171,6 @@ class CustomOptionSetUp {
   }
 
  private:
-  // The settings file's "PageBorder", read as a number; off without a settings file.
-  static bool SavedPageBorder() {
-    const WideString path = SettingsFilePath();
-    return !path.empty() && GetPrivateProfileIntW(AsWcstr(u"Scaling"), AsWcstr(u"PageBorder"), 0, AsWcstr(path)) != 0;
-  }
   // The id of the dialog's own orientation option.
   static WideString StandardOrientationId() {
     qp::ComPtr<IStandardPrintTaskOptionsStatic> standard = GetActivationFactory<IStandardPrintTaskOptionsStatic>(

@@ -1,6 +1,7 @@
 #include "settings/scaling_settings.h"
 
 #include "platform/win32/win32.h"
+#include "settings/app_folder.h"
 #include "settings/parse_percent.h"
 #include "settings/render_scaling.h"
 
@@ -23,11 +24,9 @@ WideString ReadValue(const char16_t* key, const char16_t* defaultValue, const Wi
 }  // namespace
 
 WideString SettingsFilePath() {
-  // 260 characters with the terminator: a longer value is no usable folder.
-  char16_t localAppData[260];
-  const DWORD length = GetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), AsWcstr(localAppData), 260);
-  if (length == 0 || length > 259) return WideString();
-  const WideString folder = WideString(localAppData, length) + u"\\quorbelPDF";
+  const AppFolder found = FindAppFolder();
+  if (found.length == 0) return WideString();
+  const WideString folder(found.path, found.length);
   CreateDirectoryW(AsWcstr(folder), nullptr);
   return folder + u"\\printing.ini";
 }
@@ -57,4 +56,24 @@ ScalingSettings LoadScalingSettings(bool fitByDefault) {
     // Out of memory while composing a path: the defaults (or what was read) stand.
   }
   return settings;
+}
+
+bool LoadSavedPageBorder() {
+  const WideString path = SettingsFilePath();
+  return !path.empty() && GetPrivateProfileIntW(AsWcstr(kSection), AsWcstr(u"PageBorder"), 0, AsWcstr(path)) != 0;
+}
+
+void SaveScalingSettings(WideView mode, WideView percent, WideView orientation, bool pageBorder) {
+  auto write = [](const char16_t* key, const WideString& value, const WideString& path) {
+    WritePrivateProfileStringW(AsWcstr(kSection), AsWcstr(key), AsWcstr(value), AsWcstr(path));
+  };
+  WideString path = SettingsFilePath();
+  if (!path.empty()) {
+    write(u"Mode", WideString(mode), path);
+    // Trimmed: a line break typed around the number would otherwise split the key's line.
+    write(u"Percent", WideString(TrimPercentText(percent)), path);
+    write(u"Orientation", WideString(orientation), path);
+  }
+  path = SettingsFilePath();
+  if (!path.empty()) write(u"PageBorder", pageBorder ? u"1" : u"0", path);
 }

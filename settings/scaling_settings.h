@@ -15,3 +15,7 @@ WideString SettingsFilePath();
 // The saved choices, each key judged by itself, with the defaults for what is missing
 // or unusable.
 ScalingSettings LoadScalingSettings(bool fitByDefault);
+// The saved page border: "PageBorder" read as a number, off without a settings file.
+bool LoadSavedPageBorder();
+// Saves the choices, the percentage without the white space around it; best effort.
+void SaveScalingSettings(WideView mode, WideView percent, WideView orientation, bool pageBorder);

@@ -7,6 +7,7 @@
 
 #include "base/wide_text.h"
 #include "platform/win32/win32.h"
+#include "settings/app_folder.h"
 
 namespace {
 
@@ -69,25 +70,24 @@ const char16_t* FieldText(const char16_t* text, char16_t (&field)[kLineBuffer]) 
 
 void RestartTraceLog() {
   std::lock_guard<std::shared_mutex> exclusive(gFileLock);
-  char16_t localAppData[kPathBuffer];
-  const DWORD length = GetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), AsWcstr(localAppData), kPathBuffer);
+  const AppFolder appFolder = FindAppFolder();
   // No usable folder: keep whatever an earlier restart set up, file and count included.
-  if (length == 0 || length > kPathBuffer - 1) return;
+  if (appFolder.length == 0) return;
 
   char16_t path[kPathBuffer];
-  const int pathLength = swprintf_s(AsWcstr(path), kPathBuffer, AsWcstr(u"%ls\\quorbelPDF\\logs\\scaling-trace.txt"),
-                                      AsWcstr(localAppData));
+  const int pathLength =
+      swprintf_s(AsWcstr(path), kPathBuffer, AsWcstr(u"%ls\\logs\\scaling-trace.txt"), AsWcstr(appFolder.path));
   if (pathLength < 0) {
     gTracePath.store(nullptr);
     return;
   }
   gTracePath.store(PublishedCopy(path, static_cast<size_t>(pathLength)));
 
-  char16_t folder[kPathBuffer];
-  if (swprintf_s(AsWcstr(folder), kPathBuffer, AsWcstr(u"%ls\\quorbelPDF"), AsWcstr(localAppData)) >= 0)
-    CreateDirectoryW(AsWcstr(folder), nullptr);
-  if (swprintf_s(AsWcstr(folder), kPathBuffer, AsWcstr(u"%ls\\quorbelPDF\\logs"), AsWcstr(localAppData)) >= 0)
-    CreateDirectoryW(AsWcstr(folder), nullptr);
+  // The folders fit: the path of the file in them did.
+  CreateDirectoryW(AsWcstr(appFolder.path), nullptr);
+  char16_t logs[kPathBuffer];
+  if (swprintf_s(AsWcstr(logs), kPathBuffer, AsWcstr(u"%ls\\logs"), AsWcstr(appFolder.path)) >= 0)
+    CreateDirectoryW(AsWcstr(logs), nullptr);
 
   gLineCount.exchange(0);
 
