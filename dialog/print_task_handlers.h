@@ -7,8 +7,7 @@
 
 #include "base/state.h"
 #include "base/winrt_names.h"
-#include "dialog/source_request_context.h"
-#include "dialog/task_request_context.h"
+#include "dialog/request_contexts.h"
 #include "platform/com/comptr.h"
 
 class ScalingOptions;

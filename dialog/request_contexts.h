@@ -1,4 +1,6 @@
-// What the print-task-requested handler owns: its copy of the host's arguments.
+// What the two request handlers own. The print-task-requested handler keeps its copy of
+// the host's arguments and hands the source-requested handler what that one needs,
+// with TaskState held weakly: that handler must not keep it alive.
 #pragma once
 
 #include <memory>
@@ -15,5 +17,12 @@ struct TaskRequestContext {
   qp::ComPtr<DocumentSource> documentSource;
   std::shared_ptr<State> state;
   WideString documentTitle;
+  HostPresets presets;
+};
+
+struct SourceRequestContext {
+  std::weak_ptr<TaskState> taskState;
+  qp::ComPtr<DocumentSource> documentSource;
+  std::shared_ptr<State> state;
   HostPresets presets;
 };
