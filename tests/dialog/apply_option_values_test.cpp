@@ -7,7 +7,7 @@
 #include "settings/scaling_settings.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 #include "tests/support/document_source_peer.h"
 
 namespace {
@@ -44,7 +44,7 @@ class ApplyOptionValuesTest : public ::testing::Test {
     Peek(source).pageRecords.assign(sizes.size(), PageRenderRecord{});
   }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   qp::ComPtr<fakes::OptionDetails> details;
   qp::ComPtr<fakes::Option> mode, percent, orientation, border;
   qp::ComPtr<DocumentSource> source;

@@ -6,7 +6,7 @@
 #include "dialog/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 #include "tests/support/document_source_peer.h"
 
 namespace {
@@ -43,7 +43,7 @@ class CustomOptionsTest : public ::testing::Test {
   }
   std::u16string Value(const std::u16string& id) { return details->options.at(id)->Value(); }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   qp::ComPtr<fakes::OptionDetails> details;
   qp::ComPtr<DocumentSource> source;
   std::shared_ptr<ScalingOptions> record;

@@ -6,7 +6,7 @@
 #include "dialog/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ class OptionHandlersTest : public ::testing::Test {
     return handler->Invoke(nullptr, args.Get());
   }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   std::shared_ptr<ScalingOptions> record;
 };
 

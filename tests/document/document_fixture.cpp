@@ -382,10 +382,6 @@ bool Renderer::WaitForRequests(size_t n) {
 // ---- fixture ----
 
 void DocumentTest::SetUp() {
-  char pattern[] = "/tmp/qp-document-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir = pattern;
-  setenv("LOCALAPPDATA", dir.c_str(), 1);
   RestartTraceLog();
   state = std::make_shared<State>(GetCurrentThreadId());
   options = qp::Make<FakeTaskOptions>();
@@ -393,10 +389,7 @@ void DocumentTest::SetUp() {
   preview = qp::Make<FakePreviewTarget>();
 }
 
-void DocumentTest::TearDown() {
-  std::error_code error;
-  std::filesystem::remove_all(dir, error);
-}
+void DocumentTest::TearDown() {}
 
 PrintPageDescription DocumentTest::Paper() {
   PrintPageDescription d{};

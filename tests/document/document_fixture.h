@@ -24,6 +24,7 @@
 #include "base/winrt_names.h"
 #include "settings/trace_log.h"
 #include "tests/dialog/unsupported_methods.h"
+#include "tests/support/local_app_data.h"
 #include "tests/support/trace_line.h"
 
 namespace doctest {
@@ -240,7 +241,8 @@ class DocumentTest : public ::testing::Test {
   // Attaches task options and the preview target, and paginates, as the dialog does.
   void OpenPreview(DocumentSource* source);
 
-  std::string dir;
+  qp_test::LocalAppData appData;
+  const std::string dir = appData.Dir();
   std::shared_ptr<State> state;
   qp::ComPtr<FakeTaskOptions> options;
   qp::ComPtr<FakePreviewTarget> preview;

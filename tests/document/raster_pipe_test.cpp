@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "tests/unique_folder.h"
+#include "tests/support/temp_folder.h"
 
 // Fault injection belongs to the stand-in; on Windows the cases that need it are left out.
 #if !defined(_WIN32)
@@ -44,9 +44,7 @@ std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.beg
 class RasterPipeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = qp_test::MakeUniqueFolder("qp-pipe");
-    ASSERT_FALSE(folder_.empty());
-    prefix_ = Widen((folder_ / "page").string());
+    prefix_ = Widen((folder_.Path() / "page").string());
 
     HANDLE hostRequestWrite = nullptr, hostReplyRead = nullptr;
     ASSERT_TRUE(CreatePipe(&requestRead_, &hostRequestWrite, nullptr, 0));
@@ -65,11 +63,11 @@ class RasterPipeTest : public ::testing::Test {
     if (renderer_.joinable()) renderer_.join();
     if (requestRead_) CloseHandle(requestRead_);
     if (replyWrite_) CloseHandle(replyWrite_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
-  std::filesystem::path ImagePath(uint32_t dpi) const { return folder_ / ("page-" + std::to_string(dpi) + ".png"); }
+  std::filesystem::path ImagePath(uint32_t dpi) const {
+    return folder_.Path() / ("page-" + std::to_string(dpi) + ".png");
+  }
   void WriteImage(uint32_t dpi) const { std::ofstream(ImagePath(dpi), std::ios::binary) << "\x89PNG image"; }
 
   // The renderer's side, run on its own thread once it has read one request line.
@@ -104,7 +102,7 @@ class RasterPipeTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_;
   std::u16string prefix_;
   HANDLE requestRead_ = nullptr;
   HANDLE replyWrite_ = nullptr;

@@ -15,7 +15,7 @@
 
 #include "include/quorbel_print.h"
 #include "platform/sim/sim.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 #include "tests/faults/posix_renderer.h"
 
 namespace {
@@ -95,7 +95,7 @@ class BadInput : public ::testing::Test {
     return r;
   }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   HWND window = nullptr;
   std::vector<std::u16string> labelTexts;
 };

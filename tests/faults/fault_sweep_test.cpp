@@ -38,7 +38,7 @@
 
 #include "include/quorbel_print.h"
 #include "platform/sim/sim.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 #include "tests/faults/posix_renderer.h"
 
 namespace {
@@ -83,7 +83,7 @@ struct Play {
   Poll last;                          // the last poll before closing
   int32_t phase = 0;                  // QP_GetPrintPhase before closing
   bool traceExists = false;
-  std::vector<testenv::TraceLine> trace;
+  std::vector<qp_test::TraceLine> trace;
   std::map<std::string, int> counts;  // calls per operation
   std::vector<std::string> seen;      // operations in first-call order
   std::vector<std::string> failed;    // the operation of each call a fault failed, in order
@@ -154,7 +154,7 @@ class FaultSweep : public ::testing::Test {
   Play PlayTypicalPrint(const std::vector<Fault>& faults = {}, bool dialogMayWait = false) {
     Play play;
     const size_t descriptorsBefore = OpenDescriptors();
-    testenv::LocalAppData appData;
+    qp_test::LocalAppData appData;
     std::vector<std::string> prefixTexts;
     for (int i = 1; i <= 3; ++i) prefixTexts.push_back(appData.Dir() + "/page" + std::to_string(i));
     std::vector<std::u16string> widePrefixes;

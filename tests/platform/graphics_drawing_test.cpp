@@ -6,7 +6,7 @@
 #include "platform/com/runtime_class.h"
 #include "tests/platform/graphics_page.h"
 #include "tests/platform/graphics_png.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

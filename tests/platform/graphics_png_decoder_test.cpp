@@ -10,7 +10,7 @@
 #include "platform/graphics/wincodec.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/graphics_png.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/platform/graphics_page.h"
 #include "tests/platform/graphics_png.h"
 #include "tests/platform/printing_test_host.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/sim/sim.h"
 #include "platform/printing/print_document_source.h"
 #include "base/winrt_names.h"
+#include "tests/support/temp_folder.h"
 
 namespace printing_test {
 
@@ -431,11 +432,9 @@ class PrintingTest : public ::testing::Test {
   void TearDown() override {
     qp::sim::Reset();
     EXPECT_EQ(g_alive.load(), 0) << "objects of the test were leaked by the print system";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
-  std::filesystem::path folder_ =
-      std::filesystem::temp_directory_path() / ("qp-printing-test-" + std::to_string(::getpid()));
+  TempFolder jobs_;
+  const std::filesystem::path folder_ = jobs_.Path();
 };
 
 }  // namespace printing_test

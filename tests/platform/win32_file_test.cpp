@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/platform/utf16_calls.h"
 #include "tests/wine.h"
 

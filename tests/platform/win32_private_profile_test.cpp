@@ -7,7 +7,7 @@
 #include "platform/win32/win32.h"
 #include "tests/platform/utf16_calls.h"
 #include "tests/wine.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #if !defined(_WIN32)
 #include "platform/com/fault.h"

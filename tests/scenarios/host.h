@@ -13,7 +13,7 @@
 #include "include/quorbel_print.h"
 #include "platform/com/roapi.h"
 #include "platform/sim/sim.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 #include "tests/scenarios/renderer.h"
 
 namespace scenario {
@@ -91,7 +91,7 @@ class Host : public ::testing::Test {
     return calls.empty() ? S_FALSE : calls.back().hr;
   }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   HWND window = nullptr;
   const WCHAR* title = u"Quarterly report";
   std::vector<std::u16string> labelTexts;

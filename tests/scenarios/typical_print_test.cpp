@@ -36,14 +36,14 @@ bool Near(Rgb a, Rgb b, int tolerance = 24) {
 constexpr Rgb kBlue{0, 0, 160};
 constexpr Rgb kWhite{255, 255, 255};
 
-std::vector<std::string> Events(const std::vector<testenv::TraceLine>& lines, size_t from) {
+std::vector<std::string> Events(const std::vector<qp_test::TraceLine>& lines, size_t from) {
   std::vector<std::string> events;
   for (size_t i = from; i < lines.size(); ++i) events.push_back(lines[i].event);
   return events;
 }
 
 // The pages of the "page-rendered" lines from index from on, in order.
-std::vector<std::string> RenderedPages(const std::vector<testenv::TraceLine>& lines, size_t from) {
+std::vector<std::string> RenderedPages(const std::vector<qp_test::TraceLine>& lines, size_t from) {
   std::vector<std::string> pages;
   for (size_t i = from; i < lines.size(); ++i)
     if (lines[i].event == "page-rendered") pages.push_back(lines[i].mode);

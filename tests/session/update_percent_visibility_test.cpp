@@ -5,7 +5,7 @@
 #include "dialog/scaling_options.h"
 #include "tests/dialog/print_fakes.h"
 #include "settings/trace_log.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class UpdatePercentVisibilityTest : public ::testing::Test {
   }
   void Request(PercentVisibility value) { record->percentVisibilityRequest.store(value); }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   qp::ComPtr<fakes::OptionDetails> details;
   std::shared_ptr<ScalingOptions> record;
 };

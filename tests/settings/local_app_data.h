@@ -1,5 +1,5 @@
-// A fresh temporary folder that LOCALAPPDATA points to for the life of a test, with
-// helpers to read the files the library writes there.
+// The settings tests' fixture: a fresh LOCALAPPDATA for each test, with helpers to read
+// and write the files the library keeps there byte by byte.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "platform/win32/win32.h"
 #include "base/wide_text.h"
-#include "tests/unique_folder.h"
+#include "tests/support/local_app_data.h"
 
 namespace qp_test {
 
@@ -43,18 +43,8 @@ inline std::u16string DecodeUtf16Le(const std::string& bytes) {
 
 class LocalAppDataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = MakeUniqueFolder("qp-settings");
-    ASSERT_FALSE(root_.empty());
-    SetLocalAppData(Widen(root_.string()));
-  }
-  void TearDown() override {
-    UnsetLocalAppData();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  std::filesystem::path root_;
+  LocalAppData appData_;
+  const std::filesystem::path root_ = appData_.Dir();
 };
 
 }  // namespace qp_test

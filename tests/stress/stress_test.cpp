@@ -19,7 +19,7 @@
 #include "platform/printing/print_task.h"
 #include "platform/printing/task_options.h"
 #include "platform/sim/sim.h"
-#include "tests/dialog/test_env.h"
+#include "tests/support/local_app_data.h"
 #include "tests/faults/posix_renderer.h"
 
 namespace {
@@ -125,7 +125,7 @@ class Stress : public ::testing::Test {
     return details->RaiseOptionChanged(id);
   }
 
-  testenv::LocalAppData appData;
+  qp_test::LocalAppData appData;
   HWND window = nullptr;
   std::vector<std::u16string> labelTexts;
   std::vector<std::string> prefixTexts;

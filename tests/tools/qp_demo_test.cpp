@@ -32,6 +32,8 @@ TEST(QpDemo, NotBuilt) { GTEST_SKIP() << "qp-demo is not part of this build"; }
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -52,15 +54,6 @@ std::string ReadText(const fs::path& path) {
 
 class QpDemoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qp-demo-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
   // Runs qp-demo with its folders inside this test's own folder.
   DemoRun Run(std::vector<std::string> args, const std::string& out = "out") {
@@ -184,7 +177,8 @@ class QpDemoTest : public ::testing::Test {
     return false;
   }
 
-  fs::path root_;
+  TempFolder folder_;
+  const fs::path root_ = folder_.Path();
   std::chrono::seconds timeLimit_{0};  // 0: no limit
 };
 

@@ -2,37 +2,28 @@
 // settings file kept there.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/win32/win32.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/trace_line.h"
 
-namespace testenv {
+namespace qp_test {
 
-using TraceLine = qp_test::TraceLine;
-
+// LOCALAPPDATA points to a fresh folder for the life of the object.
 class LocalAppData {
  public:
-  LocalAppData() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qp-session-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    dir_ = mkdtemp(buffer.data());
-    std::u16string wide(dir_.begin(), dir_.end());
-    SetEnvironmentVariableW(u"LOCALAPPDATA", wide.c_str());
+  LocalAppData() : dir_(folder_.Path().string()) {
+    const std::u16string wide(dir_.begin(), dir_.end());
+    SetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), AsWcstr(wide));
   }
-  ~LocalAppData() {
-    SetEnvironmentVariableW(u"LOCALAPPDATA", nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~LocalAppData() { SetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), nullptr); }
+  LocalAppData(const LocalAppData&) = delete;
+  LocalAppData& operator=(const LocalAppData&) = delete;
+
   const std::string& Dir() const { return dir_; }
   std::string TracePath() const { return dir_ + "/quorbelPDF/logs/scaling-trace.txt"; }
   std::string SettingsPath() const { return dir_ + "/quorbelPDF/printing.ini"; }
@@ -46,8 +37,9 @@ class LocalAppData {
     const std::string narrow = SettingsPath();
     std::u16string path(narrow.begin(), narrow.end());
     std::u16string k(key, key + std::char_traits<char>::length(key));
-    WCHAR buffer[64] = {};
-    GetPrivateProfileStringW(u"Scaling", k.c_str(), u"<missing>", buffer, 64, path.c_str());
+    char16_t buffer[64] = {};
+    GetPrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(k), AsWcstr(u"<missing>"), AsWcstr(buffer), 64,
+                             AsWcstr(path));
     std::u16string value(buffer);
     return std::string(value.begin(), value.end());
   }
@@ -57,11 +49,12 @@ class LocalAppData {
     std::u16string path(narrow.begin(), narrow.end());
     std::u16string k(key, key + std::char_traits<char>::length(key));
     std::u16string v(value, value + std::char_traits<char>::length(value));
-    WritePrivateProfileStringW(u"Scaling", k.c_str(), v.c_str(), path.c_str());
+    WritePrivateProfileStringW(AsWcstr(u"Scaling"), AsWcstr(k), AsWcstr(v), AsWcstr(path));
   }
 
  private:
-  std::string dir_;
+  TempFolder folder_;
+  const std::string dir_;
 };
 
-}  // namespace testenv
+}  // namespace qp_test
