@@ -317,66 +317,12 @@ HRESULT FakeJobTarget::JobClosed() {
 // ---- renderer ----
 
 Renderer::Renderer(std::vector<std::string> prefixes, std::vector<Rgb> colors)
-    : prefixes_(std::move(prefixes)), colors_(std::move(colors)) {
-  EXPECT_TRUE(CreatePipe(&requestRead_, &requestWrite_, nullptr, 0));
-  EXPECT_TRUE(CreatePipe(&replyRead_, &replyWrite_, nullptr, 0));
-  pipe_ = std::make_shared<RasterPipe>();
-  pipe_->Open(replyRead_, requestWrite_);
-  thread_ = std::thread([this] { Run(); });
-}
-
-Renderer::~Renderer() {
-  // A line of our own on the request pipe ends the thread, whoever still holds the
-  // library's duplicates.
-  DWORD written = 0;
-  WriteFile(requestWrite_, "quit\n", 5, &written, nullptr);
-  thread_.join();
-  pipe_.reset();
-  CloseHandle(requestWrite_);
-  CloseHandle(requestRead_);
-  CloseHandle(replyRead_);
-  CloseHandle(replyWrite_);
-}
-
-void Renderer::Run() {
-  std::string line;
-  for (;;) {
-    char c = 0;
-    DWORD read = 0;
-    if (!ReadFile(requestRead_, &c, 1, &read, nullptr) || read == 0) return;
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    if (line == "quit") return;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      requests_.push_back(line);
-    }
-    unsigned index = 0, dpi = 0;
-    std::sscanf(line.c_str(), "%u %u", &index, &dpi);
-    line.clear();
-    if (silent) continue;
-    if (index < prefixes_.size()) {
-      int width = static_cast<int>(dpi / 5);
-      WriteSolidPng(prefixes_[index] + "-" + std::to_string(dpi) + ".png", width, width * 4 / 3, colors_[index]);
-    }
-    DWORD written = 0;
-    WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
-  }
-}
-
-std::vector<std::string> Renderer::Requests() {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return requests_;
-}
-
-bool Renderer::WaitForRequests(size_t n) {
-  for (int i = 0; i < 500; ++i) {
-    if (Requests().size() >= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+    : qp_test::Renderer(std::move(prefixes), [colors = std::move(colors)](uint32_t index, uint32_t dpi,
+                                                                           const std::string& path) {
+        const int width = static_cast<int>(dpi / 5);
+        WriteSolidPng(path, width, width * 4 / 3, colors[index]);
+      }) {
+  pipe_->Open(ReadPipe(), WritePipe());
 }
 
 // ---- fixture ----

@@ -25,6 +25,7 @@
 #include "settings/trace_log.h"
 #include "tests/dialog/unsupported_methods.h"
 #include "tests/support/local_app_data.h"
+#include "tests/support/renderer.h"
 #include "tests/support/trace_line.h"
 
 namespace doctest {
@@ -191,34 +192,18 @@ class FakeJobTarget final : public qp::RuntimeClass<IPrintDocumentPackageTarget,
 
 // ---- the renderer on the raster pipe ----
 
-// Answers page image requests on its own thread: writes PREFIX-DPI.png in the page's
-// colour and replies "OK\n". Records every request line.
-class Renderer {
+// The test renderer answering with a PNG in the page's colour (dpi / 5 pixels wide,
+// 4:3), with the document source's raster pipe on its handles.
+class Renderer : public qp_test::Renderer {
  public:
   // prefixes and colours per page index (UTF-8 prefixes).
   Renderer(std::vector<std::string> prefixes, std::vector<Rgb> colors);
-  ~Renderer();
 
   // The raster pipe for the document source (the library's duplicates of our ends).
   std::shared_ptr<RasterPipe> Pipe() const { return pipe_; }
-  std::vector<std::string> Requests();
-  // Waits until n requests arrived (true) or a few seconds passed (false).
-  bool WaitForRequests(size_t n);
-  // Stop answering: requests are still read and recorded, but never replied to.
-  std::atomic<bool> silent{false};
 
  private:
-  void Run();
-  std::vector<std::string> prefixes_;
-  std::vector<Rgb> colors_;
-  HANDLE requestRead_ = nullptr;   // we read requests here
-  HANDLE requestWrite_ = nullptr;  // the library writes requests here
-  HANDLE replyRead_ = nullptr;     // the library reads replies here
-  HANDLE replyWrite_ = nullptr;    // we write replies here
-  std::shared_ptr<RasterPipe> pipe_;
-  std::mutex mutex_;
-  std::vector<std::string> requests_;
-  std::thread thread_;
+  std::shared_ptr<RasterPipe> pipe_ = std::make_shared<RasterPipe>();
 };
 
 // ---- the fixture ----

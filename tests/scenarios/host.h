@@ -14,9 +14,11 @@
 #include "platform/com/roapi.h"
 #include "platform/sim/sim.h"
 #include "tests/support/local_app_data.h"
-#include "tests/scenarios/renderer.h"
+#include "tests/support/renderer.h"
 
 namespace scenario {
+
+using qp_test::Renderer;
 
 struct Outcome {
   int32_t status = -1;
