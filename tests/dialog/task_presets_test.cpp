@@ -5,7 +5,7 @@
 #include "dialog/host_presets.h"
 #include "platform/com/roapi.h"
 #include "base/failure.h"
-#include "tests/dialog/print_fakes.h"
+#include "tests/support/print_fakes.h"
 
 namespace {
 
@@ -160,7 +160,8 @@ TEST_F(TaskPresetsTest, WrappingRunIsRefused) {
 }
 
 TEST_F(TaskPresetsTest, WithoutOptions2NothingAboutRangesHappens) {
-  auto options = qp::Make<fakes::TaskOptions>(false);
+  auto options = qp::Make<fakes::TaskOptions>();
+  options->offersRanges = false;
   HostPresets presets;
   presets.selectedPages = {1, 2};
   EXPECT_EQ(Apply(options.Get(), presets), S_OK);

@@ -4,7 +4,7 @@
 
 #include "platform/com/runtime_class.h"
 #include "dialog/scaling_options.h"
-#include "tests/dialog/print_fakes.h"
+#include "tests/support/print_fakes.h"
 
 namespace {
 

@@ -23,8 +23,9 @@
 #include "base/state.h"
 #include "base/winrt_names.h"
 #include "settings/trace_log.h"
-#include "tests/dialog/unsupported_methods.h"
+#include "tests/support/unsupported_methods.h"
 #include "tests/support/local_app_data.h"
+#include "tests/support/print_fakes.h"
 #include "tests/support/renderer.h"
 #include "tests/support/trace_line.h"
 
@@ -37,28 +38,20 @@ std::u16string Utf16(const std::string& text);
 
 // ---- page images ----
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-inline constexpr Rgb kRed{255, 0, 0};
-inline constexpr Rgb kBlue{0, 0, 255};
-inline constexpr Rgb kGreen{0, 160, 0};
-inline constexpr Rgb kWhite{255, 255, 255};
-inline constexpr Rgb kBlack{0, 0, 0};
+using qp_test::kBlack;
+using qp_test::kBlue;
+using qp_test::kGreen;
+using qp_test::kRed;
+using qp_test::kWhite;
+using qp_test::Rgb;
 
 // Writes an opaque PNG of one colour (UTF-8 path).
 void WriteSolidPng(const std::string& path, int width, int height, Rgb color);
 
 // ---- pixels ----
 
-struct Pixels {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> bgra;  // premultiplied, width * 4 bytes a row
-  Rgb At(uint32_t x, uint32_t y) const;
-};
-// True when the pixel is within tolerance of the colour on each channel.
-bool Near(Rgb actual, Rgb expected, int tolerance = 8);
+using qp_test::Near;
+using qp_test::Pixels;
 // Reads a binary PPM (P6), as pdftoppm writes it.
 bool ReadPpm(const std::string& path, Pixels& out);
 
@@ -69,102 +62,14 @@ std::string Hex(HRESULT hr);  // "0x80070057"
 
 // ---- the print system's objects ----
 
-// The print task options: page descriptions, orientation, custom page ranges.
-class FakeTaskOptions final
-    : public qp::RuntimeClass<IPrintTaskOptionsCore, IPrintTaskOptionsCoreProperties, IPrintTaskOptions2> {
- public:
-  FakeTaskOptions();
+// The print task options: fakes::TaskOptions, as the dialog tests use them.
+using FakeTaskOptions = fakes::TaskOptions;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+// The custom options as the dialog holds them: fakes::OptionDetails.
+using FakeOptionDetails = fakes::OptionDetails;
 
-  HRESULT STDMETHODCALLTYPE GetPageDescription(UINT32 jobPageNumber, PrintPageDescription* description) override;
-  HRESULT STDMETHODCALLTYPE put_MediaSize(PrintMediaSize value) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_MediaSize(PrintMediaSize* value) override;
-  HRESULT STDMETHODCALLTYPE put_Orientation(PrintOrientation value) override;
-  HRESULT STDMETHODCALLTYPE get_Orientation(PrintOrientation* value) override;
-  HRESULT STDMETHODCALLTYPE put_Duplex(PrintDuplex value) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_Duplex(PrintDuplex* value) override;
-  HRESULT STDMETHODCALLTYPE put_NumberOfCopies(UINT32 value) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_NumberOfCopies(UINT32* value) override;
-  QP_FAKE_TASK_PROPERTIES_REST
-  HRESULT STDMETHODCALLTYPE get_PageRangeOptions(IPrintPageRangeOptions** value) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_CustomPageRanges(IVector<PrintPageRange*>** value) override;
-
-  // Adds a custom page range "first-last".
-  void AddRange(INT32 first, INT32 last);
-
-  PrintPageDescription description{};
-  HRESULT descriptionResult = S_OK;
-  PrintOrientation orientation = PrintOrientation_Portrait;
-  HRESULT orientationResult = S_OK;
-  int orientationWrites = 0;
-  bool offersRanges = true;  // answers IPrintTaskOptions2
-
- private:
-  qp::ComPtr<IVector<PrintPageRange*>> ranges_;
-};
-
-// The custom options as the dialog holds them: id -> current text. An id listed in
-// notReady has no readable value yet (get_Value fails with that HRESULT).
-class FakeOptionDetails final : public qp::RuntimeClass<IPrintTaskOptionDetails> {
- public:
-  HRESULT STDMETHODCALLTYPE get_Options(IMapView<HSTRING, IPrintOptionDetails*>** value) override;
-  HRESULT STDMETHODCALLTYPE CreateItemListOption(HSTRING, HSTRING, IPrintOptionDetails**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateTextOption(HSTRING, HSTRING, IPrintOptionDetails**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_OptionChanged(
-      ITypedEventHandler<PrintTaskOptionDetails*, PrintTaskOptionChangedEventArgs*>*,
-      EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE remove_OptionChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_BeginValidation(ITypedEventHandler<PrintTaskOptionDetails*, IInspectable*>*,
-                                                EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE remove_BeginValidation(EventRegistrationToken) override { return E_NOTIMPL; }
-
-  void Set(const std::u16string& mode, const std::u16string& percent, const std::u16string& border) {
-    std::lock_guard<std::mutex> hold(mutex);
-    values[u"qpScaleMode"] = mode;
-    values[u"qpScalePercent"] = percent;
-    values[u"qpPageBorder"] = border;
-  }
-
-  std::mutex mutex;
-  std::map<std::u16string, std::u16string> values;
-  std::map<std::u16string, HRESULT> notReady;
-};
-
-// One preview page as the preview target received it.
-struct DeliveredPage {
-  UINT32 jobPage;
-  FLOAT dpiX, dpiY;
-  Pixels pixels;
-};
-
-// The print system's document package target for the preview: hands out itself as the
-// DXGI preview target and keeps what it was given.
-class FakePreviewTarget final
-    : public qp::RuntimeClass<IPrintDocumentPackageTarget, IPrintPreviewDxgiPackageTarget> {
- public:
-  HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32* count, GUID** types) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID type, REFIID riid, void** target) override;
-  HRESULT STDMETHODCALLTYPE Cancel() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetJobPageCount(PageCountType countType, UINT32 count) override;
-  HRESULT STDMETHODCALLTYPE DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) override;
-  HRESULT STDMETHODCALLTYPE InvalidatePreview() override;
-
-  std::vector<UINT32> DrawnOrder();
-
-  std::mutex mutex;
-  HRESULT packageTargetResult = S_OK;
-  HRESULT drawPageResult = S_OK;
-  std::vector<DeliveredPage> pages;
-  int invalidations = 0;
-  int pageCountCalls = 0;
-  UINT32 jobPageCount = 0;
-  PageCountType countType = IntermediatePageCount;
-};
+using fakes::DeliveredPage;
+using FakePreviewTarget = fakes::PreviewTarget;
 
 // The print system's document package target for the print job: the print control
 // writes the PDF to a file of ours.

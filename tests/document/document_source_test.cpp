@@ -338,7 +338,7 @@ TEST_F(DocumentSourceTest, PageDescriptionIsCheckedBeforeUse) {
       EXPECT_EQ(f.hr, E_INVALIDARG);
     }
   }
-  options->descriptionResult = QP_HR(0x80070015);
+  options->faults.failing["GetPageDescription"] = QP_HR(0x80070015);
   try {
     source->GetPageDescription(1);
     ADD_FAILURE() << "accepted";
@@ -443,7 +443,7 @@ TEST_F(DocumentSourceTest, AutoOrientationWithoutTaskOptionsOrWithFailingOptions
   EXPECT_EQ(source->ApplyAutoOrientation(), S_OK);
 
   source->StoreTaskOptions(options.Get());
-  options->orientationResult = QP_HR(0x80070015);
+  options->faults.failing["get_Orientation"] = QP_HR(0x80070015);
   try {
     source->ApplyAutoOrientation();
     ADD_FAILURE() << "no failure";
@@ -453,7 +453,7 @@ TEST_F(DocumentSourceTest, AutoOrientationWithoutTaskOptionsOrWithFailingOptions
   // The lock was released on the way out: another thread can take it.
   std::thread other([&] { EXPECT_EQ(source->SetScaling(RenderScaling{}), S_OK); });
   other.join();
-  options->orientationResult = S_OK;
+  options->faults.failing.erase("get_Orientation");
 
   options->description.ImageableRect.Width = 0;
   try {

@@ -107,7 +107,7 @@ TEST_F(MakeDocumentTest, AnImpossibleRangeFailsTheWholeJob) {
 TEST_F(MakeDocumentTest, AnUnparsableCustomPercentageRefusesToPrintWithoutRecordingAFailure) {
   Job job = Start("percent", 2);
   ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
-  details->Set(u"custom", u"abc", u"off");
+  details->SetScaling(u"custom", u"abc", u"off");
   job.source->SetOptionDetails(details.Get());
   OpenPreview(job.source.Get());
   int32_t phase = state->phase.load();

@@ -288,7 +288,7 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     SCOPED_TRACE(c.name);
     RestartTraceLog();
     Peek(source).scaling = before;
-    details->Set(c.mode, c.percent, c.border);
+    details->SetScaling(c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
     const RenderScaling& now = Peek(source).scaling;
     EXPECT_TRUE(SameScaling(now, c.expected))
@@ -304,9 +304,9 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
 TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   ComPtr<DocumentSource> source = Open({kRed});
   ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
-  details->Set(u"custom", u"50", u"on");
+  details->SetScaling(u"custom", u"50", u"on");
   const HRESULT kNotYet = QP_HR(0x8000000E);
-  details->notReady[u"qpPageBorder"] = kNotYet;
+  details->options.at(u"qpPageBorder")->faults.failing["get_Value"] = kNotYet;
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Actual, 100.0, true, false};
   Peek(source).scaling = before;
@@ -318,8 +318,8 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
 
   // An option missing from the dialog altogether reads the same way.
   RestartTraceLog();
-  details->notReady.clear();
-  details->values.erase(u"qpScaleMode");
+  details->options.at(u"qpPageBorder")->faults.failing.clear();
+  details->options.erase(u"qpScaleMode");
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
   trace = Trace();
   ASSERT_FALSE(trace.empty());

@@ -3,7 +3,7 @@
 #include "platform/com/roapi.h"
 #include "session/deferred_ui_work.h"
 #include "dialog/scaling_options.h"
-#include "tests/dialog/print_fakes.h"
+#include "tests/support/print_fakes.h"
 #include "settings/trace_log.h"
 #include "tests/support/local_app_data.h"
 

@@ -1,16 +1,20 @@
-// Small print-system objects for unit tests of the dialog code: they record what the
-// product did to them, and each can be told to fail one method.
+// Small print-system objects for the unit tests: they record what the product did to
+// them, and each can be told to fail one method.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/com/runtime_class.h"
 #include "base/winrt_names.h"
-#include "tests/dialog/unsupported_methods.h"
+#include "platform/graphics/surface_access.h"
+#include "tests/support/pixels.h"
+#include "tests/support/unsupported_methods.h"
 
 namespace fakes {
 
@@ -182,12 +186,11 @@ class PageRangeOptions final : public qp::RuntimeClass<IPrintPageRangeOptions> {
 };
 
 // A print task's options object: orientation, copies and paper are recorded as set,
-// in call order. Without withOptions2 it does not answer IPrintTaskOptions2.
+// in call order. Without offersRanges it does not answer IPrintTaskOptions2.
 class TaskOptions final
     : public qp::RuntimeClass<IPrintTaskOptionsCore, IPrintTaskOptionsCoreProperties,
                               IPrintTaskOptionsCoreUIConfiguration, IPrintTaskOptions2> {
  public:
-  explicit TaskOptions(bool withOptions2 = true) : withOptions2_(withOptions2) {}
 
   HRESULT STDMETHODCALLTYPE GetPageDescription(UINT32, PrintPageDescription* d) override {
     if (HRESULT hr = faults.Check("GetPageDescription")) return hr;
@@ -203,9 +206,11 @@ class TaskOptions final
     if (HRESULT hr = faults.Check("put_Orientation")) return hr;
     orientation = value;
     orientationSet = true;
+    ++orientationWrites;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Orientation(PrintOrientation* value) override {
+    if (HRESULT hr = faults.Check("get_Orientation")) return hr;
     *value = orientation;
     return S_OK;
   }
@@ -232,8 +237,13 @@ class TaskOptions final
 
   // Letter paper with a quarter-inch margin, in DIPs.
   PrintPageDescription description{{816, 1056}, {24, 24, 768, 1008}, 96, 96};
+  // Adds a custom page range "first-last".
+  void AddRange(INT32 first, INT32 last) { ranges->Append(qp::Make<PageRange>(first, last).Get()); }
+
   PrintOrientation orientation = PrintOrientation_Default;
   bool orientationSet = false;
+  int orientationWrites = 0;
+  bool offersRanges = true;
   std::vector<UINT32> copies;
   std::vector<PrintMediaSize> mediaSizes;
   qp::ComPtr<StringVector> displayed = qp::Make<StringVector>();
@@ -246,7 +256,7 @@ class TaskOptions final
 
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!withOptions2_ && riid == __uuidof(IPrintTaskOptions2)) {
+    if (!offersRanges && riid == __uuidof(IPrintTaskOptions2)) {
       *ppv = nullptr;
       return E_NOINTERFACE;
     }
@@ -258,9 +268,6 @@ class TaskOptions final
     }
     return RuntimeClass::QueryInterface(riid, ppv);
   }
-
- private:
-  bool withOptions2_;
 };
 
 
@@ -467,6 +474,19 @@ class OptionDetails final : public qp::RuntimeClass<IPrintTaskOptionDetails, IPr
     return option;
   }
 
+  // The scaling options' values, each option added when it is not there yet.
+  void SetScaling(const std::u16string& mode, const std::u16string& percent, const std::u16string& border) {
+    for (auto [id, value, type] : {std::tuple{u"qpScaleMode", mode, PrintOptionType_ItemList},
+                                   std::tuple{u"qpScalePercent", percent, PrintOptionType_Text},
+                                   std::tuple{u"qpPageBorder", border, PrintOptionType_ItemList}}) {
+      auto it = options.find(id);
+      if (it == options.end())
+        Add(id, value, type);
+      else
+        it->second->Set(value);
+    }
+  }
+
   static std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
   std::map<std::u16string, qp::ComPtr<Option>> options;
@@ -494,19 +514,62 @@ class OptionChangedArgs final : public qp::RuntimeClass<IPrintTaskOptionChangedE
   bool null_;
 };
 
-class PreviewTarget final : public qp::RuntimeClass<IPrintPreviewDxgiPackageTarget> {
+// One preview page as the preview target received it.
+struct DeliveredPage {
+  UINT32 jobPage;
+  FLOAT dpiX, dpiY;
+  qp_test::Pixels pixels;
+};
+
+// The print system's document package target for the preview: hands out itself as the
+// DXGI preview target and keeps what it was given, pixels included.
+class PreviewTarget final : public qp::RuntimeClass<IPrintDocumentPackageTarget, IPrintPreviewDxgiPackageTarget> {
  public:
-  HRESULT STDMETHODCALLTYPE SetJobPageCount(PageCountType, UINT32 count) override {
-    pageCount = count;
+  HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32* count, GUID** types) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID type, REFIID riid, void** target) override {
+    *target = nullptr;
+    if (FAILED(packageTargetResult)) return packageTargetResult;
+    if (!(type == ID_PREVIEWPACKAGETARGET_DXGI)) return E_INVALIDARG;
+    return QueryInterface(riid, target);
+  }
+  HRESULT STDMETHODCALLTYPE Cancel() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetJobPageCount(PageCountType type, UINT32 count) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    ++pageCountCalls;
+    countType = type;
+    jobPageCount = count;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE DrawPage(UINT32, IDXGISurface*, FLOAT, FLOAT) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) override {
+    if (FAILED(drawPageResult)) return drawPageResult;
+    DeliveredPage page{jobPageNumber, dpiX, dpiY, {}};
+    if (!qp::graphics::ReadSurfacePixels(pageImage, page.pixels.width, page.pixels.height, page.pixels.bgra))
+      return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(mutex);
+    pages.push_back(std::move(page));
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE InvalidatePreview() override {
+    std::lock_guard<std::mutex> hold(mutex);
     ++invalidations;
     return S_OK;
   }
-  UINT32 pageCount = 0;
+
+  std::vector<UINT32> DrawnOrder() {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::vector<UINT32> order;
+    for (const DeliveredPage& page : pages) order.push_back(page.jobPage);
+    return order;
+  }
+
+  std::mutex mutex;
+  HRESULT packageTargetResult = S_OK;
+  HRESULT drawPageResult = S_OK;
+  std::vector<DeliveredPage> pages;
   int invalidations = 0;
+  int pageCountCalls = 0;
+  UINT32 jobPageCount = 0;
+  PageCountType countType = IntermediatePageCount;
 };
 
 }  // namespace fakes
