@@ -14,13 +14,25 @@ namespace {
 // limit at every level.
 constexpr UINT kMaxBitmapSide = 16384;
 
+// True when all four pixels from p have alpha 255.
+inline bool OpaqueQuad(const uint8_t* p) {
+  static constexpr uint8_t kAlphaBytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+  uint64_t a, b, alphas;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  std::memcpy(&alphas, kAlphaBytes, 8);
+  return (a & b & alphas) == alphas;
+}
+
 // Composites one premultiplied row over the target's (source-over).
 void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opacity255) {
   if (opacity255 == 255) {
     int32_t x = 0;
     while (x < width) {
-      // Runs of opaque pixels are copied as they are.
+      // Runs of opaque pixels are copied as they are; a page image is mostly such runs,
+      // so the alphas are tested four pixels at a time.
       int32_t run = x;
+      while (run + 4 <= width && OpaqueQuad(src + run * 4)) run += 4;
       while (run < width && src[run * 4 + 3] == 255) ++run;
       if (run > x) {
         std::memcpy(dst + x * 4, src + x * 4, size_t(run - x) * 4);
