@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   for (const Row& row : {Row{"preview-page", "BM_PreviewPage/800/1100"}, Row{"preview-page-4096", "BM_PreviewPage/8000/11000"}}) {
     const auto* run = reporter.Find(row.benchmark);
     if (!run || run->error_occurred) {
-      table.Add({row.figure, run ? run->error_message : "not run", "ratio <= 1.15", false});
+      table.Add({row.figure, run ? run->error_message : "not run", "ratio <= 1.10", false});
       continue;
     }
     const double ratio = reporter.Counter(row.benchmark, "ratio");
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
                    qp_bench::Format("%.1f ms, ", reporter.Counter(row.benchmark, "baseline_us") / 1e3) +
                    qp_bench::Format("%.0f", reporter.Counter(row.benchmark, "surface_w")) + "x" +
                    qp_bench::Format("%.0f px)", reporter.Counter(row.benchmark, "surface_h")),
-               "ratio <= 1.15", ratio <= 1.15});
+               "ratio <= 1.10", ratio <= 1.10});
   }
   table.Write();
   return 0;

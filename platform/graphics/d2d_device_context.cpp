@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/texture_memory.h"
 #include "platform/graphics/wic_bitmap.h"
 
 namespace qp::graphics {
@@ -98,6 +99,18 @@ bool DeviceContext::Drawable() {
   return (cr_ != nullptr || targetList_ != nullptr) && SUCCEEDED(error_);
 }
 
+// A texture target's pixels are readied before the first drawing that keeps any of them;
+// a first opaque Clear of the whole target needs no clear before it.
+void DeviceContext::ReadyTarget(bool overwritten) {
+  if (!targetUnready_) return;
+  targetUnready_ = false;
+  cairo_surface_t* surface = cairo_get_target(cr_);
+  if (overwritten && cairo_status(cr_) == CAIRO_STATUS_SUCCESS)
+    DiscardTexturePixels(surface);
+  else
+    ReadyTexturePixels(surface);
+}
+
 // DIPs through the transform, then to pixels by the dpi. A command list records in
 // DIPs: it has no pixels of its own.
 cairo_matrix_t DeviceContext::UserToDevice() const {
@@ -127,9 +140,10 @@ DeviceContext::Box DeviceContext::ToDevice(const D2D1_RECT_F& rect) const {
 void DeviceContext::OpenTarget() {
   if (targetBitmap_) {
     HRESULT hr = S_OK;
-    cairo_surface_t* surface = targetBitmap_->Surface(hr);
+    cairo_surface_t* surface = targetBitmap_->SurfaceAsIs(hr);
     if (!surface) return Fail(hr);
     cr_ = cairo_create(surface);
+    targetUnready_ = true;
   }
   if (targetList_) targetList_->SetDrawing(true);
   if (cr_ && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
@@ -149,6 +163,7 @@ void DeviceContext::CloseTarget() {
     cairo_surface_flush(cairo_get_target(cr_));
     cairo_destroy(cr_);
     cr_ = nullptr;
+    targetUnready_ = false;
   }
   if (targetList_)
     for (size_t i = 0; i < clips_.size(); ++i) Record(RecordedDrawing(RecordedDrawing::Kind::PopClip));
@@ -184,6 +199,7 @@ void DeviceContext::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FL
     stroke.strokeWidth = strokeWidth;
     return Record(std::move(stroke));
   }
+  ReadyTarget(false);
   cairo_save(cr_);
   const cairo_matrix_t m = UserToDevice();
   cairo_set_matrix(cr_, &m);
@@ -259,6 +275,7 @@ void DeviceContext::Clear(const D2D1_COLOR_F* clearColor) {
     clear.color = color;
     return Record(std::move(clear));
   }
+  ReadyTarget(clips_.empty());
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   // Opaque colours paint over (the same result, and vector output keeps it a plain fill).
@@ -425,6 +442,7 @@ void DeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
     return;
 
   if (targetList_) return RecordBitmap(ours, source, dst, opacity, interpolationMode);
+  ReadyTarget(false);
   const bool cubic = interpolationMode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR &&
                      interpolationMode != D2D1_INTERPOLATION_MODE_LINEAR;
   const bool axisAligned = transform_._12 == 0 && transform_._21 == 0 && transform_._11 > 0 && transform_._22 > 0;

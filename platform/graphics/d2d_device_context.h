@@ -56,6 +56,7 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
 
   void Fail(HRESULT hr);
   bool Drawable();
+  void ReadyTarget(bool overwritten);
   cairo_matrix_t UserToDevice() const;
   Box ToDevice(const D2D1_RECT_F& rect) const;
   void OpenTarget();
@@ -80,6 +81,7 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
   HRESULT error_ = S_OK;         // the first error since BeginDraw
   HRESULT pendingError_ = S_OK;  // an error outside BeginDraw/EndDraw, reported by the next EndDraw
   cairo_t* cr_ = nullptr;
+  bool targetUnready_ = false;  // cr_'s texture pixels may still need their clear
   std::vector<Box> clips_;  // pushed clips, each already intersected with the ones below
 };
 

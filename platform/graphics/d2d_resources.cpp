@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/texture_memory.h"
 
 namespace qp::graphics {
 namespace {
@@ -33,7 +34,7 @@ cairo_surface_t* WrapPixels(const std::shared_ptr<const PixelBuffer>& pixels) {
 Bitmap::Bitmap(ID2D1Factory* factory, ComPtr<Texture2D> texture, D2D1_BITMAP_OPTIONS options, float dpiX, float dpiY)
     : FactoryResource(factory),
       texture_(std::move(texture)),
-      surface_(cairo_surface_reference(texture_->Pixels())),
+      surface_(cairo_surface_reference(texture_->PixelsAsIs())),
       options_(options),
       dpiX_(dpiX),
       dpiY_(dpiY) {}
@@ -47,6 +48,12 @@ Bitmap::~Bitmap() {
 }
 
 cairo_surface_t* Bitmap::Surface(HRESULT& error) {
+  cairo_surface_t* surface = SurfaceAsIs(error);
+  if (surface && texture_) ReadyTexturePixels(surface);
+  return surface;
+}
+
+cairo_surface_t* Bitmap::SurfaceAsIs(HRESULT& error) {
   error = S_OK;
   if (!surface_) {
     std::shared_ptr<const PixelBuffer> pixels;

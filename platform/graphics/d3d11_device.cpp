@@ -64,6 +64,7 @@ class Device final : public RuntimeClass<ID3D11Device, IDXGIDevice> {
       return E_OUTOFMEMORY;
     }
     if (initialData && initialData->pSysMem) {
+      DiscardTexturePixels(pixels);  // every row is written below
       cairo_surface_flush(pixels);
       unsigned char* dst = cairo_image_surface_get_data(pixels);
       int dstStride = cairo_image_surface_get_stride(pixels);

@@ -1,11 +1,18 @@
 #include "platform/graphics/texture2d.h"
 
+#include "platform/graphics/texture_memory.h"
+
 namespace qp::graphics {
 
 Texture2D::Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, cairo_surface_t* pixels)
     : device_(device), desc_(desc), pixels_(pixels) {}
 
 Texture2D::~Texture2D() { cairo_surface_destroy(pixels_); }
+
+cairo_surface_t* Texture2D::Pixels() const {
+  ReadyTexturePixels(pixels_);
+  return pixels_;
+}
 
 void Texture2D::GetDevice(ID3D11Device** device) {
   if (!device) return;

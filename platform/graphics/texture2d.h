@@ -31,7 +31,10 @@ class Texture2D final : public RuntimeClass<ID3D11Texture2D, IDXGISurface> {
   // IDXGISurface
   HRESULT STDMETHODCALLTYPE GetDesc(DXGI_SURFACE_DESC* desc) override;
 
-  cairo_surface_t* Pixels() const { return pixels_; }
+  // The pixels, readied for use (ReadyTexturePixels).
+  cairo_surface_t* Pixels() const;
+  // The pixels without readying them, for a holder that readies them before its first use.
+  cairo_surface_t* PixelsAsIs() const { return pixels_; }
   ID3D11Device* Device() const { return device_.Get(); }
 
   // The texture behind a surface, or null when the surface is not one of ours.

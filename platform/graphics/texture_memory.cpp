@@ -15,8 +15,10 @@ struct Block {
 
 class Pool {
  public:
-  // A block of the size, cleared to 0; null when memory runs out.
-  void* Take(size_t bytes) {
+  // A block of the size; null when memory runs out. A recycled block is as its last
+  // texture left it (recycled true), a new one is cleared to 0.
+  void* Take(size_t bytes, bool& recycled) {
+    recycled = false;
     {
       std::lock_guard guard(lock_);
       for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
@@ -24,7 +26,7 @@ class Pool {
         void* data = it->data;
         held_ -= bytes;
         blocks_.erase(it);
-        std::memset(data, 0, bytes);
+        recycled = true;
         return data;
       }
     }
@@ -75,7 +77,13 @@ const cairo_user_data_key_t kBlockKey{};
 struct Held {
   void* data;
   size_t bytes;
+  std::mutex lock;
+  bool uncleared;  // recycled memory not cleared yet
 };
+
+Held* HeldOf(cairo_surface_t* surface) {
+  return surface ? static_cast<Held*>(cairo_surface_get_user_data(surface, &kBlockKey)) : nullptr;
+}
 
 }  // namespace
 
@@ -83,8 +91,9 @@ cairo_surface_t* NewTexturePixels(int width, int height) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   if (width <= 0 || height <= 0 || stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
   const size_t bytes = size_t(stride) * size_t(height);
-  void* data = ThePool().Take(bytes);
-  auto* held = data ? new (std::nothrow) Held{data, bytes} : nullptr;
+  bool recycled = false;
+  void* data = ThePool().Take(bytes, recycled);
+  auto* held = data ? new (std::nothrow) Held{data, bytes, {}, recycled} : nullptr;
   if (!held) {
     std::free(data);
     return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);  // an error surface
@@ -103,6 +112,22 @@ cairo_surface_t* NewTexturePixels(int width, int height) {
     return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
   }
   return surface;
+}
+
+void ReadyTexturePixels(cairo_surface_t* surface) {
+  Held* held = HeldOf(surface);
+  if (!held) return;
+  std::lock_guard guard(held->lock);
+  if (!held->uncleared) return;
+  std::memset(held->data, 0, held->bytes);
+  held->uncleared = false;
+}
+
+void DiscardTexturePixels(cairo_surface_t* surface) {
+  if (Held* held = HeldOf(surface)) {
+    std::lock_guard guard(held->lock);
+    held->uncleared = false;
+  }
 }
 
 size_t PooledTextureBlocks() { return ThePool().Count(); }

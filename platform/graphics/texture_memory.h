@@ -1,8 +1,9 @@
 // Stand-in internal: the pixel memory of textures. A page-sized texture is tens of
 // megabytes, more than malloc keeps for reuse, so every new one would be mapped fresh
 // and fault on every page while it is first cleared. As a driver does with video
-// memory, the memory of a released texture is kept in a small pool and handed, cleared,
-// to the next texture of the same size.
+// memory, the memory of a released texture is kept in a small pool and handed to the
+// next texture of the same size. That memory is cleared when its pixels are first used,
+// so that a texture whose first drawing paints all of it opaque is not cleared twice.
 #pragma once
 
 #include <cairo.h>
@@ -11,11 +12,20 @@
 
 namespace qp::graphics {
 
-// A new ARGB32 image surface of the size with every pixel 0 (transparent black), whose
+// A new ARGB32 image surface of the size with every pixel 0 (transparent black) once
+// readied (ReadyTexturePixels), whose
 // memory goes back to the pool when the surface is finally destroyed (the last
 // reference to it, a texture's or a bitmap's, is gone). An error surface when memory
 // runs out.
 cairo_surface_t* NewTexturePixels(int width, int height);
+
+// Clears a surface of NewTexturePixels whose recycled memory is not cleared yet; every
+// use of its pixels but DiscardTexturePixels comes after this. Other surfaces are left alone.
+void ReadyTexturePixels(cairo_surface_t* surface);
+
+// Readies the surface for a caller that is about to write every pixel without reading any:
+// a pending clear is dropped.
+void DiscardTexturePixels(cairo_surface_t* surface);
 
 // The pool's bounds: at most this many released blocks, of at most this many bytes in all.
 constexpr size_t kTexturePoolBlocks = 4;

@@ -190,6 +190,65 @@ TEST_F(Drawing, ASourceRectanglePicksThePartThatIsDrawn) {
   }
 }
 
+// A texture given the memory of a released one reads as new (transparent black) wherever
+// its first drawing does not paint, and as painted where it does.
+TEST_F(Drawing, ATextureOnRecycledMemoryStartsClearWhateverItsFirstDrawing) {
+  constexpr uint32_t kSide = 41;  // a size no other test uses
+  const D3D11_TEXTURE2D_DESC desc{kSide, kSide, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  const std::vector<uint8_t> stale(size_t(kSide) * kSide * 4, 0xAB);
+  const D3D11_SUBRESOURCE_DATA data{stale.data(), kSide * 4, 0};
+  const D2D1_COLOR_F red{1, 0, 0, 1}, clear{0, 0, 0, 0};
+  const D2D1_RECT_F left{0, 0, 20, float(kSide)};
+  struct Case {
+    const char* name;
+    const D2D1_COLOR_F* clearColor;  // null: no Clear
+    const D2D1_RECT_F* clip;         // null: none
+    bool stroke;                     // a red rectangle stroked round (10, 10) - (30, 30)
+    uint32_t inside, outside;        // at (5, 20) and at (35, 20)
+  };
+  const Case cases[] = {
+      {"nothing drawn", nullptr, nullptr, false, 0, 0},
+      {"opaque Clear", &red, nullptr, false, kRed, kRed},
+      {"transparent Clear", &clear, nullptr, false, 0, 0},
+      {"opaque Clear in a clip", &red, &left, false, kRed, 0},
+      {"a stroke", nullptr, nullptr, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComPtr<ID3D11Texture2D> texture;
+    ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, &data, &texture), S_OK);
+    texture.Reset();
+    ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    ComPtr<IDXGISurface> surface;
+    ASSERT_EQ(texture.As(&surface), S_OK);
+    ComPtr<ID2D1Bitmap1> target;
+    ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target), S_OK);
+    ID2D1DeviceContext* context = devices.context.Get();
+    context->SetTarget(target.Get());
+    context->BeginDraw();
+    if (c.clip) context->PushAxisAlignedClip(c.clip, D2D1_ANTIALIAS_MODE_ALIASED);
+    if (c.clearColor) context->Clear(c.clearColor);
+    if (c.stroke) {
+      ComPtr<ID2D1SolidColorBrush> brush;
+      ASSERT_EQ(context->CreateSolidColorBrush(&red, nullptr, &brush), S_OK);
+      const D2D1_RECT_F square{10, 10, 30, 30};
+      context->DrawRectangle(&square, brush.Get(), 2.0f, nullptr);
+    }
+    if (c.clip) context->PopAxisAlignedClip();
+    ASSERT_EQ(context->EndDraw(nullptr, nullptr), S_OK);
+    context->SetTarget(nullptr);
+    PreviewPixels px;
+    ASSERT_TRUE(qp::graphics::ReadSurfacePixels(surface.Get(), px.width, px.height, px.bgra));
+    EXPECT_EQ(px.At(5, 20), c.inside);
+    EXPECT_EQ(px.At(35, 20), c.outside);
+    EXPECT_EQ(px.At(15, 20), c.inside);  // inside the stroked square and the clip
+    if (c.stroke) {
+      EXPECT_EQ(px.At(10, 20), kRed);
+    }
+  }
+}
+
 TEST_F(Drawing, EndDrawReportsWhatWentWrong) {
   const std::u16string image = Image("page.png", Quarters(8, 8));
   D3D11_TEXTURE2D_DESC desc{16, 16, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
