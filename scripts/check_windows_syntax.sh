@@ -3,7 +3,8 @@
 # against the mingw-w64 headers and the project's own declarations of what those headers
 # lack; and the hosts' header on its own, against the SDK alone. Prints each failing
 # file's diagnostics and the totals. Exit status 77 when the cross compiler is not
-# installed (the test reports it as skipped), 1 when any file has an error or a warning.
+# installed (the test reports it as skipped; under CI=true that is a failure, 1), 1 when
+# any file has an error or a warning.
 #   scripts/check_windows_syntax.sh [ROOT] [FILE...]
 #   QP_MINGW_CXX  the compiler (default x86_64-w64-mingw32-g++-posix)
 #   QP_JOBS       compiles at a time (default: the number of processors)
@@ -12,7 +13,9 @@ root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 shift $(($# > 0 ? 1 : 0))
 compiler=${QP_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 if ! command -v "$compiler" >/dev/null; then
-  echo "$compiler is not installed (package g++-mingw-w64-x86-64): skipped"
+  echo "$compiler is not installed (package g++-mingw-w64-x86-64, scripts/deps.sh installs it)"
+  [[ ${CI:-} == true ]] && exit 1
+  echo "skipped"
   exit 77
 fi
 cd "$root"

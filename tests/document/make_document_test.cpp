@@ -180,8 +180,8 @@ std::string RunCommand(const std::string& command) {
 }
 
 TEST_F(MakeDocumentTest, ThePdfHasThePagesAtTheirPlaces) {
-  if (std::system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "poppler-utils not installed";
+  ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1"), 0)
+      << "poppler-utils is missing: scripts/deps.sh installs it";
   // Page 1 fitted, page 2 (landscape content) fitted, both on 400 x 550 DIP paper.
   std::vector<std::string> paths = WritePages("pdf", {kRed, kBlue});
   ComPtr<DocumentSource> source = MakeSource(paths);

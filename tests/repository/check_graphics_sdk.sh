@@ -2,11 +2,20 @@
 # The stand-in's graphics declarations agree with the mingw-w64 headers: every constant,
 # struct size and field offset (compiled as static assertions by the mingw compiler), and
 # every GUID and interface identifier (matched with the DEFINE_GUID / __CRT_UUID_DECL
-# line of the headers). Usage: check_graphics_sdk.sh FACTS_PROGRAM [MINGW_CXX]
+# line of the headers). Exit status 77 when the cross compiler is not installed (the test
+# reports it as skipped), except under CI=true, where that is a failure.
+#   check_graphics_sdk.sh FACTS_PROGRAM [MINGW_CXX]   (default $QP_MINGW_CXX, else
+#   x86_64-w64-mingw32-g++-posix)
 set -euo pipefail
 facts=$1
-cxx=${2:-x86_64-w64-mingw32-g++-posix}
+cxx=${2:-${QP_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}}
 include=${QP_MINGW_INCLUDE:-/usr/share/mingw-w64/include}
+if ! command -v "$cxx" >/dev/null; then
+  echo "$cxx is not installed (package g++-mingw-w64-x86-64, scripts/deps.sh installs it)"
+  [[ ${CI:-} == true ]] && exit 1
+  echo "skipped"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -194,7 +194,8 @@ TEST_F(TypicalPrint, FromStartToThePrintedPdf) {
   EXPECT_EQ(job->pageSizesDips[0], (std::pair<double, double>{816, 1056}));
   ASSERT_FALSE(job->outputPath.empty());
 
-  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils not installed";
+  ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0)
+      << "poppler-utils is missing: scripts/deps.sh installs it";
   // Page 2 rasterised at 96 dpi, one pixel per DIP: the image at 50 % on the paper.
   const std::string base = appData.Dir() + "/printed";
   ASSERT_EQ(std::system(("pdftoppm -r 96 -f 2 -l 2 -singlefile '" + job->outputPath + "' '" + base + "'").c_str()), 0);
