@@ -554,6 +554,7 @@ TEST_F(FaultSweep, OfTwoRecordedFailuresTheEarlierIsReported) {
   const size_t all = recorded.size() * (recorded.size() - 1) / 2;
   const auto pairs = SamplePairs(recorded.size(), PairsToPlay(all));
   int firstInOrder = 0;
+  int bothFired = 0;  // the plays that reached the second fault too
   for (auto [i, j] : pairs) {
     const Expectation& a = *recorded[i];
     const Expectation& b = *recorded[j];
@@ -564,15 +565,25 @@ TEST_F(FaultSweep, OfTwoRecordedFailuresTheEarlierIsReported) {
     ASSERT_FALSE(play.failed.empty()) << what << ": no fault fired";
     const Expectation& first = play.failed[0] == a.operation ? a : b;
     firstInOrder += &first == &a;
+    const auto failedAt = [&](const char* op) {
+      return std::find(play.failed.begin(), play.failed.end(), op) != play.failed.end();
+    };
+    bothFired += failedAt(a.operation) && failedAt(b.operation);
     const HRESULT armed = &first == &a ? kInjected : kInjectedSecond;
     EXPECT_EQ(play.start, S_OK) << what;
     EXPECT_EQ(play.last.firstFailure, first.recorded == kInjected ? armed : first.recorded)
         << what << ", " << first.operation << " failed first: " << Describe(play);
     EXPECT_EQ(play.phase, first.phase) << what << ", " << first.operation << " failed first: " << Describe(play);
   }
-  std::printf("Fault pairs: %zu of the %zu pairs of %zu recorded operations; in %d the one called first in the "
-              "clean play failed first\n",
-              pairs.size(), all, recorded.size(), firstInOrder);
+  std::printf("Fault pairs: %zu of the %zu pairs of %zu recorded operations; both faults fired in %d; in %d the "
+              "one called first in the clean play failed first\n",
+              pairs.size(), all, recorded.size(), bothFired, firstInOrder);
+  // In most pairs the first failure ends the flow before the second operation; a third of
+  // them play both. Far fewer would mean the later operations became unreachable after a
+  // failure. A sample's share varies with its size, so only the whole set is held to it.
+  if (pairs.size() == all) {
+    EXPECT_GE(bothFired * 4, static_cast<int>(all)) << bothFired << " of " << all << " pairs fired both faults";
+  }
 }
 
 std::vector<std::string> EventsOf(const Play& play) {
