@@ -47,6 +47,9 @@ std::string Utf16Le(const std::string& ascii) {
   return out;
 }
 
+// A restarted trace log: the header alone, UTF-16LE, no BOM.
+std::string TraceHeader() { return Utf16Le("tick\tevent\tmode\tpercent\thresult\r\n"); }
+
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -168,7 +171,7 @@ TEST_F(Host, ArgumentRulesWithARealWindow) {
   session = kGarbageSession;
   EXPECT_EQ(Start(window, &session, labels_, 0), E_INVALIDARG);
   EXPECT_EQ(session, nullptr);
-  EXPECT_EQ(ReadBytes(TracePath()).size(), 66u);
+  EXPECT_EQ(ReadBytes(TracePath()), TraceHeader());
 }
 
 TEST_F(Host, AFullStartReachesThePrintManagerAndFailsCleanly) {
@@ -181,8 +184,8 @@ TEST_F(Host, AFullStartReachesThePrintManagerAndFailsCleanly) {
     EXPECT_EQ(Start(window, &session, labels_), kClassNotRegistered);
     EXPECT_EQ(session, nullptr);
 
-    // The trace log was restarted by Wine's kernel32: the header alone, UTF-16LE, no BOM.
-    EXPECT_EQ(ReadBytes(TracePath()), Utf16Le("tick\tevent\tmode\tpercent\thresult\r\n"));
+    // The trace log was restarted by Wine's kernel32.
+    EXPECT_EQ(ReadBytes(TracePath()), TraceHeader());
 
     // The single-threaded apartment the start made was undone: this thread may become a
     // multi-threaded one now, which RPC_E_CHANGED_MODE would refuse.
