@@ -11,13 +11,16 @@ using WideString = std::u16string;
 using WideView = std::u16string_view;
 
 // The product's texts are char16_t; the platform's wide character is WCHAR (wchar_t on
-// Windows). Both are UTF-16 code units, so a text crosses at a Win32 or HSTRING call by
-// these two casts and nowhere else.
+// Windows). Both are UTF-16 code units, so a text crosses at a Win32 or HSTRING call, or
+// the library's exports, by these casts and nowhere else.
 static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR must be a UTF-16 code unit");
 inline const WCHAR* AsWcstr(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 inline WCHAR* AsWcstr(char16_t* text) { return reinterpret_cast<WCHAR*>(text); }
 inline const WCHAR* AsWcstr(const WideString& text) { return AsWcstr(text.c_str()); }
 inline const char16_t* AsU16cstr(const WCHAR* text) { return reinterpret_cast<const char16_t*>(text); }
+inline const char16_t* const* AsU16cstrs(const WCHAR* const* texts) {
+  return reinterpret_cast<const char16_t* const*>(texts);
+}
 
 // An HSTRING made as a reference to a zero-terminated text that outlives it.
 class HStringReference {

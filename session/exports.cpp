@@ -1,16 +1,8 @@
 // The four exported functions: the library's whole outside surface. None lets an
 // exception reach the host.
+#include "base/wide_text.h"
 #include "include/quorbel_print.h"
 #include "session/print_session.h"
-
-namespace {
-
-// The host's texts are the platform's WCHAR; the product's are char16_t.
-const char16_t* const* AsU16cstrs(const WCHAR* const* texts) {
-  return reinterpret_cast<const char16_t* const*>(texts);
-}
-
-}  // namespace
 
 extern "C" {
 
