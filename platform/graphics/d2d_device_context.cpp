@@ -99,11 +99,9 @@ bool DeviceContext::Drawable() {
   return (cr_ != nullptr || targetList_ != nullptr) && SUCCEEDED(error_);
 }
 
-// A texture target's pixels are readied before the first drawing that keeps any of them;
-// a first opaque Clear of the whole target needs no clear before it.
+// A texture target's pixels are readied before each drawing; a Clear of the whole
+// target needs no clear of recycled memory before it.
 void DeviceContext::ReadyTarget(bool overwritten) {
-  if (!targetUnready_) return;
-  targetUnready_ = false;
   cairo_surface_t* surface = cairo_get_target(cr_);
   if (overwritten && cairo_status(cr_) == CAIRO_STATUS_SUCCESS)
     DiscardTexturePixels(surface);
@@ -143,7 +141,6 @@ void DeviceContext::OpenTarget() {
     cairo_surface_t* surface = targetBitmap_->SurfaceAsIs(hr);
     if (!surface) return Fail(hr);
     cr_ = cairo_create(surface);
-    targetUnready_ = true;
   }
   if (targetList_) targetList_->SetDrawing(true);
   if (cr_ && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
@@ -163,7 +160,6 @@ void DeviceContext::CloseTarget() {
     cairo_surface_flush(cairo_get_target(cr_));
     cairo_destroy(cr_);
     cr_ = nullptr;
-    targetUnready_ = false;
   }
   if (targetList_)
     for (size_t i = 0; i < clips_.size(); ++i) Record(RecordedDrawing(RecordedDrawing::Kind::PopClip));

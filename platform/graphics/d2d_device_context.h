@@ -81,7 +81,6 @@ class DeviceContext final : public RuntimeClass<ID2D1DeviceContext>, private Fac
   HRESULT error_ = S_OK;         // the first error since BeginDraw
   HRESULT pendingError_ = S_OK;  // an error outside BeginDraw/EndDraw, reported by the next EndDraw
   cairo_t* cr_ = nullptr;
-  bool targetUnready_ = false;  // cr_'s texture pixels may still need their clear
   std::vector<Box> clips_;  // pushed clips, each already intersected with the ones below
 };
 

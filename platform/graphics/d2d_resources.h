@@ -55,7 +55,7 @@ class Bitmap final : public RuntimeClass<ID2D1Bitmap1>, private FactoryResource 
   // texture bitmaps), decoded first if need be; null with the error when that fails.
   cairo_surface_t* Surface(HRESULT& error);
   // The same without readying a texture's pixels (ReadyTexturePixels), for a device
-  // context that readies them before it first draws.
+  // context that readies them before each drawing.
   cairo_surface_t* SurfaceAsIs(HRESULT& error);
   Texture2D* Texture() const { return texture_.Get(); }
   // The image behind a bitmap that is not over a texture.

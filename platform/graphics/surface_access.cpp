@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/graphics/texture2d.h"
+#include "platform/graphics/texture_memory.h"
 
 namespace qp::graphics {
 
@@ -23,6 +24,14 @@ bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height,
   // ARGB32 is stored native-endian, which on little-endian machines is B, G, R, A.
   for (int y = 0; y < h; ++y) std::memcpy(bgra.data() + size_t(y) * size_t(w) * 4, data + size_t(y) * size_t(stride), size_t(w) * 4);
   return true;
+}
+
+std::shared_ptr<const TextureCapture> CaptureSurfacePixels(IDXGISurface* surface) {
+  Texture2D* texture = Texture2D::FromSurface(surface);
+  if (!texture) return nullptr;
+  cairo_surface_t* pixels = texture->PixelsAsIs();
+  cairo_surface_flush(pixels);
+  return CaptureTexturePixels(pixels);
 }
 
 }  // namespace qp::graphics

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/graphics/texture_capture.h"
 
 struct IDXGISurface;
 
@@ -12,4 +15,8 @@ namespace qp::graphics {
 // into bgra, reusing its memory when that has room. False, with bgra left alone, when
 // the surface is not one of ours.
 bool ReadSurfacePixels(IDXGISurface* surface, uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra);
+
+// The surface's pixels as they are now, without a copy while the surface is left alone
+// (TextureCapture); null when the surface is not one of ours or memory runs out.
+std::shared_ptr<const TextureCapture> CaptureSurfacePixels(IDXGISurface* surface);
 }  // namespace qp::graphics

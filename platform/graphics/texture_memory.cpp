@@ -78,7 +78,8 @@ struct Held {
   void* data;
   size_t bytes;
   std::mutex lock;
-  bool uncleared;  // recycled memory not cleared yet
+  bool uncleared;                      // recycled memory not cleared yet
+  std::weak_ptr<TextureCapture> lent;  // a capture that shares data
 };
 
 Held* HeldOf(cairo_surface_t* surface) {
@@ -87,13 +88,52 @@ Held* HeldOf(cairo_surface_t* surface) {
 
 }  // namespace
 
+struct CaptureAccess {
+  // Before the texture's pixels change: a capture sharing them gets a copy of its own.
+  // Called with held's lock taken.
+  static void Detach(Held& held) {
+    std::shared_ptr<TextureCapture> capture = held.lent.lock();
+    held.lent.reset();
+    if (!capture) return;
+    std::lock_guard guard(capture->lock_);
+    bool recycled = false;
+    void* copy = ThePool().Take(held.bytes, recycled);
+    if (copy) std::memcpy(copy, held.data, held.bytes);
+    capture->data_ = copy;  // null: the capture reads as empty
+    capture->owned_ = true;
+  }
+
+  // The texture is destroyed: a capture sharing its memory takes it over. False when
+  // none does. Called with held's lock taken.
+  static bool HandOver(Held& held) {
+    std::shared_ptr<TextureCapture> capture = held.lent.lock();
+    if (!capture) return false;
+    std::lock_guard guard(capture->lock_);
+    capture->owned_ = true;
+    return true;
+  }
+};
+
+TextureCapture::~TextureCapture() {
+  if (owned_ && data_) ThePool().Give(data_, bytes_);
+}
+
+void TextureCapture::CopyTo(std::vector<uint8_t>& bgra) const {
+  std::lock_guard guard(lock_);
+  if (!data_) return bgra.clear();
+  const size_t row = size_t(width_) * 4;
+  bgra.resize(row * size_t(height_));
+  const auto* from = static_cast<const uint8_t*>(data_);
+  for (int y = 0; y < height_; ++y) std::memcpy(bgra.data() + size_t(y) * row, from + size_t(y) * size_t(stride_), row);
+}
+
 cairo_surface_t* NewTexturePixels(int width, int height) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   if (width <= 0 || height <= 0 || stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
   const size_t bytes = size_t(stride) * size_t(height);
   bool recycled = false;
   void* data = ThePool().Take(bytes, recycled);
-  auto* held = data ? new (std::nothrow) Held{data, bytes, {}, recycled} : nullptr;
+  auto* held = data ? new (std::nothrow) Held{data, bytes, {}, recycled, {}} : nullptr;
   if (!held) {
     std::free(data);
     return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);  // an error surface
@@ -102,7 +142,12 @@ cairo_surface_t* NewTexturePixels(int width, int height) {
       cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
   auto release = [](void* p) {
     auto* block = static_cast<Held*>(p);
-    ThePool().Give(block->data, block->bytes);
+    bool handedOver;
+    {
+      std::lock_guard guard(block->lock);
+      handedOver = CaptureAccess::HandOver(*block);
+    }
+    if (!handedOver) ThePool().Give(block->data, block->bytes);
     delete block;
   };
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
@@ -114,20 +159,41 @@ cairo_surface_t* NewTexturePixels(int width, int height) {
   return surface;
 }
 
+namespace {
+
+// Ready or Discard with held's lock taken.
+void Prepare(Held& held, bool clear) {
+  CaptureAccess::Detach(held);
+  if (held.uncleared && clear) std::memset(held.data, 0, held.bytes);
+  held.uncleared = false;
+}
+
+}  // namespace
+
 void ReadyTexturePixels(cairo_surface_t* surface) {
-  Held* held = HeldOf(surface);
-  if (!held) return;
-  std::lock_guard guard(held->lock);
-  if (!held->uncleared) return;
-  std::memset(held->data, 0, held->bytes);
-  held->uncleared = false;
+  if (Held* held = HeldOf(surface)) {
+    std::lock_guard guard(held->lock);
+    Prepare(*held, true);
+  }
 }
 
 void DiscardTexturePixels(cairo_surface_t* surface) {
   if (Held* held = HeldOf(surface)) {
     std::lock_guard guard(held->lock);
-    held->uncleared = false;
+    Prepare(*held, false);
   }
+}
+
+std::shared_ptr<const TextureCapture> CaptureTexturePixels(cairo_surface_t* surface) {
+  Held* held = HeldOf(surface);
+  if (!held) return nullptr;
+  std::lock_guard guard(held->lock);
+  Prepare(*held, true);  // an earlier capture of the texture keeps what it has
+  auto capture = std::shared_ptr<TextureCapture>(
+      new (std::nothrow) TextureCapture(held->data, held->bytes, cairo_image_surface_get_width(surface),
+                                        cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)));
+  if (capture) held->lent = capture;
+  return capture;
 }
 
 size_t PooledTextureBlocks() { return ThePool().Count(); }

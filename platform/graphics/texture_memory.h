@@ -9,6 +9,9 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <memory>
+
+#include "platform/graphics/texture_capture.h"
 
 namespace qp::graphics {
 
@@ -26,6 +29,10 @@ void ReadyTexturePixels(cairo_surface_t* surface);
 // Readies the surface for a caller that is about to write every pixel without reading any:
 // a pending clear is dropped.
 void DiscardTexturePixels(cairo_surface_t* surface);
+
+// Captures a surface of NewTexturePixels (readied first); null for another surface.
+// The caller flushes the surface.
+std::shared_ptr<const TextureCapture> CaptureTexturePixels(cairo_surface_t* surface);
 
 // The pool's bounds: at most this many released blocks, of at most this many bytes in all.
 constexpr size_t kTexturePoolBlocks = 4;

@@ -33,18 +33,14 @@ HRESULT PreviewDxgiTarget::SetJobPageCount(PageCountType countType, UINT32 count
 HRESULT PreviewDxgiTarget::DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) {
   QP_FAULT_POINT("IPrintPreviewDxgiPackageTarget::DrawPage", nullptr);
   if (!pageImage) return E_INVALIDARG;
-  // The preview keeps a copy: the document may reuse or free the surface at once.
-  auto read = [pageImage](uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra) {
-    return qp::graphics::ReadSurfacePixels(pageImage, width, height, bgra);
-  };
+  // The preview keeps the page as drawn now, whatever the document does with the surface
+  // afterwards (the capture copies it only if it is used again).
+  auto capture = [pageImage] { return qp::graphics::CaptureSurfacePixels(pageImage); };
   bool ok;
-  if (auto dialog = dialog_.lock()) {
-    ok = dialog->PageDrawn(jobPageNumber, dpiX, dpiY, read);
-  } else {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> bgra;
-    ok = read(width, height, bgra);
-  }
+  if (auto dialog = dialog_.lock())
+    ok = dialog->PageDrawn(jobPageNumber, dpiX, dpiY, capture);
+  else
+    ok = capture() != nullptr;
   return ok ? S_OK : E_INVALIDARG;
 }
 

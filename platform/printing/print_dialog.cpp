@@ -209,21 +209,19 @@ void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
   jobPageCount_ = count;
 }
 
-bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelReader& read) {
+bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCapture& capture) {
+  std::shared_ptr<const qp::graphics::TextureCapture> pixels = capture();
+  if (!pixels) return false;
   std::lock_guard guard(recordsLock_);
-  auto found = previewPages_.find(jobPage);
-  PreviewPage first;
-  PreviewPage& page = found != previewPages_.end() ? found->second : first;
-  uint32_t width = 0, height = 0;
-  // Copied under the records lock: a reader never sees a page half replaced.
-  if (!read(width, height, page.bgra)) return false;
+  DrawnPage& drawn = previewPages_[jobPage];
+  PreviewPage& page = drawn.page;
   page.jobPage = jobPage;
-  page.pixelWidth = width;
-  page.pixelHeight = height;
+  page.pixelWidth = pixels->Width();
+  page.pixelHeight = pixels->Height();
   page.dpiX = dpiX;
   page.dpiY = dpiY;
   page.drawCount += 1;
-  if (found == previewPages_.end()) previewPages_.emplace(jobPage, std::move(first));
+  drawn.pixels = std::move(pixels);
   return true;
 }
 
@@ -437,7 +435,10 @@ std::vector<DialogCall> Dialog::Calls() const {
 std::vector<PreviewPage> Dialog::PreviewPages() const {
   std::lock_guard guard(recordsLock_);
   std::vector<PreviewPage> pages;
-  for (auto& entry : previewPages_) pages.push_back(entry.second);
+  for (auto& entry : previewPages_) {
+    pages.push_back(entry.second.page);
+    if (entry.second.pixels) entry.second.pixels->CopyTo(pages.back().bgra);
+  }
   return pages;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/texture_capture.h"
 #include "platform/printing/dialog_records.h"
 #include "platform/printing/print_task.h"
 #include "platform/printing/printer_model.h"
@@ -57,11 +58,10 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void UiOperationCancelled();
   void InvalidatePreview();
   void JobPageCountSet(PageCountType type, UINT32 count);
-  // A page the document delivered: read gives its size and copies its pixels into the
-  // buffer of the drawing it replaces (the same size needs no new memory), leaving the
-  // buffer alone when it fails; then PageDrawn is false and the record as it was.
-  using PixelReader = std::function<bool(uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra)>;
-  bool PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelReader& read);
+  // A page the document delivered: capture takes its pixels, null when it cannot; then
+  // PageDrawn is false and the record as it was.
+  using PixelCapture = std::function<std::shared_ptr<const qp::graphics::TextureCapture>()>;
+  bool PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCapture& capture);
 
   // Reading back.
   HWND Window() const { return window_; }
@@ -116,7 +116,12 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
 
   mutable std::mutex recordsLock_;
   std::vector<DialogCall> calls_;
-  std::map<UINT32, PreviewPage> previewPages_;
+  // The pages delivered, their pixels kept as captured (PreviewPages copies them out).
+  struct DrawnPage {
+    PreviewPage page;  // bgra left empty
+    std::shared_ptr<const qp::graphics::TextureCapture> pixels;
+  };
+  std::map<UINT32, DrawnPage> previewPages_;
   std::optional<UINT32> jobPageCount_;
   std::shared_ptr<JobRecord> job_;
   std::optional<TaskPresets> presets_;

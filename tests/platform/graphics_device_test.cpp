@@ -141,6 +141,53 @@ TEST_F(GraphicsDevice, AReleasedTexturesMemoryIsReusedClearOnlyOnceNothingHoldsI
   EXPECT_EQ(ReadBack(fourth.Get()), std::vector<uint8_t>(initial.size(), 0));
 }
 
+// A capture shares the texture's memory: it keeps what it saw when the texture is used
+// again, and a texture made after the captured one is released gets other memory while
+// the capture lives, that memory once the capture is gone.
+TEST_F(GraphicsDevice, ACaptureKeepsThePixelsItSawWhateverHappensToTheTexture) {
+  ComPtr<ID3D11Device> device;
+  ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE, device), S_OK);
+  D3D11_TEXTURE2D_DESC desc = RenderTargetDesc(29, 17);  // a size no other test uses
+  const size_t bytes = 29 * 17 * 4;
+  std::vector<uint8_t> initial(bytes, 0xAB);
+  D3D11_SUBRESOURCE_DATA data{initial.data(), 29 * 4, 0};
+  auto pixelsOf = [](const std::shared_ptr<const qp::graphics::TextureCapture>& capture) {
+    std::vector<uint8_t> bgra;
+    capture->CopyTo(bgra);
+    return bgra;
+  };
+
+  ComPtr<ID3D11Texture2D> texture;
+  ASSERT_EQ(device->CreateTexture2D(&desc, &data, &texture), S_OK);
+  ComPtr<IDXGISurface> surface;
+  ASSERT_EQ(texture.As(&surface), S_OK);
+  auto first = qp::graphics::CaptureSurfacePixels(surface.Get());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Width(), 29u);
+  EXPECT_EQ(first->Height(), 17u);
+  unsigned char* memory = PixelsOf(texture.Get());  // a use: the capture takes a copy
+  std::fill(memory, memory + bytes, 0x11);
+  auto second = qp::graphics::CaptureSurfacePixels(surface.Get());
+  ASSERT_TRUE(second);
+  surface.Reset();
+  texture.Reset();  // its memory stays with the second capture
+
+  ComPtr<ID3D11Texture2D> next;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &next), S_OK);
+  EXPECT_NE(PixelsOf(next.Get()), memory);
+  EXPECT_EQ(ReadBack(next.Get()), std::vector<uint8_t>(bytes, 0));
+  std::fill(PixelsOf(next.Get()), PixelsOf(next.Get()) + bytes, 0x22);
+  EXPECT_EQ(pixelsOf(first), initial);
+  EXPECT_EQ(pixelsOf(second), std::vector<uint8_t>(bytes, 0x11));
+  EXPECT_EQ(ReadBack(next.Get()), std::vector<uint8_t>(bytes, 0x22));
+
+  second.reset();
+  ComPtr<ID3D11Texture2D> last;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &last), S_OK);
+  EXPECT_EQ(PixelsOf(last.Get()), memory);
+  EXPECT_EQ(ReadBack(last.Get()), std::vector<uint8_t>(bytes, 0));
+}
+
 TEST_F(GraphicsDevice, ThePoolOfReleasedTextureMemoryIsBounded) {
   ComPtr<ID3D11Device> device;
   ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE, device), S_OK);
