@@ -82,8 +82,18 @@ TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
   std::vector<uint8_t> interlacedExpected;
   for (uint32_t y = 0; y < 9; ++y)
     for (uint32_t x = 0; x < 9; ++x) interlacedExpected.insert(interlacedExpected.end(), {uint8_t(y * 20), 0, uint8_t(x * 20), 255});
+  // A row longer than the runs opaque pixels are converted in, one of them half transparent.
+  std::vector<uint8_t> longRow, longRowExpected;
+  for (int x = 0; x < 19; ++x) {
+    const bool opaque = x != 10;
+    longRow.insert(longRow.end(), {200, 100, 50, uint8_t(opaque ? 255 : 128)});
+    longRowExpected.insert(longRowExpected.end(), opaque ? std::initializer_list<uint8_t>{50, 100, 200, 255}
+                                                         : std::initializer_list<uint8_t>{25, 50, 100, 128});
+  }
+  PngImage mostlyOpaque = Png(19, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, longRow);
   const Case cases[] = {
       {"gray", gray, {0, 0, 0, 255, 200, 200, 200, 255}},
+      {"mostly opaque", mostlyOpaque, longRowExpected},
       {"gray with alpha", grayAlpha, {100, 100, 100, 128}},
       {"palette with transparency", palette, {30, 20, 10, 255, 0, 0, 0, 0}},
       {"16 bits a channel", deep, {0, 128, 255, 255}},
