@@ -45,7 +45,7 @@ class Device final : public RuntimeClass<ID2D1Device>, private FactoryResource {
     ComPtr<IQpPrintJobTarget> job;
     if (FAILED(documentTarget->QueryInterface(IID_PPV_ARGS(&job))) || !job)
       return D2DERR_PRINT_FORMAT_NOT_SUPPORTED;
-    ComPtr<PdfPrintControl> control = Make<PdfPrintControl>(lock_, std::move(job), properties);
+    ComPtr<PdfPrintControl> control = Make<PdfPrintControl>(lock_, std::move(job));
     if (!control) return E_OUTOFMEMORY;
     if (HRESULT hr = control->Start(); FAILED(hr)) return hr;
     *printControl = control.Detach();

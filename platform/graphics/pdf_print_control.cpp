@@ -12,13 +12,18 @@
 namespace qp::graphics {
 namespace {
 
-constexpr DWORD kErrorWriteFault = 29;  // ERROR_WRITE_FAULT
+constexpr DWORD kErrorTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES
+constexpr DWORD kErrorWriteFault = 29;       // ERROR_WRITE_FAULT
+constexpr DWORD kErrorDiskFull = 112;        // ERROR_DISK_FULL
 
 HRESULT FromErrno(int error) {
   switch (error) {
     case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     case EACCES:
-    case EPERM: return E_ACCESSDENIED;
+    case EPERM:
+    case EROFS: return E_ACCESSDENIED;
+    case ENOSPC: return HRESULT_FROM_WIN32(kErrorDiskFull);
+    case EMFILE: return HRESULT_FROM_WIN32(kErrorTooManyOpenFiles);
     case ENOMEM: return E_OUTOFMEMORY;
   }
   return E_FAIL;
@@ -26,9 +31,8 @@ HRESULT FromErrno(int error) {
 
 }  // namespace
 
-PdfPrintControl::PdfPrintControl(FactoryLock lock, ComPtr<IQpPrintJobTarget> target,
-                                 const D2D1_PRINT_CONTROL_PROPERTIES& properties)
-    : lock_(std::move(lock)), target_(std::move(target)), properties_(properties) {}
+PdfPrintControl::PdfPrintControl(FactoryLock lock, ComPtr<IQpPrintJobTarget> target)
+    : lock_(std::move(lock)), target_(std::move(target)) {}
 
 PdfPrintControl::~PdfPrintControl() {
   // Released without Close: the job was abandoned.

@@ -25,7 +25,7 @@ class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
  public:
   static constexpr int kPagesInFlight = 8;
 
-  PdfPrintControl(FactoryLock lock, ComPtr<IQpPrintJobTarget> target, const D2D1_PRINT_CONTROL_PROPERTIES& properties);
+  PdfPrintControl(FactoryLock lock, ComPtr<IQpPrintJobTarget> target);
   ~PdfPrintControl() override;
 
   // Opens the job's output file; fails with the file's error.
@@ -52,7 +52,6 @@ class PdfPrintControl final : public RuntimeClass<ID2D1PrintControl> {
 
   FactoryLock lock_;
   ComPtr<IQpPrintJobTarget> target_;
-  D2D1_PRINT_CONTROL_PROPERTIES properties_;
   std::string path_;
   FILE* file_ = nullptr;
   std::unique_ptr<PdfFile> pdf_;

@@ -199,6 +199,12 @@ HRESULT DecodedImage(ImagePixels& pixels, bool smooth, EncodedPage& page, size_t
 }
 
 HRESULT AppendImage(const RecordedDrawing& d, EncodedPage& page) {
+  // An empty or unbounded destination or source box draws nothing, and would make the
+  // image's matrix singular.
+  const double dw = double(d.rect.right) - d.rect.left, dh = double(d.rect.bottom) - d.rect.top;
+  const double bw = d.box[2] - d.box[0], bh = d.box[3] - d.box[1];
+  for (double extent : {dw, dh, bw, bh})
+    if (!(extent > 0) || !std::isfinite(extent)) return S_OK;
   ImagePixels& pixels = *d.image;
   size_t index = page.images.size();
   const bool whole = d.WholeImage();
@@ -209,15 +215,14 @@ HRESULT AppendImage(const RecordedDrawing& d, EncodedPage& page) {
   }
   // User space to the image's unit square: the source box stretched over the
   // destination, the image's first row at the top.
-  const double sl = d.box[0], st = d.box[1], sx = (d.box[2] - d.box[0]) / (double(d.rect.right) - d.rect.left),
-               sy = (d.box[3] - d.box[1]) / (double(d.rect.bottom) - d.rect.top);
+  const double sl = d.box[0], st = d.box[1], sx = bw / dw, sy = bh / dh;
   const double w = pixels.Width(), h = pixels.Height();
   const cairo_matrix_t unit{w / sx, 0, 0, -h / sy, d.rect.left - sl / sx, d.rect.top + (h - st) / sy};
   std::string& c = page.content;
   c += "q ";
   AppendMatrix(c, d.toList);
   if (!whole) {
-    AppendRect(c, d.rect.left, d.rect.top, double(d.rect.right) - d.rect.left, double(d.rect.bottom) - d.rect.top);
+    AppendRect(c, d.rect.left, d.rect.top, dw, dh);
     c += "W n ";
   }
   AppendMatrix(c, unit);

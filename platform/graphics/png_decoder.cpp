@@ -45,6 +45,10 @@ HRESULT ReadWholeFile(const std::string& path, FileBytes& bytes) {
     ::close(fd);
     return FromErrno(error);
   }
+  if (uint64_t(info.st_size) > kMaxPngFileSize) {
+    ::close(fd);
+    return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+  }
   if (!bytes.Allocate(size_t(info.st_size))) {
     ::close(fd);
     return E_OUTOFMEMORY;
@@ -53,7 +57,12 @@ HRESULT ReadWholeFile(const std::string& path, FileBytes& bytes) {
   while (done < bytes.size()) {
     ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return FromErrno(error);
+    }
+    if (got == 0) break;
     done += size_t(got);
   }
   ::close(fd);

@@ -19,6 +19,10 @@ namespace qp::graphics {
 // a 300-dpi A0 poster (about 140 megapixels).
 inline constexpr uint32_t kMaxImageSide = 65535;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(256) << 20;
+// The largest file read: the largest image the limits allow, 16-bit RGBA stored without
+// compression, with room for its chunks. A larger (or sparse) file is refused by its size
+// before any of it is read.
+inline constexpr uint64_t kMaxPngFileSize = kMaxImagePixels * 9 + (uint64_t(64) << 20);
 
 // A file's bytes in a mapping of their own, so that a page image's file goes back to the
 // system as soon as it is released, whatever the allocator would keep of blocks so large.
@@ -69,7 +73,8 @@ struct PngFile {
 
 // Opens and checks a PNG: a missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
 // anything that is not a PNG WINCODEC_ERR_COMPONENTNOTFOUND, a damaged header
-// WINCODEC_ERR_BADHEADER and a size beyond the limits WINCODEC_ERR_IMAGESIZEOUTOFRANGE.
+// WINCODEC_ERR_BADHEADER, a size beyond the limits (of the image or of the file)
+// WINCODEC_ERR_IMAGESIZEOUTOFRANGE and a failed read WINCODEC_ERR_STREAMREAD.
 HRESULT OpenPngFile(const char16_t* path, std::shared_ptr<const PngFile>& file);
 
 // Receives decoded rows in order: the row's index in the image and its pixels as

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct PageDrawing {
   D2D1_RECT_F imageable;    // the printable area, clipped to
   D2D1_RECT_F destination;  // where the image goes
   bool border = false;
+  std::optional<D2D1_RECT_F> source = std::nullopt;  // the part of the image drawn; all of it if not given
 };
 
 // The drawing of one page image into whatever target the context has, between
@@ -69,8 +71,8 @@ inline HRESULT DrawPageImage(Devices& d, const PageDrawing& page) {
   ComPtr<ID2D1Bitmap1> bitmap;
   if (FAILED(hr = d.context->CreateBitmapFromWicBitmap(wicBitmap.Get(), nullptr, &bitmap))) return hr;
   d.context->PushAxisAlignedClip(&page.imageable, D2D1_ANTIALIAS_MODE_ALIASED);
-  d.context->DrawBitmap(bitmap.Get(), &page.destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr,
-                        nullptr);
+  d.context->DrawBitmap(bitmap.Get(), &page.destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,
+                        page.source ? &*page.source : nullptr, nullptr);
   if (page.border) {
     ComPtr<ID2D1SolidColorBrush> brush;
     const D2D1_COLOR_F black{0, 0, 0, 1};

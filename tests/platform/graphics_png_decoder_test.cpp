@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/com/comptr.h"
 #include "platform/com/fault.h"
 #include "platform/com/roapi.h"
+#include "platform/graphics/png_decoder.h"
 #include "platform/graphics/wincodec.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/graphics_png.h"
@@ -138,6 +140,9 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
   SetHeaderSize(tooManyPixels, 30000, 30000);  // each side allowed, the area not
   std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
   const std::string text = "just some text, not an image\n";
+  // A valid image followed by a hole no image within the limits needs: refused unread.
+  const std::u16string oversized = Write("oversized.png", good);
+  std::filesystem::resize_file(folder.Path() / "oversized.png", qp::graphics::kMaxPngFileSize + 1);
 
   struct Case {
     const char* what;
@@ -150,6 +155,7 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
       {"header cut short", Write("short.png", headerOnly), WINCODEC_ERR_BADHEADER},
       {"huge sides", Write("huge.png", huge), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
       {"huge area", Write("area.png", tooManyPixels), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+      {"file larger than any image allowed", oversized, WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
       {"truncated data", Write("truncated.png", truncated), 0},
       {"damaged data", Write("damaged.png", damaged), 0},
       {"no zlib stream", Write("not-zlib.png", notZlib), 0},

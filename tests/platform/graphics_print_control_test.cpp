@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QP_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QP_UNDER_ASAN)
+#define QP_UNDER_ASAN 1
+#endif
+#ifndef QP_UNDER_ASAN
+#define QP_UNDER_ASAN 0
+#endif
 
 #include "platform/com/fault.h"
 #include "platform/com/runtime_class.h"
@@ -404,6 +420,47 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
   EXPECT_TRUE(Near(page.At(300, 500), 0x7F7FFF));
 }
 
+// A drawing from or into an empty or unbounded box puts no image into the job; the
+// page is still there and the file sound.
+TEST_F(PrintControl, DrawingsWithAnEmptyOrUnboundedBoxLeaveNoImage) {
+  WriteBytes(folder.Path() / "quarters.png", EncodePng(Quarters(400, 550)));
+  const float inf = std::numeric_limits<float>::infinity();
+  const D2D1_RECT_F page{0, 0, 400, 550};
+  struct Case {
+    const char* what;
+    D2D1_RECT_F destination;
+    std::optional<D2D1_RECT_F> source;
+  } cases[] = {
+      {"zero-width destination", {100, 100, 100, 300}, std::nullopt},
+      {"zero-height source", page, D2D1_RECT_F{0, 10, 50, 10}},
+      {"source outside the image", page, D2D1_RECT_F{500, 0, 600, 100}},
+      {"unbounded destination", {0, 0, inf, 550}, std::nullopt},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    target->cancelled = false;
+    ComPtr<ID2D1PrintControl> control;
+    ASSERT_EQ(Create(control), S_OK);
+    ComPtr<ID2D1CommandList> list;
+    ASSERT_EQ(RecordPage({folder.Windows("quarters.png"), page, c.destination, false, c.source}, list), S_OK);
+    ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(control->Close(), S_OK);
+    const std::filesystem::path pdf = folder.Path() / ("case" + std::to_string(++n) + ".pdf");
+    std::filesystem::rename(folder.Path() / "job.pdf", pdf);
+    const std::string check = RunCommand("qpdf --check '" + pdf.string() + "' 2>&1");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    std::string pages;
+    for (const auto& t : Lines(RunCommand("pdfinfo '" + pdf.string() + "'")))
+      if (t.size() >= 2 && t[0] == "Pages:") pages = t[1];
+    EXPECT_EQ(pages, "1");
+    int images = 0;
+    const std::string listed = RunCommand("pdfimages -list '" + pdf.string() + "'");
+    for (const auto& t : Lines(listed)) images += t.size() >= 3 && t[2] == "image";
+    EXPECT_EQ(images, 0) << listed;
+  }
+}
+
 // A texture drawn into a command list is printed as it was at the call, whatever is
 // drawn on it afterwards.
 TEST_F(PrintControl, ATextureIsPrintedAsItWasWhenItWasDrawn) {
@@ -496,6 +553,29 @@ TEST_F(PrintControl, MisuseAndFaultsAreRefused) {
   EXPECT_EQ(control->AddPage(open.Get(), {400, 550}, nullptr, nullptr, nullptr), D2DERR_PRINT_JOB_CLOSED);
   EXPECT_EQ(control->Close(), D2DERR_PRINT_JOB_CLOSED);
   EXPECT_EQ(target->pages.size(), 1u);
+}
+
+// The job's file that cannot be opened fails the start with the reason: here the
+// process is out of file descriptors.
+TEST_F(PrintControl, AJobFileThatCannotBeOpenedFailsTheStartWithItsReason) {
+#if QP_UNDER_ASAN
+  // UBSan's type checks open a pipe on every member call: without descriptors they fail.
+  GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
+#endif
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(2);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = rlim_t(lowestFree);  // no descriptor is left below the limit
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  ComPtr<ID2D1PrintControl> control;
+  const HRESULT hr = Create(control);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
+  EXPECT_EQ(control, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));
 }
 
 // ---- through the print system: the dialog's preview target and its print job
