@@ -25,8 +25,12 @@ inline bool OpaqueQuad(const uint8_t* p) {
   return (a & b & alphas) == alphas;
 }
 
-// Composites one premultiplied row over the target's (source-over).
-void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opacity255) {
+// Composites one premultiplied row over the target's (source-over), or over background
+// (one premultiplied pixel) where the target's pixels are not written yet.
+void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opacity255, const uint32_t* background) {
+  uint8_t behind[4] = {};
+  if (background) std::memcpy(behind, background, 4);
+  auto under = [&](int32_t x) { return background ? behind : dst + x * 4; };
   if (opacity255 == 255) {
     int32_t x = 0;
     while (x < width) {
@@ -41,7 +45,8 @@ void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opac
         continue;
       }
       const uint32_t inverse = 255 - src[x * 4 + 3];
-      for (int c = 0; c < 4; ++c) dst[x * 4 + c] = uint8_t(src[x * 4 + c] + MulDiv255(dst[x * 4 + c], inverse));
+      const uint8_t* d = under(x);
+      for (int c = 0; c < 4; ++c) dst[x * 4 + c] = uint8_t(src[x * 4 + c] + MulDiv255(d[c], inverse));
       ++x;
     }
     return;
@@ -50,7 +55,8 @@ void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opac
     uint32_t s[4];
     for (int c = 0; c < 4; ++c) s[c] = MulDiv255(src[x * 4 + c], opacity255);
     const uint32_t inverse = 255 - s[3];
-    for (int c = 0; c < 4; ++c) dst[x * 4 + c] = uint8_t(s[c] + MulDiv255(dst[x * 4 + c], inverse));
+    const uint8_t* d = under(x);
+    for (int c = 0; c < 4; ++c) dst[x * 4 + c] = uint8_t(s[c] + MulDiv255(d[c], inverse));
   }
 }
 
@@ -271,6 +277,17 @@ void DeviceContext::Clear(const D2D1_COLOR_F* clearColor) {
     clear.color = color;
     return Record(std::move(clear));
   }
+  // A Clear of the whole target to black, white or transparent is left to the drawing
+  // that follows, which writes it only where it draws nothing (cairo's value of such a
+  // colour is exact).
+  auto unit = [](float v) { return v == 0.0f || v == 1.0f; };
+  if (clips_.empty() && cairo_status(cr_) == CAIRO_STATUS_SUCCESS && unit(color.r) && unit(color.g) &&
+      unit(color.b) && unit(color.a)) {
+    const uint32_t word = color.a == 0.0f ? 0u
+                                          : 0xFF000000u | (color.r == 1.0f ? 0xFF0000u : 0u) |
+                                                (color.g == 1.0f ? 0xFF00u : 0u) | (color.b == 1.0f ? 0xFFu : 0u);
+    if (DeferTextureFill(cairo_get_target(cr_), word)) return;
+  }
   ReadyTarget(clips_.empty());
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
@@ -438,19 +455,17 @@ void DeviceContext::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
     return;
 
   if (targetList_) return RecordBitmap(ours, source, dst, opacity, interpolationMode);
-  ReadyTarget(false);
   const bool cubic = interpolationMode != D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR &&
                      interpolationMode != D2D1_INTERPOLATION_MODE_LINEAR;
   const bool axisAligned = transform_._12 == 0 && transform_._21 == 0 && transform_._11 > 0 && transform_._22 > 0;
-  if (targetBitmap_ && cubic && axisAligned)
-    DrawBitmapPixels(ours, source, ToDevice(dst), opacity);
-  else
-    DrawBitmapCairo(ours, source, dst, opacity, interpolationMode);
+  if (targetBitmap_ && cubic && axisAligned) return DrawBitmapPixels(ours, source, ToDevice(dst), opacity);
+  ReadyTarget(false);
+  DrawBitmapCairo(ours, source, dst, opacity, interpolationMode);
 }
 
 void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Box& destination, float opacity) {
   HRESULT hr = S_OK;
-  cairo_surface_t* target = targetBitmap_->Surface(hr);
+  cairo_surface_t* target = targetBitmap_->SurfaceAsIs(hr);
   cairo_surface_t* image = bitmap->Surface(hr);
   if (!image) return Fail(hr);
   const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
@@ -468,7 +483,7 @@ void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Bo
     region.right = std::min(region.right, int32_t(std::ceil(clip.right - 0.5)));
     region.bottom = std::min(region.bottom, int32_t(std::ceil(clip.bottom - 0.5)));
   }
-  if (region.right <= region.left || region.bottom <= region.top) return;
+  if (region.right <= region.left || region.bottom <= region.top) return ReadyTarget(false);
 
   cairo_surface_flush(image);
   const ImageView view{cairo_image_surface_get_data(image), uint32_t(cairo_image_surface_get_width(image)),
@@ -480,9 +495,30 @@ void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Bo
   const size_t stride = size_t(cairo_image_surface_get_stride(target));
   const uint32_t opacity255 = uint32_t(std::lround(opacity * 255.0f));
   const int32_t rowWidth = region.right - region.left;
+  // A fill still to be written (the page's Clear) goes only where the image is not, and
+  // is what the image's rows are composited over.
+  uint32_t fill = 0;
+  const bool filling = TakeTextureFill(target, fill);
+  std::vector<bool> drawn(filling ? size_t(region.bottom - region.top) : 0);
+  auto fillRows = [&](int32_t from, int32_t to, int32_t left, int32_t right) {
+    for (int32_t y = from; y < to; ++y)
+      FillWords(pixels + size_t(y) * stride + size_t(left) * 4, size_t(right - left), fill);
+  };
+  if (filling) {
+    fillRows(0, region.top, 0, width);
+    fillRows(region.bottom, height, 0, width);
+    fillRows(region.top, region.bottom, 0, region.left);
+    fillRows(region.top, region.bottom, region.right, width);
+  }
   const bool ok = ResampleCubic(view, mapping, region, [&](int32_t y, const uint8_t* row) {
-    CompositeRow(pixels + size_t(y) * stride + size_t(region.left) * 4, row, rowWidth, opacity255);
+    CompositeRow(pixels + size_t(y) * stride + size_t(region.left) * 4, row, rowWidth, opacity255,
+                 filling ? &fill : nullptr);
+    if (filling) drawn[size_t(y - region.top)] = true;
   });
+  // Rows the resampler did not deliver (it ran out of memory) keep the fill.
+  if (filling)
+    for (int32_t y = region.top; y < region.bottom; ++y)
+      if (!drawn[size_t(y - region.top)]) fillRows(y, y + 1, region.left, region.right);
   cairo_surface_mark_dirty(target);
   if (!ok) Fail(E_OUTOFMEMORY);
 }

@@ -1,5 +1,6 @@
 #include "platform/graphics/texture_memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -78,7 +79,8 @@ struct Held {
   void* data;
   size_t bytes;
   std::mutex lock;
-  bool uncleared;                      // recycled memory not cleared yet
+  bool pending;                        // every pixel is to be fill, not written yet
+  uint32_t fill;                       // (recycled memory: 0)
   std::weak_ptr<TextureCapture> lent;  // a capture that shares data
 };
 
@@ -87,6 +89,12 @@ Held* HeldOf(cairo_surface_t* surface) {
 }
 
 }  // namespace
+
+void FillWords(void* data, size_t count, uint32_t word) {
+  if (word == 0 || word == 0xFFFFFFFFu) return void(std::memset(data, int(word & 0xFF), count * 4));
+  auto* words = static_cast<uint32_t*>(data);
+  std::fill(words, words + count, word);
+}
 
 struct CaptureAccess {
   // Before the texture's pixels change: a capture sharing them gets a copy of its own.
@@ -133,7 +141,7 @@ cairo_surface_t* NewTexturePixels(int width, int height) {
   const size_t bytes = size_t(stride) * size_t(height);
   bool recycled = false;
   void* data = ThePool().Take(bytes, recycled);
-  auto* held = data ? new (std::nothrow) Held{data, bytes, {}, recycled, {}} : nullptr;
+  auto* held = data ? new (std::nothrow) Held{data, bytes, {}, recycled, 0, {}} : nullptr;
   if (!held) {
     std::free(data);
     return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);  // an error surface
@@ -162,10 +170,10 @@ cairo_surface_t* NewTexturePixels(int width, int height) {
 namespace {
 
 // Ready or Discard with held's lock taken.
-void Prepare(Held& held, bool clear) {
+void Prepare(Held& held, bool write) {
   CaptureAccess::Detach(held);
-  if (held.uncleared && clear) std::memset(held.data, 0, held.bytes);
-  held.uncleared = false;
+  if (held.pending && write) FillWords(held.data, held.bytes / 4, held.fill);
+  held.pending = false;
 }
 
 }  // namespace
@@ -182,6 +190,26 @@ void DiscardTexturePixels(cairo_surface_t* surface) {
     std::lock_guard guard(held->lock);
     Prepare(*held, false);
   }
+}
+
+bool DeferTextureFill(cairo_surface_t* surface, uint32_t word) {
+  Held* held = HeldOf(surface);
+  if (!held) return false;
+  std::lock_guard guard(held->lock);
+  Prepare(*held, false);
+  held->pending = true;
+  held->fill = word;
+  return true;
+}
+
+bool TakeTextureFill(cairo_surface_t* surface, uint32_t& word) {
+  Held* held = HeldOf(surface);
+  if (!held) return false;
+  std::lock_guard guard(held->lock);
+  const bool pending = held->pending;
+  word = held->fill;
+  Prepare(*held, false);
+  return pending;
 }
 
 std::shared_ptr<const TextureCapture> CaptureTexturePixels(cairo_surface_t* surface) {

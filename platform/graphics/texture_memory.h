@@ -30,6 +30,19 @@ void ReadyTexturePixels(cairo_surface_t* surface);
 // a pending clear is dropped.
 void DiscardTexturePixels(cairo_surface_t* surface);
 
+// Every pixel of the surface becomes word (a premultiplied ARGB32 value), written when
+// the pixels are next readied: the page's white is mostly drawn over at once.
+// False, with nothing changed, for a surface not of NewTexturePixels.
+bool DeferTextureFill(cairo_surface_t* surface, uint32_t word);
+
+// Readies the surface for a caller that writes every pixel itself: true, with the value,
+// when every pixel is still to be that value (a deferred fill or recycled memory's 0),
+// which the caller then writes where it draws nothing.
+bool TakeTextureFill(cairo_surface_t* surface, uint32_t& word);
+
+// Sets count 32-bit words from data to word.
+void FillWords(void* data, size_t count, uint32_t word);
+
 // Captures a surface of NewTexturePixels (readied first); null for another surface.
 // The caller flushes the surface.
 std::shared_ptr<const TextureCapture> CaptureTexturePixels(cairo_surface_t* surface);

@@ -198,7 +198,7 @@ TEST_F(Drawing, ATextureOnRecycledMemoryStartsClearWhateverItsFirstDrawing) {
                                   D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
   const std::vector<uint8_t> stale(size_t(kSide) * kSide * 4, 0xAB);
   const D3D11_SUBRESOURCE_DATA data{stale.data(), kSide * 4, 0};
-  const D2D1_COLOR_F red{1, 0, 0, 1}, clear{0, 0, 0, 0};
+  const D2D1_COLOR_F red{1, 0, 0, 1}, black{0, 0, 0, 1}, clear{0, 0, 0, 0};
   const D2D1_RECT_F left{0, 0, 20, float(kSide)};
   struct Case {
     const char* name;
@@ -213,6 +213,7 @@ TEST_F(Drawing, ATextureOnRecycledMemoryStartsClearWhateverItsFirstDrawing) {
       {"transparent Clear", &clear, nullptr, false, 0, 0},
       {"opaque Clear in a clip", &red, &left, false, kRed, 0},
       {"a stroke", nullptr, nullptr, true, 0, 0},
+      {"opaque Clear, then a stroke", &black, nullptr, true, kBlack, kBlack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
