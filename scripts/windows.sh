@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=${QP_JOBS:-$(nproc)}
-export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
+# Without Mono and Gecko: a fresh prefix would otherwise offer to install them.
+export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 wine=/usr/lib/wine/wine64
 [[ -x $wine ]] || wine=$(command -v wine64 || command -v wine)
 
