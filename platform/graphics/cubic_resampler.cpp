@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/graphics/cpu_features.h"
+
 #if defined(__x86_64__)
 #define QP_RESAMPLE_X86 1
 #include <immintrin.h>
@@ -285,11 +287,6 @@ __attribute__((target("avx2"))) void VerticalAvx2(const int16_t* const* rows, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
   }
   VerticalValues(rows, w, taps, bits, i, count, out);
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/texture_memory.h"
 #include "platform/graphics/wic_bitmap.h"
 
@@ -14,16 +15,6 @@ namespace {
 // The largest bitmap side of a feature level 11 device; the stand-in's textures have that
 // limit at every level.
 constexpr UINT kMaxBitmapSide = 16384;
-
-// True when all four pixels from p have alpha 255.
-inline bool OpaqueQuad(const uint8_t* p) {
-  static constexpr uint8_t kAlphaBytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
-  uint64_t a, b, alphas;
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p + 8, 8);
-  std::memcpy(&alphas, kAlphaBytes, 8);
-  return (a & b & alphas) == alphas;
-}
 
 // Composites one premultiplied row over the target's (source-over), or over background
 // (one premultiplied pixel) where the target's pixels are not written yet.
@@ -36,11 +27,9 @@ void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opac
     while (x < width) {
       // Runs of opaque pixels are copied as they are; a page image is mostly such runs,
       // so the alphas are tested four pixels at a time.
-      int32_t run = x;
-      while (run + 4 <= width && OpaqueQuad(src + run * 4)) run += 4;
-      while (run < width && src[run * 4 + 3] == 255) ++run;
+      int32_t run = CopyOpaqueQuads(dst, src, x, width);
+      for (; run < width && src[run * 4 + 3] == 255; ++run) std::memcpy(dst + run * 4, src + run * 4, 4);
       if (run > x) {
-        std::memcpy(dst + x * 4, src + x * 4, size_t(run - x) * 4);
         x = run;
         continue;
       }

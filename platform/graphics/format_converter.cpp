@@ -1,6 +1,7 @@
 #include "platform/graphics/format_converter.h"
 
 #include "platform/com/fault.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/png_decoder.h"
 
 namespace qp::graphics {

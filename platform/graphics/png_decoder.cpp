@@ -8,12 +8,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32.h"
 
@@ -211,50 +211,9 @@ HRESULT PngFrame::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, 
   return DecodePngToBgra(*file_, r, false, stride, buffer);
 }
 
-namespace {
-
-static_assert(std::endian::native == std::endian::little, "pixels are read as words with R in the low byte");
-
-// RGBA to BGRA of one pixel read as a word.
-inline uint32_t SwapRedBlue(uint32_t p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); }
-
-}  // namespace
-
 HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply, UINT stride, BYTE* buffer) {
-  constexpr INT kGroup = 8;
   return DecodePngRows(file, r, [&](uint32_t y, const uint8_t* rgba) {
-    uint8_t* out = buffer + size_t(y - uint32_t(r.Y)) * stride;
-    INT x = 0;
-    // Opaque pixels (most of a page) only swap red and blue, a group at a time in words.
-    while (x < r.Width) {
-      const INT n = std::min(kGroup, r.Width - x);
-      if (n == kGroup) {
-        uint32_t words[kGroup], alphas = 0xFF000000u;
-        std::memcpy(words, rgba + size_t(x) * 4, sizeof words);
-        for (uint32_t w : words) alphas &= w;
-        if (alphas == 0xFF000000u || !premultiply) {
-          for (uint32_t& w : words) w = SwapRedBlue(w);
-          std::memcpy(out + size_t(x) * 4, words, sizeof words);
-          x += kGroup;
-          continue;
-        }
-      }
-      for (const INT end = x + n; x < end; ++x) {
-        const uint8_t* in = rgba + size_t(x) * 4;
-        uint8_t* to = out + size_t(x) * 4;
-        const uint32_t a = in[3];
-        if (a == 255 || !premultiply) {
-          to[0] = in[2];
-          to[1] = in[1];
-          to[2] = in[0];
-        } else {
-          to[0] = MulDiv255(in[2], a);
-          to[1] = MulDiv255(in[1], a);
-          to[2] = MulDiv255(in[0], a);
-        }
-        to[3] = uint8_t(a);
-      }
-    }
+    RgbaRowToBgra(rgba, buffer + size_t(y - uint32_t(r.Y)) * stride, r.Width, premultiply);
     return true;
   });
 }

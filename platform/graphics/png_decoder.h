@@ -118,12 +118,6 @@ class PngDecoder final : public RuntimeClass<IWICBitmapDecoder> {
   std::shared_ptr<const PngFile> file_;
 };
 
-// c × a / 255, rounded, exactly.
-inline uint8_t MulDiv255(uint32_t c, uint32_t a) {
-  uint32_t t = c * a + 128;
-  return uint8_t((t + (t >> 8)) >> 8);
-}
-
 // Checks a copy rectangle (null: the whole image) against an image and a caller's
 // buffer of bytesPerPixel pixels; gives the rectangle to copy.
 HRESULT CheckCopyRect(const WICRect* rect, UINT width, UINT height, UINT bytesPerPixel, UINT stride, UINT bufferSize,

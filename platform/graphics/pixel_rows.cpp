@@ -1,0 +1,144 @@
+#include "platform/graphics/pixel_rows.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/graphics/cpu_features.h"
+
+#if defined(__x86_64__)
+#define QP_ROWS_X86 1
+#include <immintrin.h>
+#endif
+
+namespace qp::graphics {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are read as words with R in the low byte");
+
+constexpr int32_t kGroup = 8;  // pixels converted together while none needs premultiplying
+
+// RGBA to BGRA of one pixel read as a word.
+inline uint32_t SwapRedBlue(uint32_t p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); }
+
+// Converts whole groups from x on while a group needs no premultiplying (every pixel
+// opaque, or nothing premultiplied); returns where it stopped: the first group that
+// does, or the last, partial group.
+int32_t SwapGroups(const uint8_t* rgba, uint8_t* bgra, int32_t x, int32_t width, bool premultiply) {
+  for (; x + kGroup <= width; x += kGroup) {
+    uint32_t words[kGroup], alphas = 0xFF000000u;
+    std::memcpy(words, rgba + size_t(x) * 4, sizeof words);
+    for (uint32_t w : words) alphas &= w;
+    if (alphas != 0xFF000000u && premultiply) break;
+    for (uint32_t& w : words) w = SwapRedBlue(w);
+    std::memcpy(bgra + size_t(x) * 4, words, sizeof words);
+  }
+  return x;
+}
+
+// True when all four pixels from p have alpha 255.
+inline bool OpaqueQuad(const uint8_t* p) {
+  static constexpr uint8_t kAlphaBytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+  uint64_t a, b, alphas;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  std::memcpy(&alphas, kAlphaBytes, 8);
+  return (a & b & alphas) == alphas;
+}
+
+int32_t CopyQuads(uint8_t* dst, const uint8_t* src, int32_t x, int32_t width) {
+  for (; x + 4 <= width && OpaqueQuad(src + size_t(x) * 4); x += 4)
+    std::memcpy(dst + size_t(x) * 4, src + size_t(x) * 4, 16);
+  return x;
+}
+
+#if QP_ROWS_X86
+// A group is one 256-bit register, and a register's pixels are opaque when all its
+// alpha bits are set.
+static_assert(kGroup == 8, "a group is eight pixels");
+
+__attribute__((target("avx2"))) inline bool Opaque(__m256i pixels) {
+  return _mm256_testc_si256(pixels, _mm256_set1_epi32(int32_t(0xFF000000u)));
+}
+
+__attribute__((target("avx2"))) int32_t SwapGroupsAvx2(const uint8_t* rgba, uint8_t* bgra, int32_t x, int32_t width,
+                                                        bool premultiply) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  for (; x + kGroup <= width; x += kGroup) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + size_t(x) * 4));
+    if (premultiply && !Opaque(p)) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + size_t(x) * 4), _mm256_shuffle_epi8(p, order));
+  }
+  return x;
+}
+
+// Eight pixels at a time, then four.
+__attribute__((target("avx2"))) int32_t CopyQuadsAvx2(uint8_t* dst, const uint8_t* src, int32_t x, int32_t width) {
+  for (; x + 8 <= width; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(x) * 4));
+    if (!Opaque(p)) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t(x) * 4), p);
+  }
+  return CopyQuads(dst, src, x, width);
+}
+#endif
+
+using SwapKernel = int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t, bool);
+using CopyKernel = int32_t (*)(uint8_t*, const uint8_t*, int32_t, int32_t);
+
+struct Kernels {
+  SwapKernel swap;
+  CopyKernel copy;
+};
+
+Kernels Choose(RowKernels kernels) {
+#if QP_ROWS_X86
+  if (kernels == RowKernels::Avx2 || (kernels == RowKernels::Best && HasAvx2())) return {SwapGroupsAvx2, CopyQuadsAvx2};
+#else
+  (void)kernels;
+#endif
+  return {SwapGroups, CopyQuads};
+}
+
+}  // namespace
+
+bool RowKernelsAvailable(RowKernels kernels) {
+  if (kernels != RowKernels::Avx2) return true;
+#if QP_ROWS_X86
+  return HasAvx2();
+#else
+  return false;
+#endif
+}
+
+void RgbaRowToBgra(const uint8_t* rgba, uint8_t* bgra, int32_t width, bool premultiply, RowKernels kernels) {
+  const SwapKernel swap = Choose(kernels).swap;
+  int32_t x = 0;
+  while (x < width) {
+    // Opaque pixels (most of a page) only swap red and blue, a group at a time; a group
+    // with transparency goes pixel by pixel.
+    x = swap(rgba, bgra, x, width, premultiply);
+    for (const int32_t end = std::min(width, x + kGroup); x < end; ++x) {
+      const uint8_t* in = rgba + size_t(x) * 4;
+      uint8_t* to = bgra + size_t(x) * 4;
+      const uint32_t a = in[3];
+      if (a == 255 || !premultiply) {
+        to[0] = in[2];
+        to[1] = in[1];
+        to[2] = in[0];
+      } else {
+        to[0] = MulDiv255(in[2], a);
+        to[1] = MulDiv255(in[1], a);
+        to[2] = MulDiv255(in[0], a);
+      }
+      to[3] = uint8_t(a);
+    }
+  }
+}
+
+int32_t CopyOpaqueQuads(uint8_t* dst, const uint8_t* src, int32_t x, int32_t width, RowKernels kernels) {
+  return Choose(kernels).copy(dst, src, x, width);
+}
+
+}  // namespace qp::graphics

@@ -1,0 +1,29 @@
+// Stand-in internal: the loops over one row of pixels that decoding and drawing share,
+// with faster forms for processors that have the vector instructions for them. Every
+// form gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace qp::graphics {
+
+enum class RowKernels { Best, Portable, Avx2 };
+bool RowKernelsAvailable(RowKernels kernels);
+
+// c × a / 255, rounded, exactly.
+inline uint8_t MulDiv255(uint32_t c, uint32_t a) {
+  uint32_t t = c * a + 128;
+  return uint8_t((t + (t >> 8)) >> 8);
+}
+
+// One row of 8-bit RGBA pixels as BGRA, premultiplied when asked.
+void RgbaRowToBgra(const uint8_t* rgba, uint8_t* bgra, int32_t width, bool premultiply,
+                   RowKernels kernels = RowKernels::Best);
+
+// Copies src's pixels to dst from x on, four at a time, while all four are opaque;
+// returns where it stopped: the first group of four with transparency, or the last,
+// partial group.
+int32_t CopyOpaqueQuads(uint8_t* dst, const uint8_t* src, int32_t x, int32_t width,
+                        RowKernels kernels = RowKernels::Best);
+
+}  // namespace qp::graphics

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/pixel_rows.h"
+
+namespace {
+
+using qp::graphics::RowKernels;
+
+std::vector<RowKernels> AvailableKernels() {
+  std::vector<RowKernels> kernels;
+  for (RowKernels k : {RowKernels::Portable, RowKernels::Avx2})
+    if (qp::graphics::RowKernelsAvailable(k)) kernels.push_back(k);
+  return kernels;
+}
+
+const char* Name(RowKernels kernels) { return kernels == RowKernels::Avx2 ? "avx2" : "portable"; }
+
+// Rows of opaque RGBA pixels with one or more transparent ones at chosen places: the
+// fast forms go in groups, so every place a group can break at is tried.
+struct Row {
+  std::string what;
+  std::vector<uint8_t> rgba;
+  int32_t Width() const { return int32_t(rgba.size() / 4); }
+};
+
+std::vector<Row> Rows() {
+  std::mt19937 random(7);
+  auto opaque = [&](int32_t width) {
+    Row row{"", std::vector<uint8_t>(size_t(width) * 4)};
+    for (size_t i = 0; i < row.rgba.size(); ++i) row.rgba[i] = (i % 4 == 3) ? 255 : uint8_t(random());
+    return row;
+  };
+  std::vector<Row> rows;
+  for (int32_t width = 0; width <= 21; ++width) {
+    Row row = opaque(width);
+    row.what = "opaque, " + std::to_string(width) + " pixels";
+    rows.push_back(row);
+  }
+  for (int32_t width : {17, 40})
+    for (int32_t at = 0; at < width; ++at)
+      for (uint8_t alpha : {0, 1, 128, 254}) {
+        Row row = opaque(width);
+        row.rgba[size_t(at) * 4 + 3] = alpha;
+        row.what = std::to_string(width) + " pixels, alpha " + std::to_string(alpha) + " at " + std::to_string(at);
+        rows.push_back(row);
+      }
+  Row noise = opaque(203);
+  for (size_t i = 3; i < noise.rgba.size(); i += 4) noise.rgba[i] = (random() % 3) ? 255 : uint8_t(random());
+  noise.what = "203 pixels, a third of any alpha";
+  rows.push_back(noise);
+  return rows;
+}
+
+uint8_t Premultiplied(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
+
+TEST(PixelRows, RgbaToBgraSwapsAndPremultipliesEveryPixelWhateverTheGroups) {
+  for (const Row& row : Rows())
+    for (bool premultiply : {true, false}) {
+      const int32_t width = row.Width();
+      std::vector<uint8_t> expected(row.rgba.size());
+      for (size_t i = 0; i < row.rgba.size(); i += 4) {
+        const uint8_t a = row.rgba[i + 3];
+        for (int c = 0; c < 3; ++c) {
+          const uint8_t value = row.rgba[i + 2 - c];
+          expected[i + c] = premultiply ? Premultiplied(value, a) : value;
+        }
+        expected[i + 3] = a;
+      }
+      for (RowKernels kernels : AvailableKernels()) {
+        std::vector<uint8_t> out(row.rgba.size() + 4, 0xAB);  // one pixel past the row
+        qp::graphics::RgbaRowToBgra(row.rgba.data(), out.data(), width, premultiply, kernels);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 4), expected)
+            << row.what << (premultiply ? ", premultiplied, " : ", straight, ") << Name(kernels);
+        EXPECT_EQ(std::vector<uint8_t>(out.end() - 4, out.end()), std::vector<uint8_t>(4, 0xAB))
+            << row.what << ": written past the row, " << Name(kernels);
+      }
+    }
+}
+
+TEST(PixelRows, OpaqueQuadsAreCopiedUpToTheFirstGroupOfFourWithTransparency) {
+  for (const Row& row : Rows())
+    for (int32_t from : {0, 1, 3}) {
+      const int32_t width = row.Width();
+      if (from > width) continue;
+      int32_t stop = from;
+      auto opaqueAt = [&](int32_t x) { return row.rgba[size_t(x) * 4 + 3] == 255; };
+      while (stop + 4 <= width && opaqueAt(stop) && opaqueAt(stop + 1) && opaqueAt(stop + 2) && opaqueAt(stop + 3))
+        stop += 4;
+      std::vector<uint8_t> expected(row.rgba.size(), 0xCD);
+      std::copy(row.rgba.begin() + from * 4, row.rgba.begin() + stop * 4, expected.begin() + from * 4);
+      for (RowKernels kernels : AvailableKernels()) {
+        std::vector<uint8_t> dst(row.rgba.size(), 0xCD);
+        const int32_t got = qp::graphics::CopyOpaqueQuads(dst.data(), row.rgba.data(), from, width, kernels);
+        const std::string label = row.what + ", from " + std::to_string(from) + ", " + Name(kernels);
+        EXPECT_EQ(got, stop) << label;
+        EXPECT_EQ(dst, expected) << label;
+      }
+    }
+}
+
+}  // namespace
