@@ -26,7 +26,7 @@ void CompositeRow(uint8_t* dst, const uint8_t* src, int32_t width, uint32_t opac
     int32_t x = 0;
     while (x < width) {
       // Runs of opaque pixels are copied as they are; a page image is mostly such runs,
-      // so the alphas are tested four pixels at a time.
+      // so they are tested and copied a group at a time.
       int32_t run = CopyOpaqueQuads(dst, src, x, width);
       for (; run < width && src[run * 4 + 3] == 255; ++run) std::memcpy(dst + run * 4, src + run * 4, 4);
       if (run > x) {
