@@ -40,6 +40,16 @@ class Drawing : public ::testing::Test {
     return folder.Windows(name);
   }
 
+  // A new texture of desc and a Direct2D target bitmap on its surface.
+  HRESULT TextureTarget(const D3D11_TEXTURE2D_DESC& desc, ComPtr<IDXGISurface>& surface,
+                        ComPtr<ID2D1Bitmap1>& target) {
+    ComPtr<ID3D11Texture2D> texture;
+    HRESULT hr = devices.d3d->CreateTexture2D(&desc, nullptr, &texture);
+    if (SUCCEEDED(hr)) hr = texture.As(&surface);
+    if (SUCCEEDED(hr)) hr = devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target);
+    return hr;
+  }
+
   TempFolder folder;
   Devices devices;
 };
@@ -161,12 +171,9 @@ TEST_F(Drawing, ASourceRectanglePicksThePartThatIsDrawn) {
 
   D3D11_TEXTURE2D_DESC desc{200, 200, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                             D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
-  ComPtr<ID3D11Texture2D> texture;
-  ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
   ComPtr<IDXGISurface> surface;
-  ASSERT_EQ(texture.As(&surface), S_OK);
   ComPtr<ID2D1Bitmap1> target;
-  ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target), S_OK);
+  ASSERT_EQ(TextureTarget(desc, surface, target), S_OK);
 
   const D2D1_RECT_F green{40, 0, 80, 40}, blueAndYellow{0, 40, 80, 80};
   for (D2D1_INTERPOLATION_MODE mode : {D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, D2D1_INTERPOLATION_MODE_LINEAR}) {
@@ -217,14 +224,13 @@ TEST_F(Drawing, ATextureOnRecycledMemoryStartsClearWhateverItsFirstDrawing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ComPtr<ID3D11Texture2D> texture;
-    ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, &data, &texture), S_OK);
-    texture.Reset();
-    ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    {
+      ComPtr<ID3D11Texture2D> released;  // leaves its stale memory to the next texture of its size
+      ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, &data, &released), S_OK);
+    }
     ComPtr<IDXGISurface> surface;
-    ASSERT_EQ(texture.As(&surface), S_OK);
     ComPtr<ID2D1Bitmap1> target;
-    ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target), S_OK);
+    ASSERT_EQ(TextureTarget(desc, surface, target), S_OK);
     ID2D1DeviceContext* context = devices.context.Get();
     context->SetTarget(target.Get());
     context->BeginDraw();
@@ -254,12 +260,9 @@ TEST_F(Drawing, EndDrawReportsWhatWentWrong) {
   const std::u16string image = Image("page.png", Quarters(8, 8));
   D3D11_TEXTURE2D_DESC desc{16, 16, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                             D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
-  ComPtr<ID3D11Texture2D> texture;
-  ASSERT_EQ(devices.d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
   ComPtr<IDXGISurface> surface;
-  ASSERT_EQ(texture.As(&surface), S_OK);
   ComPtr<ID2D1Bitmap1> target;
-  ASSERT_EQ(devices.context->CreateBitmapFromDxgiSurface(surface.Get(), nullptr, &target), S_OK);
+  ASSERT_EQ(TextureTarget(desc, surface, target), S_OK);
   ID2D1DeviceContext* c = devices.context.Get();
   const D2D1_RECT_F r{0, 0, 8, 8};
 

@@ -20,7 +20,8 @@ struct TraceLine {
   }
 };
 
-// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
+// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD. Written here, not
+// taken from the stand-in, because the Windows build's tests include this without it.
 inline std::string Utf8FromUtf16(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
