@@ -109,22 +109,23 @@ BOOL WINAPI PeekNamedPipe(HANDLE namedPipe, LPVOID buffer, DWORD bufferSize, DWO
     return FALSE;
   }
   if (FaultFails("PeekNamedPipe")) return FALSE;
+  // Hang-up first, then the count: a writer that replies and closes between the two
+  // steps must still have its reply reported. Broken only when nothing is left, as on
+  // Windows.
+  struct pollfd p{object->fd, POLLIN | POLLOUT, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  const bool hungUp = n > 0 && (p.revents & (POLLHUP | POLLERR));
   int available = 0;
   if (::ioctl(object->fd, FIONREAD, &available) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
-  if (available == 0) {
-    // Nothing left and the other end closed: the pipe is broken, as Windows says.
-    struct pollfd p{object->fd, POLLIN | POLLOUT, 0};
-    int n;
-    do {
-      n = ::poll(&p, 1, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0 && (p.revents & (POLLHUP | POLLERR))) {
-      SetLastError(ERROR_BROKEN_PIPE);
-      return FALSE;
-    }
+  if (available == 0 && hungUp) {
+    SetLastError(ERROR_BROKEN_PIPE);
+    return FALSE;
   }
   if (totalBytesAvail) *totalBytesAvail = DWORD(available);
   return TRUE;

@@ -66,6 +66,39 @@ TEST(Win32Pipe, WriterGoneLeavesDataThenBreaks) {
   EXPECT_EQ(n, 0u);
 }
 
+// A writer that replies and closes at once, while the reader polls: every round's reply
+// must be seen before the pipe is reported broken, whenever the close falls.
+TEST(Win32Pipe, AReplyWrittenJustBeforeTheCloseIsNeverLost) {
+  constexpr int kRounds = 20000;
+  int lost = 0, read = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    Pipe p;
+    std::thread writer([&p] {
+      DWORD n;
+      WriteFile(p.write, "OK\n", 3, &n, nullptr);
+      p.CloseWrite();
+    });
+    for (;;) {
+      DWORD total = 0;
+      if (!PeekNamedPipe(p.read, nullptr, 0, nullptr, &total, nullptr)) {
+        ASSERT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+        char buffer[8];
+        DWORD n = 0;
+        if (ReadFile(p.read, buffer, sizeof buffer, &n, nullptr) && n > 0) ++lost;
+        break;
+      }
+      if (total > 0) {
+        EXPECT_EQ(total, 3u);
+        ++read;
+        break;
+      }
+    }
+    writer.join();
+  }
+  EXPECT_EQ(lost, 0) << "replies reported as a broken pipe while still waiting to be read";
+  EXPECT_EQ(read, kRounds);
+}
+
 #if !defined(_WIN32)
 TEST(Win32Pipe, ReaderGoneFailsTheWriteWithoutSigpipe) {
   // With the default disposition a stray SIGPIPE would end this test program.
