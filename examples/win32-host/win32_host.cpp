@@ -160,31 +160,8 @@ void RemoveCache(const std::wstring& cache) {
   RemoveDirectoryW(cache.c_str());
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fwprintf(stderr, L"usage: win32_host FOLDER\n  prints the folder's page images\n");
-    return 2;
-  }
-  std::wstring folder = argv[1];
-  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-
-  // The library initialises the Windows Runtime on this thread as a single-threaded
-  // apartment; COM in the same mode here agrees with it.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring cache = std::wstring(temp) + L"quorbel-win32-host-" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(cache.c_str(), nullptr);
-  std::vector<Page> pages;
-  if (!ListPages(folder, cache, pages)) {
-    RemoveCache(cache);
-    CoUninitialize();
-    return 2;
-  }
-
+// Prints the pages for a window of its own; returns the exit status.
+int PrintPages(const std::wstring& title, const std::vector<Page>& pages) {
   // The host's top-level window: the print dialog belongs to it.
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = WindowProc;
@@ -198,8 +175,6 @@ int wmain(int argc, wchar_t** argv) {
                                 nullptr);
   if (!window) {
     std::fwprintf(stderr, L"cannot create a window: %lu\n", GetLastError());
-    RemoveCache(cache);
-    CoUninitialize();
     return 1;
   }
   ShowWindow(window, SW_SHOW);
@@ -223,7 +198,6 @@ int wmain(int argc, wchar_t** argv) {
   const wchar_t* labels[13] = {L"Scaling", L"Fit to page", L"Actual size", L"Custom", L"Percent",
                                L"Enter a percentage from 1 to 1000", L"Orientation", L"Automatic", L"Manual",
                                L"", L"Page border", L"Off", L"On"};
-  const std::wstring title = folder.substr(folder.find_last_of(L"\\/") + 1);
   const double mmPerPoint = 25.4 / 72.0;
   HRESULT hr = QP_StartPrintV3(window, title.c_str(), prefixes.data(), widths.data(), heights.data(),
                                static_cast<uint32_t>(pages.size()), nullptr, 0, /*fitByDefault*/ 1,
@@ -255,11 +229,37 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  // The library keeps its own copies of the pipe handles for a while: stop the renderer
+  // by its event rather than by closing pipes.
   SetEvent(stopRenderer);
   renderer.join();
   for (HANDLE h : {requestRead, requestWrite, replyRead, replyWrite, stopRenderer}) CloseHandle(h);
   DestroyWindow(window);
+  return exitStatus;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fwprintf(stderr, L"usage: win32_host FOLDER\n  prints the folder's page images\n");
+    return 2;
+  }
+  std::wstring folder = argv[1];
+  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+
+  // The library initialises the Windows Runtime on this thread as a single-threaded
+  // apartment; COM in the same mode here agrees with it.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring cache = std::wstring(temp) + L"quorbel-win32-host-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(cache.c_str(), nullptr);
+
+  std::vector<Page> pages;
+  const int exitStatus =
+      ListPages(folder, cache, pages) ? PrintPages(folder.substr(folder.find_last_of(L"\\/") + 1), pages) : 2;
   RemoveCache(cache);
-  CoUninitialize();
+  if (com) CoUninitialize();
   return exitStatus;
 }

@@ -2,8 +2,8 @@
 # The hosts' header compiles as C99 and as C++ with the Linux compiler and with mingw-w64,
 # warnings as errors; on Windows a host's call goes through the import (__imp_) pointer,
 # so the header declares the functions dllimport for everyone but the library itself.
-# Without the cross compiler its half is skipped (exit 77 when nothing else ran is not
-# possible: the Linux half always runs); under CI=true a missing cross compiler fails.
+# Without the cross compiler the Windows half is left out and the check reports itself
+# skipped (77) after the Linux half passed; under CI=true a missing cross compiler fails.
 set -euo pipefail
 root=$(cd "$1" && pwd)
 work=$(mktemp -d)
