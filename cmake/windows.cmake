@@ -22,3 +22,12 @@ if(QP_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
 endif()
+
+# The version resource, and the release package (cmake/package.cmake).
+enable_language(RC)
+configure_file(cmake/version.rc.in ${CMAKE_BINARY_DIR}/quorbel_print_version.rc @ONLY)
+target_sources(quorbel_print PRIVATE ${CMAKE_BINARY_DIR}/quorbel_print_version.rc)
+include(cmake/package.cmake)
+
+# The example host of the host guide (examples/win32-host), against this DLL.
+add_subdirectory(examples/win32-host)

@@ -31,4 +31,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -k 2>/dev/null
   wineserver -w 2>/dev/null
   exit $status' windows-stage "$wine" "$jobs"
+
+# The release package, built from its own preset as a release is, and checked as a host
+# developer unpacks it.
+echo "== windows: release package"
+cmake --preset windows-release >/dev/null
+cmake --build --preset windows-release -j "$jobs" >/dev/null
+cpack --preset windows-release >/dev/null
+bash tests/repository/check_package.sh . build/windows-release/package
 echo "== windows: passed"

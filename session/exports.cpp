@@ -1,5 +1,7 @@
 // The four exported functions: the library's whole outside surface. None lets an
 // exception reach the host.
+// The library's own build: the header declares the functions exported, not imported.
+#define QP_BUILDING_QUORBEL_PRINT
 #include "base/wide_text.h"
 #include "include/quorbel_print.h"
 #include "session/print_session.h"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The hosts' header compiles as C99 and as C++ with the Linux compiler and with mingw-w64,
+# warnings as errors; on Windows a host's call goes through the import (__imp_) pointer,
+# so the header declares the functions dllimport for everyone but the library itself.
+# Without the cross compiler the Windows half is left out and the check reports itself
+# skipped (77) after the Linux half passed; under CI=true a missing cross compiler fails.
+set -euo pipefail
+root=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A host that calls every function, as C and as C++ source alike.
+cat >"$work/host.c" <<'SRC'
+#include "include/quorbel_print.h"
+int32_t UseEveryFunction(HWND window, const WCHAR* const* texts, HANDLE read, HANDLE write) {
+  PrintSession* session = 0;
+  const double size = 612.0;
+  int32_t status = 0, failure = 0, previews = 0, pages = 0;
+  HRESULT hr = QP_StartPrintV3(window, texts[0], texts, &size, &size, 1, 0, 0, 1, -1, 1, 215.9, 279.4, texts, read,
+                               write, &session);
+  if (hr < 0) return hr;
+  QP_PollPrint(session, &status, &failure, &previews, &pages);
+  status += QP_GetPrintPhase(session);
+  QP_ClosePrint(session);
+  return status;
+}
+SRC
+cp "$work/host.c" "$work/host.cpp"
+strict=(-Wall -Wextra -Werror -pedantic -I"$root")
+compile() {  # compile LABEL COMPILER ARGS...
+  local label=$1
+  shift
+  "$@" -c -o "$work/$label.o" || { echo "the header does not compile as $label"; exit 1; }
+  echo "compiles as $label"
+}
+compile "C99 (Linux)" cc -std=c99 "${strict[@]}" "$work/host.c"
+compile "C++ (Linux)" c++ -std=c++17 "${strict[@]}" "$work/host.cpp"
+
+prefix=x86_64-w64-mingw32
+if ! command -v $prefix-gcc-posix >/dev/null; then
+  echo "$prefix-gcc-posix is not installed: the Windows half is skipped"
+  [[ ${CI:-} == true ]] && exit 1
+  exit 77
+fi
+compile "C99 (mingw-w64)" $prefix-gcc-posix -std=c99 "${strict[@]}" "$work/host.c"
+compile "C++ (mingw-w64)" $prefix-g++-posix -std=c++17 "${strict[@]}" "$work/host.cpp"
+for o in "$work/C99 (mingw-w64).o" "$work/C++ (mingw-w64).o"; do
+  for f in QP_StartPrintV3 QP_PollPrint QP_GetPrintPhase QP_ClosePrint; do
+    if ! $prefix-nm -u "$o" | grep -qx " *U __imp_$f"; then
+      echo "$(basename "$o" .o): $f is not called through its import pointer (no dllimport)"
+      $prefix-nm -u "$o"
+      exit 1
+    fi
+  done
+done
+echo "a Windows host imports all four functions (dllimport)"
