@@ -194,6 +194,12 @@ class ReplayPrint : public ::testing::Test {
     if (page == 0) {
       const D2D1_RECT_F picture{72.5f, 96, 72.5f + 34 * 9.3f, 96 + 44 * 9.3f};
       dc->DrawBitmap(png_.Get(), &picture, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+      // Many drawings after the bitmap: they grow Wine's command list, whose stored
+      // DrawBitmap then lost its rectangles.
+      for (int i = 0; i < 24; ++i) {
+        const D2D1_RECT_F square{420.0f + 13.5f * i, 530, 430.0f + 13.5f * i, 540};
+        dc->FillRectangle(&square, i % 2 ? green_.Get() : red_.Get());
+      }
       const D2D1_RECT_F block{420, 560, 744, 980};
       dc->FillRectangle(&block, red_.Get());
       const D2D1_RECT_F clip{96, 560, 380, 1000};
