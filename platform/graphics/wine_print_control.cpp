@@ -68,6 +68,8 @@ void STDMETHODCALLTYPE ReplayDrawBitmap(ID2D1DeviceContext* context, ID2D1Bitmap
   const D2D1_SIZE_F size = bitmap->GetSize();
   const D2D1_RECT_F s = source ? *source : D2D1_RECT_F{0, 0, size.width, size.height};
   const D2D1_RECT_F d = destination ? *destination : D2D1_RECT_F{0, 0, s.right - s.left, s.bottom - s.top};
+  // An empty source shows nothing, and would make the brush's matrix infinite.
+  if (!(s.right != s.left && s.bottom != s.top)) return;
   const float scaleX = std::fabs((d.right - d.left) / (s.right - s.left));
   const float scaleY = std::fabs((d.bottom - d.top) / (s.bottom - s.top));
   const D2D1_BITMAP_BRUSH_PROPERTIES1 brushBitmap{D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, mode};

@@ -11,6 +11,7 @@
 
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/pdf_file.h"
+#include "platform/graphics/print_control_properties.h"
 #include "platform/printing/print_job_target.h"
 
 namespace qp::graphics {
@@ -328,11 +329,8 @@ HRESULT CreateReplayPrintControl(ID2D1Device* device, IWICImagingFactory* wicFac
                                  ID2D1PrintControl** printControl) {
   if (!device || !wicFactory || !documentTarget || !printControl) return E_INVALIDARG;
   *printControl = nullptr;
-  D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 150.0f, D2D1_COLOR_SPACE_SRGB};
-  if (printControlProperties) properties = *printControlProperties;
-  if (!(properties.rasterDPI > 0) || properties.rasterDPI > 2400 || properties.fontSubset > 2 ||
-      properties.colorSpace == D2D1_COLOR_SPACE_CUSTOM || properties.colorSpace > D2D1_COLOR_SPACE_SCRGB)
-    return E_INVALIDARG;
+  D2D1_PRINT_CONTROL_PROPERTIES properties;
+  if (!ReadPrintControlProperties(printControlProperties, properties)) return E_INVALIDARG;
   // The print system's target answers the job interface when it takes PDF jobs.
   ComPtr<IQpPrintJobTarget> job;
   if (FAILED(documentTarget->QueryInterface(IID_PPV_ARGS(&job))) || !job) return D2DERR_PRINT_FORMAT_NOT_SUPPORTED;
