@@ -19,9 +19,6 @@
 namespace qp::graphics {
 namespace {
 
-using CreatePrintControlSlot = HRESULT(STDMETHODCALLTYPE*)(ID2D1Device*, IWICImagingFactory*,
-                                                           IPrintDocumentPackageTarget*,
-                                                           const D2D1_PRINT_CONTROL_PROPERTIES*, ID2D1PrintControl**);
 using EndDrawSlot = HRESULT(STDMETHODCALLTYPE*)(ID2D1DeviceContext*, D2D1_TAG*, D2D1_TAG*);
 using DrawBitmapSlot = void(STDMETHODCALLTYPE*)(ID2D1DeviceContext*, ID2D1Bitmap*, const D2D1_RECT_F*, FLOAT,
                                                 D2D1_INTERPOLATION_MODE, const D2D1_RECT_F*,
@@ -58,12 +55,13 @@ HRESULT STDMETHODCALLTYPE ReplayEndDraw(ID2D1DeviceContext* context, D2D1_TAG* t
 // Wine's command list keeps a DrawBitmap's rectangles as pointers into its own buffer,
 // which later commands move, so Stream hands back freed memory. Into a command list the
 // bitmap goes as what Wine draws it with everywhere else: a rectangle filled with a
-// clamped bitmap brush that maps the source rectangle onto the destination (Wine ignores
-// a perspective transform there too).
+// clamped bitmap brush that maps the source rectangle onto the destination; the same
+// pixels, as the replay test shows. A perspective transform, which a brush cannot
+// carry, is left to Wine.
 void STDMETHODCALLTYPE ReplayDrawBitmap(ID2D1DeviceContext* context, ID2D1Bitmap* bitmap,
                                         const D2D1_RECT_F* destination, FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                                         const D2D1_RECT_F* source, const D2D1_MATRIX_4X4_F* perspective) {
-  if (!bitmap || !DrawsIntoCommandList(context))
+  if (!bitmap || perspective || !DrawsIntoCommandList(context))
     return wineDrawBitmap.load()(context, bitmap, destination, opacity, mode, source, perspective);
   const D2D1_SIZE_F size = bitmap->GetSize();
   const D2D1_RECT_F s = source ? *source : D2D1_RECT_F{0, 0, size.width, size.height};
