@@ -320,8 +320,9 @@ TEST_F(ReplayPrint, InstallTakesOverWinesPrintingStubsOnce) {
   ASSERT_EQ(factory_->CreateDevice(dxgi_.Get(), &fresh), S_OK);
   void* const printControl = Slot(device_.Get(), QP_D2D1_DEVICE_CREATE_PRINT_CONTROL_SLOT);
   void* const endDraw = Slot(context_.Get(), QP_D2D1_DEVICE_CONTEXT_END_DRAW_SLOT);
+  void* const drawBitmap = Slot(context_.Get(), QP_D2D1_DEVICE_CONTEXT_DRAW_BITMAP_SLOT);
   EXPECT_EQ(Slot(fresh.Get(), QP_D2D1_DEVICE_CREATE_PRINT_CONTROL_SLOT), printControl);
-  for (void* slot : {printControl, endDraw}) {
+  for (void* slot : {printControl, endDraw, drawBitmap}) {
     HMODULE owner = nullptr;
     ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                    static_cast<LPCWSTR>(slot), &owner));
@@ -330,6 +331,7 @@ TEST_F(ReplayPrint, InstallTakesOverWinesPrintingStubsOnce) {
   EXPECT_EQ(qp::graphics::InstallReplayPrintControl(), S_OK);
   EXPECT_EQ(Slot(device_.Get(), QP_D2D1_DEVICE_CREATE_PRINT_CONTROL_SLOT), printControl);
   EXPECT_EQ(Slot(context_.Get(), QP_D2D1_DEVICE_CONTEXT_END_DRAW_SLOT), endDraw);
+  EXPECT_EQ(Slot(context_.Get(), QP_D2D1_DEVICE_CONTEXT_DRAW_BITMAP_SLOT), drawBitmap);
 
   // A command list's drawing now ends as on Windows, tags cleared; a bitmap target
   // still ends through Wine's own EndDraw.
