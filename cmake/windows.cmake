@@ -18,6 +18,20 @@ set_target_properties(quorbel_print PROPERTIES PREFIX "" LINKER_LANGUAGE CXX
 target_link_libraries(quorbel_print PRIVATE -Wl,--whole-archive quorbel_core -Wl,--no-whole-archive)
 target_link_options(quorbel_print PRIVATE -static -Wl,--no-undefined)
 
+# Test equipment for Wine, whose d2d1 cannot print: the replay print control and its
+# installer (platform/graphics/wine_*), with the PDF writer's file part. The print
+# system's component links it; quorbel_print.dll never does. zlib is linked statically
+# (libz-mingw-w64-dev), so the component needs no zlib1.dll beside it.
+find_library(QP_MINGW_ZLIB NAMES libz.a REQUIRED)
+add_library(qp_wine_print_control STATIC
+  platform/graphics/wine_print_control.cpp
+  platform/graphics/wine_replay_print_control.cpp
+  platform/graphics/wine_d2d1_slots.c
+  platform/graphics/pdf_file.cpp)
+target_compile_definitions(qp_wine_print_control PUBLIC ${QP_WINDOWS_DEFINITIONS})
+target_link_libraries(qp_wine_print_control PUBLIC d2d1 d3d11 dxgi windowscodecs ole32 uuid ${QP_MINGW_ZLIB})
+qp_warnings(qp_wine_print_control)
+
 if(QP_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

@@ -4,6 +4,7 @@
 #include "platform/com/fault.h"
 #include "platform/graphics/d2d_device_context.h"
 #include "platform/graphics/pdf_print_control.h"
+#include "platform/graphics/print_control_properties.h"
 #include "platform/printing/print_document_source.h"
 
 namespace qp::graphics {
@@ -36,11 +37,8 @@ class Device final : public RuntimeClass<ID2D1Device>, private FactoryResource {
     if (HRESULT hr = fault::Check("ID2D1Device::CreatePrintControl"); FAILED(hr)) return hr;
     if (!wicFactory || !documentTarget || !printControl) return E_INVALIDARG;
     *printControl = nullptr;
-    D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 150.0f, D2D1_COLOR_SPACE_SRGB};
-    if (printControlProperties) properties = *printControlProperties;
-    if (!(properties.rasterDPI > 0) || properties.rasterDPI > 2400 || properties.fontSubset > 2 ||
-        properties.colorSpace == D2D1_COLOR_SPACE_CUSTOM || properties.colorSpace > D2D1_COLOR_SPACE_SCRGB)
-      return E_INVALIDARG;
+    D2D1_PRINT_CONTROL_PROPERTIES properties;
+    if (!ReadPrintControlProperties(printControlProperties, properties)) return E_INVALIDARG;
     // The print system's target answers the job interface when it takes PDF jobs.
     ComPtr<IQpPrintJobTarget> job;
     if (FAILED(documentTarget->QueryInterface(IID_PPV_ARGS(&job))) || !job)
