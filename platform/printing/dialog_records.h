@@ -56,9 +56,10 @@ struct PrintJob {
   std::string outputPath;  // the published file (UTF-8); empty unless submitted
   bool closed = false;     // the print control closed the job and it was published
   bool cancelled = false;  // the target was cancelled: nothing was published
-  // A job sent on to a printer (the control surface chose one): which, the printer's
-  // job number and last state, and why it did not complete.
+  // A job sent on to a printer (the control surface chose one): which, on which paper,
+  // the printer's job number and last state, and why it did not complete.
   std::string printer;
+  std::string paper;  // the printer's name for the paper
   int printerJobId = 0;
   std::string printerJobState;
   std::string failure;

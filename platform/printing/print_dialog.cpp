@@ -360,6 +360,7 @@ PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& reco
   bool keep = KeepSentJobs();
   std::lock_guard guard(record.lock);
   record.job.printer = model_.link->Name();
+  record.job.paper = ticket.media;
   record.job.printerJobId = outcome.jobId;
   record.job.printerJobState = outcome.state;
   record.job.failure = outcome.reason;
