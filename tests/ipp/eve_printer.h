@@ -164,6 +164,20 @@ class EvePrinter {
     return values;
   }
 
+  // Cancel-Job as another user of the printer would send it.
+  bool CancelJob(int jobId) const {
+    http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    if (!http) return false;
+    ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri().c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(http, request, "/ipp/print"));
+    const bool done = cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    httpClose(http);
+    return done;
+  }
+
   void Stop() {
     if (!pid_) return;
     ::kill(pid_, SIGTERM);

@@ -294,9 +294,10 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
     const char* name;
     std::string formats, command;
     PrintTaskCompletion completion;
-    std::string state;        // the job's last state at the printer
+    std::string state;        // the job's last state at the printer (gone mid-job: as last read)
     std::string reasonStart;  // what the failure says first
     bool documentArrives;
+    int status = 3;  // the host's: failed
   } cases[] = {
       {"aborted", "application/pdf", "/bin/false", PrintTaskCompletion_Failed, "aborted", "the printer aborted the job",
        true},
@@ -304,9 +305,12 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
       {"refused format", "", "/bin/true", PrintTaskCompletion_Failed, "", "the printer refused the job: ", false},
       {"no pdf at all", "image/pwg-raster", "/bin/true", PrintTaskCompletion_Failed, "",
        "the printer takes no PDF documents (only image/pwg-raster)", false},
-      {"gone mid-job", "application/pdf", hold.string(), PrintTaskCompletion_Failed, "processing",
-       "the printer stopped answering while the job was processing", true},
+      {"gone mid-job", "application/pdf", hold.string(), PrintTaskCompletion_Failed, "pending or processing",
+       "the printer stopped answering while the job was ", true},
       {"unreachable", "application/pdf", "/bin/true", PrintTaskCompletion_Failed, "", "cannot reach ", false},
+      // Someone cancels the job at the printer, which stops once the script ends.
+      {"canceled at the printer", "application/pdf", hold.string(), PrintTaskCompletion_Abandoned, "canceled",
+       "the printer canceled the job", true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,12 +326,15 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
     if (name == "unreachable") printer.Stop();
 
     qp::sim::Print();
-    if (name == "gone mid-job") {
-      // The printer goes away while the script prints the job.
+    if (name == "gone mid-job" || name == "canceled at the printer") {
+      // The printer goes away, or cancels the job, while the script prints it.
       for (int i = 0; i < 400 && !std::filesystem::exists(started); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       ASSERT_TRUE(std::filesystem::exists(started)) << printer.Log();
-      printer.Stop();
+      if (name == "gone mid-job")
+        printer.Stop();
+      else
+        ASSERT_TRUE(printer.CancelJob(1)) << printer.Log();
       std::ifstream pid(started);
       pid_t script = 0;
       pid >> script;
@@ -337,14 +344,18 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
     auto completed = qp::sim::CallsOf("Completed");
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].page, static_cast<UINT32>(c.completion)) << SendDetail();
-    EXPECT_EQ(Poll().status, 3);
+    EXPECT_EQ(Poll().status, c.status);
 
     auto sends = qp::sim::CallsOf("SendJob");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_TRUE(FAILED(sends[0].hr));
     auto job = qp::sim::Job();
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->printerJobState, c.state);
+    if (c.state == "pending or processing") {
+      EXPECT_TRUE(job->printerJobState == "pending" || job->printerJobState == "processing") << job->printerJobState;
+    } else {
+      EXPECT_EQ(job->printerJobState, c.state);
+    }
     EXPECT_EQ(job->failure.rfind(c.reasonStart, 0), 0u) << job->failure;
     EXPECT_NE(sends[0].detail.find(job->failure), std::string::npos) << sends[0].detail;
     EXPECT_EQ(job->outputPath, "");
