@@ -194,9 +194,11 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
       IppPtr cancel = Request(IPP_OP_CANCEL_JOB, printer_);
       ippAddInteger(cancel.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", outcome.jobId);
       Own(cupsDoRequest(http.get(), cancel.release(), printer_.resource.c_str()));
+      const bool cancelled = cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
       outcome.completion = PrintTaskCompletion_Abandoned;
-      outcome.state = "canceled";
-      outcome.reason = "the print was given up while the job was " + std::string(ippEnumString("job-state", state));
+      outcome.state = ippEnumString("job-state", state);
+      outcome.reason = "the print was given up while the job was " + outcome.state + "; the printer " +
+                       (cancelled ? "was asked to cancel it" : "did not take its cancelling: " + LastError());
       return outcome;
     }
     if (ReadJob(http.get(), outcome.jobId, state, why)) {

@@ -343,9 +343,11 @@ PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& reco
   ticket.media = task.Options()->Paper().printerName;
 
   NoteActivity("sending the job to the printer");
+  // Cancel while the printer has the job gives it up (a stuck job would hold the
+  // dialog forever otherwise).
   JobOutcome outcome = model_.link->Print(ticket, [this] {
     std::lock_guard guard(lock_);
-    return aborted_ || ShuttingDown();
+    return aborted_ || closeRequested_ || ShuttingDown();
   });
 
   DialogCall call;

@@ -7,7 +7,9 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "tests/ipp/eve_printer.h"
 #include "tests/scenarios/host.h"
@@ -311,6 +313,9 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
       // Someone cancels the job at the printer, which stops once the script ends.
       {"canceled at the printer", "application/pdf", hold.string(), PrintTaskCompletion_Abandoned, "canceled",
        "the printer canceled the job", true, 2},
+      // The user presses Cancel while the printer has the job: it is cancelled there.
+      {"given up", "application/pdf", hold.string(), PrintTaskCompletion_Abandoned, "pending or processing",
+       "the print was given up while the job was ", true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,15 +331,21 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
     if (name == "unreachable") printer.Stop();
 
     qp::sim::Print();
-    if (name == "gone mid-job" || name == "canceled at the printer") {
+    if (name == "gone mid-job" || name == "canceled at the printer" || name == "given up") {
       // The printer goes away, or cancels the job, while the script prints it.
       for (int i = 0; i < 400 && !std::filesystem::exists(started); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       ASSERT_TRUE(std::filesystem::exists(started)) << printer.Log();
-      if (name == "gone mid-job")
-        printer.Stop();
-      else
+      if (name == "gone mid-job") printer.Stop();
+      if (name == "canceled at the printer") {
         ASSERT_TRUE(printer.CancelJob(1)) << printer.Log();
+      }
+      if (name == "given up") {
+        qp::sim::Cancel();
+        ASSERT_TRUE(qp::sim::WaitIdle(std::chrono::seconds(60)));
+        // The printer was told: the job stops at the end of what it is printing.
+        EXPECT_EQ(printer.JobAttributes(1)["job-state-reasons"], "processing-to-stop-point");
+      }
       std::ifstream pid(started);
       pid_t script = 0;
       pid >> script;
@@ -379,6 +390,66 @@ TEST_F(IppPrint, APrinterThatCannotBeReadLeavesTheModelAsItWas) {
     EXPECT_EQ(after.link, nullptr);
     EXPECT_EQ(after.papers.size(), before.papers.size());
   }
+}
+
+// qp-demo --printer: it says which printer, paper and job it got and how the job
+// ended, keeps what it sent as job.pdf, and fails a print the printer did not complete.
+TEST(QpDemoPrinter, SaysWhichPrinterPaperAndJobAndHowTheJobEnded) {
+  const auto folder = TestFolder("demo");
+  for (const char* variable : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* old = std::getenv(variable);
+    std::string value = std::string(old ? old : "") + (old && *old ? ":" : "") + "suppressions=" +
+                        (variable[0] == 'L' ? QP_DEMO_LSAN_SUPPRESSIONS : QP_DEMO_TSAN_SUPPRESSIONS);
+    ::setenv(variable, value.c_str(), 1);
+  }
+  struct Case {
+    const char* command;
+    int exitCode;
+    std::string line;  // the printer line, after the URI
+    bool submitted;
+  } cases[] = {
+      {"/bin/true", 0, ": paper na_legal_8.5x14in, job 1, completed\n", true},
+      {"/bin/false", 1, ": paper na_legal_8.5x14in, job 1, aborted: the printer aborted the job", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    PrinterSpec spec = kLabels;
+    spec.command = c.command;
+    EvePrinter printer(spec, folder / (std::string("printer") + std::to_string(&c - cases)));
+    ASSERT_TRUE(printer.Ready()) << printer.Log();
+    const auto out = folder / (std::string("out") + std::to_string(&c - cases));
+    const std::string command = std::string(QP_DEMO_PATH) + " --printer " + printer.Uri() + " --out " + out.string() +
+                                " --state " + (folder / "state").string() + " --cache " + (folder / "cache").string() +
+                                " --do 'paper Legal; print' > " + (folder / "stdout").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    std::ifstream text(folder / "stdout");
+    const std::string said((std::istreambuf_iterator<char>(text)), {});
+    EXPECT_NE(said.find("printer " + printer.Uri() + c.line), std::string::npos) << said;
+
+    std::ifstream summaryFile(out / "summary.json");
+    nlohmann::json summary = nlohmann::json::parse(summaryFile, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded());
+    EXPECT_EQ(summary["job"]["submitted"], c.submitted);
+    EXPECT_EQ(summary["job"]["printer"]["uri"], printer.Uri());
+    EXPECT_EQ(summary["job"]["printer"]["jobId"], 1);
+    EXPECT_EQ(summary["job"]["file"], "job.pdf");
+    // What the printer received is what job.pdf holds.
+    auto arrived = printer.Documents(1);
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(RenderPdf(arrived[0].string()), RenderPdf((out / "job.pdf").string()));
+  }
+  std::string command = std::string(QP_DEMO_PATH) + " --printer ipp://127.0.0.1:" +
+                        std::to_string(ipp_test::FreeLoopbackPort()) + "/ipp/print --out " + (folder / "none").string() +
+                        " --state " + (folder / "state").string() + " --cache " + (folder / "cache").string() +
+                        " > " + (folder / "stdout").string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream text(folder / "stdout");
+  const std::string said((std::istreambuf_iterator<char>(text)), {});
+  EXPECT_NE(said.find("qp-demo: cannot print to ipp://127.0.0.1:"), std::string::npos) << said;
+  std::filesystem::remove_all(folder.parent_path());
 }
 
 }  // namespace
