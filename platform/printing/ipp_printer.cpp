@@ -3,11 +3,14 @@
 // to its end. Linux only; the print system reaches it through printer_link.h.
 #include <cups/cups.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "platform/printing/ipp_raster.h"
 #include "platform/printing/printer_link.h"
 
 namespace qp::printing {
@@ -127,8 +130,8 @@ void AddPaper(PrinterModel& model, const std::string& name, int width, int lengt
 
 class IppPrinterLink final : public PrinterLink {
  public:
-  IppPrinterLink(Endpoint printer, std::vector<std::string> formats)
-      : printer_(std::move(printer)), formats_(std::move(formats)) {}
+  IppPrinterLink(Endpoint printer, std::vector<std::string> formats, RasterForm raster)
+      : printer_(std::move(printer)), formats_(std::move(formats)), raster_(std::move(raster)) {}
   std::string Name() const override { return printer_.uri; }
   JobOutcome Print(const JobTicket& ticket, const std::function<bool()>& giveUp) const override;
 
@@ -143,20 +146,40 @@ class IppPrinterLink final : public PrinterLink {
 
   const Endpoint printer_;
   const std::vector<std::string> formats_;
+  const RasterForm raster_;  // the pages' form where PWG raster is sent
 };
 
 JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bool()>& giveUp) const {
   JobOutcome outcome;
-  // The job is a PDF: sent as one where the printer lists it, else for the printer to
-  // recognise where it takes any document.
+  const char* sides = ticket.duplex == PrintDuplex_OneSided           ? "one-sided"
+                      : ticket.duplex == PrintDuplex_TwoSidedLongEdge  ? "two-sided-long-edge"
+                      : ticket.duplex == PrintDuplex_TwoSidedShortEdge ? "two-sided-short-edge"
+                                                                       : nullptr;
+  // The job is a PDF: sent as one where the printer lists it, else drawn as PWG raster,
+  // else for the printer to recognise where it takes any document.
   const char* format = Takes("application/pdf")            ? "application/pdf"
+                       : Takes("image/pwg-raster")         ? "image/pwg-raster"
                        : Takes("application/octet-stream") ? "application/octet-stream"
                                                            : nullptr;
   if (!format) {
     std::string listed;
     for (auto& f : formats_) listed += (listed.empty() ? "" : ", ") + f;
-    outcome.reason = "the printer takes no PDF documents (only " + (listed.empty() ? "none" : listed) + ")";
+    outcome.reason = "the printer takes neither PDF nor PWG raster documents (only " +
+                     (listed.empty() ? "none" : listed) + ")";
     return outcome;
+  }
+  std::string document = ticket.documentPath;
+  struct Removal {
+    std::string path;
+    ~Removal() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+  } raster;
+  if (std::strcmp(format, "image/pwg-raster") == 0) {
+    RasterForm form = raster_;
+    if (sides) form.sides = sides;
+    raster.path = document = ticket.documentPath + ".pwg";
+    if (!WritePwgRaster(ticket.documentPath, document, form, outcome.reason)) return outcome;
   }
   HttpPtr http = Connect(printer_, outcome.reason);
   if (!http) return outcome;
@@ -165,16 +188,12 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, ticket.title.c_str());
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
   ippAddInteger(request.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", static_cast<int>(ticket.copies));
-  const char* sides = ticket.duplex == PrintDuplex_OneSided           ? "one-sided"
-                      : ticket.duplex == PrintDuplex_TwoSidedLongEdge  ? "two-sided-long-edge"
-                      : ticket.duplex == PrintDuplex_TwoSidedShortEdge ? "two-sided-short-edge"
-                                                                       : nullptr;
   if (sides) ippAddString(request.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr, sides);
   if (!ticket.media.empty())
     ippAddString(request.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, ticket.media.c_str());
 
-  IppPtr response = Own(cupsDoFileRequest(http.get(), request.release(), printer_.resource.c_str(),
-                                          ticket.documentPath.c_str()));
+  IppPtr response =
+      Own(cupsDoFileRequest(http.get(), request.release(), printer_.resource.c_str(), document.c_str()));
   if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
     outcome.reason = "the printer refused the job: " + LastError();
     return outcome;
@@ -258,7 +277,8 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
                                        "printer-resolution-default", "sides-supported",         "copies-supported",
                                        "document-format-supported",  "media-left-margin-supported",
                                        "media-right-margin-supported", "media-top-margin-supported",
-                                       "media-bottom-margin-supported"};
+                                       "media-bottom-margin-supported", "pwg-raster-document-type-supported",
+                                       "pwg-raster-document-resolution-supported"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(wanted)), nullptr, wanted);
   IppPtr answer = Own(cupsDoRequest(http.get(), request.release(), printer.resource.c_str()));
@@ -348,7 +368,23 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
     for (int i = 0; i < ippGetCount(attr); ++i)
       if (const char* text = ippGetString(attr, i, nullptr)) formats.push_back(text);
 
-  model.link = std::make_shared<IppPrinterLink>(printer, std::move(formats));
+  // PWG raster in colour where the printer takes it, at its resolution where listed.
+  RasterForm raster;
+  raster.dpi = static_cast<int>(model.dpi);
+  if (ipp_attribute_t* attr = ippFindAttribute(attrs, "pwg-raster-document-type-supported", IPP_TAG_KEYWORD))
+    if (!ippContainsString(attr, "srgb_8") && ippContainsString(attr, "sgray_8")) raster.type = "sgray_8";
+  if (ipp_attribute_t* attr = ippFindAttribute(attrs, "pwg-raster-document-resolution-supported", IPP_TAG_RESOLUTION)) {
+    bool listed = false;
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+      ipp_res_t units;
+      int y = 0;
+      listed = listed || ippGetResolution(attr, i, &y, &units) == raster.dpi;
+    }
+    ipp_res_t units;
+    int y = 0;
+    if (!listed && ippGetCount(attr) > 0) raster.dpi = ippGetResolution(attr, 0, &y, &units);
+  }
+  model.link = std::make_shared<IppPrinterLink>(printer, std::move(formats), raster);
   opened.model = std::move(model);
   return opened;
 }

@@ -2,6 +2,7 @@
 // dialog offers and their imageable areas come from the printer, the product lays its
 // pages out inside those margins, the job arrives with the user's copies, sides and
 // paper, and the job's end at the printer is the print's outcome.
+#include <cups/raster.h>
 #include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
@@ -280,6 +281,90 @@ TEST_F(IppPrint, TheJobArrivesWithTheUsersPaperCopiesAndSides) {
   for (size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(sent[i] == expected[i]) << "page " << i + 1;
 }
 
+// The pages of a PWG raster stream, as RGB bytes, with their size in pixels.
+struct RasterPage {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+std::vector<RasterPage> ReadPwgRaster(const std::string& path) {
+  std::vector<RasterPage> pages;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return pages;
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  cups_page_header2_t header;
+  while (raster && cupsRasterReadHeader2(raster, &header)) {
+    RasterPage page{header.cupsWidth, header.cupsHeight, {}};
+    page.rgb.resize(static_cast<size_t>(header.cupsBytesPerLine) * header.cupsHeight);
+    if (header.cupsBitsPerPixel != 24 ||
+        cupsRasterReadPixels(raster, page.rgb.data(), static_cast<unsigned>(page.rgb.size())) != page.rgb.size())
+      break;
+    pages.push_back(std::move(page));
+  }
+  if (raster) cupsRasterClose(raster);
+  ::close(fd);
+  return pages;
+}
+
+TEST_F(IppPrint, APrinterThatTakesNoPdfGetsThePagesAsPwgRaster) {
+  PrinterSpec spec = kOffice;
+  spec.formats = "image/pwg-raster";
+  spec.dpi = 100;
+  EvePrinter printer(spec, TestFolder("raster"));
+  ASSERT_TRUE(printer.Ready()) << printer.Log();
+  UseRenderer();
+  StartOn(printer.Uri());
+  const auto model = qp::sim::GetPrinterModel();
+  qp::sim::SetOptionValue(u"PageMediaSize", u"IsoA4");
+  qp::sim::SetOptionValue(u"JobDuplexAllDocumentsContiguously", u"TwoSidedShortEdge");
+  ASSERT_EQ(PrintAndSettle(), PrintTaskCompletion_Submitted) << SendDetail();
+  auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  auto attributes = printer.JobAttributes(job->printerJobId);
+  EXPECT_EQ(attributes["document-format-supplied"], "image/pwg-raster");
+  EXPECT_EQ(attributes["sides"], "two-sided-short-edge");
+  auto arrived = printer.Documents(job->printerJobId);
+  ASSERT_EQ(arrived.size(), 1u) << printer.Log();
+  // Nothing of the conversion stays behind.
+  EXPECT_TRUE(std::filesystem::is_empty(qp::sim::JobFolder()));
+
+  // The file printer's job drawn at the printer's resolution: the same pixels.
+  EndSession();
+  auto filePrinter = model;
+  filePrinter.link = nullptr;
+  qp::sim::SetPrinterModel(filePrinter);
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  qp::sim::SetOptionValue(u"PageMediaSize", u"IsoA4");
+  ASSERT_EQ(PrintAndSettle(), PrintTaskCompletion_Submitted);
+  auto written = qp::sim::Job();
+  ASSERT_TRUE(written && !written->outputPath.empty());
+  std::unique_ptr<poppler::document> document(poppler::document::load_from_file(written->outputPath));
+  ASSERT_TRUE(document);
+
+  auto pages = ReadPwgRaster(arrived[0].string());
+  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_EQ(document->pages(), 3);
+  poppler::page_renderer renderer;
+  renderer.set_image_format(poppler::image::format_rgb24);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    std::unique_ptr<poppler::page> page(document->create_page(i));
+    poppler::image image = renderer.render_page(page.get(), 100, 100);
+    // The raster's size is the paper's in whole pixels; poppler may round the other way.
+    ASSERT_NEAR(pages[i].width, image.width(), 1);
+    ASSERT_NEAR(pages[i].height, image.height(), 1);
+    const unsigned width = std::min<unsigned>(pages[i].width, image.width());
+    const unsigned height = std::min<unsigned>(pages[i].height, image.height());
+    size_t differing = 0;
+    for (unsigned y = 0; y < height; ++y) {
+      const auto* expected = reinterpret_cast<const uint8_t*>(image.const_data()) + y * image.bytes_per_row();
+      const uint8_t* got = &pages[i].rgb[static_cast<size_t>(y) * pages[i].width * 3];
+      for (unsigned x = 0; x < width * 3; ++x) differing += std::abs(expected[x] - got[x]) > 8;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << width * height * 3;
+  }
+}
+
 TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
   // A script that "prints" until it is stopped, saying when it has started.
   const auto folder = TestFolder("failures");
@@ -303,10 +388,11 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
   } cases[] = {
       {"aborted", "application/pdf", "/bin/false", PrintTaskCompletion_Failed, "aborted", "the printer aborted the job",
        true},
-      // ippeveprinter's own formats: it takes any document, finds it is a PDF and refuses it.
-      {"refused format", "", "/bin/true", PrintTaskCompletion_Failed, "", "the printer refused the job: ", false},
-      {"no pdf at all", "image/pwg-raster", "/bin/true", PrintTaskCompletion_Failed, "",
-       "the printer takes no PDF documents (only image/pwg-raster)", false},
+      // It takes any document, finds it is a PDF and refuses it.
+      {"refused format", "application/octet-stream,image/urf", "/bin/true", PrintTaskCompletion_Failed, "",
+       "the printer refused the job: ", false},
+      {"neither pdf nor raster", "image/urf", "/bin/true", PrintTaskCompletion_Failed, "",
+       "the printer takes neither PDF nor PWG raster documents (only image/urf)", false},
       {"gone mid-job", "application/pdf", hold.string(), PrintTaskCompletion_Failed, "pending or processing",
        "the printer stopped answering while the job was ", true},
       {"unreachable", "application/pdf", "/bin/true", PrintTaskCompletion_Failed, "", "cannot reach ", false},
