@@ -2,7 +2,6 @@
 // model, and a printed job is sent with Print-Job and followed with Get-Job-Attributes
 // to its end. Linux only; the print system reaches it through printer_link.h.
 #include <cups/cups.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -52,9 +51,9 @@ bool ParseUri(const std::string& uri, Endpoint& out, std::string& error) {
 }
 
 HttpPtr Connect(const Endpoint& printer, std::string& error) {
-  http_t* http = httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
-                              printer.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
-                              nullptr);
+  http_t* http =
+      httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
+                   printer.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
   if (!http) error = "cannot reach " + printer.uri + ": " + LastError();
   return HttpPtr(http, httpClose);
 }
@@ -100,6 +99,14 @@ PrintMediaSize SizeOfName(const std::string& name) {
   for (auto& entry : kPwgSizes)
     if (name.rfind(entry.prefix, 0) == 0) return entry.size;
   return PrintMediaSize_PrinterCustom;
+}
+
+// A resolution's horizontal dots per inch.
+int DotsPerInch(ipp_attribute_t* resolution, int element) {
+  ipp_res_t units;
+  int y = 0;
+  int x = ippGetResolution(resolution, element, &y, &units);
+  return units == IPP_RES_PER_CM ? static_cast<int>(x * 2.54 + 0.5) : x;
 }
 
 int IntegerOf(ipp_t* collection, const char* name, int fallback) {
@@ -151,7 +158,7 @@ class IppPrinterLink final : public PrinterLink {
 
 JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bool()>& giveUp) const {
   JobOutcome outcome;
-  const char* sides = ticket.duplex == PrintDuplex_OneSided           ? "one-sided"
+  const char* sides = ticket.duplex == PrintDuplex_OneSided            ? "one-sided"
                       : ticket.duplex == PrintDuplex_TwoSidedLongEdge  ? "two-sided-long-edge"
                       : ticket.duplex == PrintDuplex_TwoSidedShortEdge ? "two-sided-short-edge"
                                                                        : nullptr;
@@ -164,8 +171,8 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
   if (!format) {
     std::string listed;
     for (auto& f : formats_) listed += (listed.empty() ? "" : ", ") + f;
-    outcome.reason = "the printer takes neither PDF nor PWG raster documents (only " +
-                     (listed.empty() ? "none" : listed) + ")";
+    outcome.reason =
+        "the printer takes neither PDF nor PWG raster documents (only " + (listed.empty() ? "none" : listed) + ")";
     return outcome;
   }
   std::string document = ticket.documentPath;
@@ -192,8 +199,7 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
   if (!ticket.media.empty())
     ippAddString(request.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, ticket.media.c_str());
 
-  IppPtr response =
-      Own(cupsDoFileRequest(http.get(), request.release(), printer_.resource.c_str(), document.c_str()));
+  IppPtr response = Own(cupsDoFileRequest(http.get(), request.release(), printer_.resource.c_str(), document.c_str()));
   if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
     outcome.reason = "the printer refused the job: " + LastError();
     return outcome;
@@ -234,8 +240,8 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
     outcome.completion = PrintTaskCompletion_Submitted;
   } else {
     outcome.completion = state == IPP_JSTATE_CANCELED ? PrintTaskCompletion_Abandoned : PrintTaskCompletion_Failed;
-    outcome.reason = "the printer " + std::string(state == IPP_JSTATE_CANCELED ? "canceled" : "aborted") +
-                     " the job" + (why.empty() ? "" : ": " + why);
+    outcome.reason = "the printer " + std::string(state == IPP_JSTATE_CANCELED ? "canceled" : "aborted") + " the job" +
+                     (why.empty() ? "" : ": " + why);
   }
   return outcome;
 }
@@ -273,11 +279,18 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
   if (!http) return opened;
 
   IppPtr request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
-  static const char* const wanted[] = {"media-supported",         "media-col-database",         "media-default",
-                                       "printer-resolution-default", "sides-supported",         "copies-supported",
-                                       "document-format-supported",  "media-left-margin-supported",
-                                       "media-right-margin-supported", "media-top-margin-supported",
-                                       "media-bottom-margin-supported", "pwg-raster-document-type-supported",
+  static const char* const wanted[] = {"media-supported",
+                                       "media-col-database",
+                                       "media-default",
+                                       "printer-resolution-default",
+                                       "sides-supported",
+                                       "copies-supported",
+                                       "document-format-supported",
+                                       "media-left-margin-supported",
+                                       "media-right-margin-supported",
+                                       "media-top-margin-supported",
+                                       "media-bottom-margin-supported",
+                                       "pwg-raster-document-type-supported",
                                        "pwg-raster-document-resolution-supported"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(wanted)), nullptr, wanted);
@@ -343,13 +356,8 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
   }
   if (model.defaultMediaSize != PrintMediaSize_PrinterCustom) model.defaultCustomPaper.clear();
 
-  if (ipp_attribute_t* attr = ippFindAttribute(attrs, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
-    ipp_res_t units;
-    int y = 0;
-    int x = ippGetResolution(attr, 0, &y, &units);
-    if (units == IPP_RES_PER_CM) x = static_cast<int>(x * 2.54 + 0.5);
-    if (x > 0) model.dpi = static_cast<UINT32>(x);
-  }
+  if (ipp_attribute_t* attr = ippFindAttribute(attrs, "printer-resolution-default", IPP_TAG_RESOLUTION))
+    if (int dpi = DotsPerInch(attr, 0); dpi > 0) model.dpi = static_cast<UINT32>(dpi);
   model.duplexes.clear();
   if (ipp_attribute_t* attr = ippFindAttribute(attrs, "sides-supported", IPP_TAG_KEYWORD)) {
     if (ippContainsString(attr, "one-sided")) model.duplexes.push_back(PrintDuplex_OneSided);
@@ -375,14 +383,8 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
     if (!ippContainsString(attr, "srgb_8") && ippContainsString(attr, "sgray_8")) raster.type = "sgray_8";
   if (ipp_attribute_t* attr = ippFindAttribute(attrs, "pwg-raster-document-resolution-supported", IPP_TAG_RESOLUTION)) {
     bool listed = false;
-    for (int i = 0; i < ippGetCount(attr); ++i) {
-      ipp_res_t units;
-      int y = 0;
-      listed = listed || ippGetResolution(attr, i, &y, &units) == raster.dpi;
-    }
-    ipp_res_t units;
-    int y = 0;
-    if (!listed && ippGetCount(attr) > 0) raster.dpi = ippGetResolution(attr, 0, &y, &units);
+    for (int i = 0; i < ippGetCount(attr); ++i) listed = listed || DotsPerInch(attr, i) == raster.dpi;
+    if (!listed && DotsPerInch(attr, 0) > 0) raster.dpi = DotsPerInch(attr, 0);
   }
   model.link = std::make_shared<IppPrinterLink>(printer, std::move(formats), raster);
   opened.model = std::move(model);

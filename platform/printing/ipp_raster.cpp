@@ -52,7 +52,8 @@ bool WritePwgRaster(const std::string& pdfPath, const std::string& rasterPath, c
     pwg_media_t* size = pwgMediaForSize(static_cast<int>(std::lround(box.width() * 2540 / 72)),
                                         static_cast<int>(std::lround(box.height() * 2540 / 72)));
     cups_page_header2_t header;
-    if (!size || !cupsRasterInitPWGHeader(&header, size, form.type.c_str(), form.dpi, form.dpi,
+    if (!size ||
+        !cupsRasterInitPWGHeader(&header, size, form.type.c_str(), form.dpi, form.dpi,
                                  form.sides.empty() ? "one-sided" : form.sides.c_str(), nullptr) ||
         !cupsRasterWriteHeader2(raster, &header)) {
       why = "cannot describe page " + std::to_string(i + 1) + " as PWG raster: " + cupsLastErrorString();

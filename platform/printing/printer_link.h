@@ -22,9 +22,9 @@ struct JobTicket {
 // How the printer ended the job.
 struct JobOutcome {
   PrintTaskCompletion completion = PrintTaskCompletion_Failed;
-  int jobId = 0;          // the printer's job number; 0 when it took no job
-  std::string state;      // the job's last state as the printer named it ("completed", ...)
-  std::string reason;     // why a job did not complete; empty for a completed one
+  int jobId = 0;       // the printer's job number; 0 when it took no job
+  std::string state;   // the job's last state as the printer named it ("completed", ...)
+  std::string reason;  // why a job did not complete; empty for a completed one
 };
 
 class PrinterLink {

@@ -95,9 +95,18 @@ class EvePrinter {
     conf.close();
 
     port_ = FreeLoopbackPort();
-    std::vector<std::string> args = {"ippeveprinter", "-n", "localhost", "-p", std::to_string(port_),
-                                     "-a", (folder / "printer.conf").string(), "-d", spool().string(), "-k",
-                                     "-c", spec.command};
+    std::vector<std::string> args = {"ippeveprinter",
+                                     "-n",
+                                     "localhost",
+                                     "-p",
+                                     std::to_string(port_),
+                                     "-a",
+                                     (folder / "printer.conf").string(),
+                                     "-d",
+                                     spool().string(),
+                                     "-k",
+                                     "-c",
+                                     spec.command};
     args.push_back(spec.name);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -17,13 +17,13 @@
 
 namespace {
 
-using ipp_test::EvePrinter;
-using ipp_test::Paper;
-using ipp_test::PrinterSpec;
 using ABI::Windows::Graphics::Printing::PrintTaskCompletion;
 using ABI::Windows::Graphics::Printing::PrintTaskCompletion_Abandoned;
 using ABI::Windows::Graphics::Printing::PrintTaskCompletion_Failed;
 using ABI::Windows::Graphics::Printing::PrintTaskCompletion_Submitted;
+using ipp_test::EvePrinter;
+using ipp_test::Paper;
+using ipp_test::PrinterSpec;
 using Items = std::vector<std::pair<std::u16string, std::u16string>>;
 
 constexpr double kDipsPerHundredthMm = 96 / 2540.0;
@@ -76,9 +76,7 @@ class IppPrint : public scenario::Host {
   }
   // The job folder of this test alone (the process's own one is shared by every run in
   // the namespace, where the process always has the same id).
-  void UseFreshJobFolder() {
-    qp::sim::SetJobFolder(TestFolder("jobs-" + std::to_string(++jobFolders_)).string());
-  }
+  void UseFreshJobFolder() { qp::sim::SetJobFolder(TestFolder("jobs-" + std::to_string(++jobFolders_)).string()); }
   // Ends the session and the dialog, for the next print of the same test.
   void EndSession() {
     QP_ClosePrint(session);
@@ -138,7 +136,8 @@ TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
     ASSERT_TRUE(media);
     EXPECT_EQ(media->items, c.papers);
     // (the product picks the paper nearest its own; the printer's default is the model's)
-    EXPECT_EQ(qp::printing::PaperItemId(qp::printing::FindPaper(qp::sim::GetPrinterModel(), ABI::Windows::Graphics::Printing::PrintMediaSize_Default)),
+    EXPECT_EQ(qp::printing::PaperItemId(qp::printing::FindPaper(
+                  qp::sim::GetPrinterModel(), ABI::Windows::Graphics::Printing::PrintMediaSize_Default)),
               c.defaultPaper);
     std::vector<std::u16string> sides;
     auto duplex = qp::sim::Option(u"JobDuplexAllDocumentsContiguously");
@@ -484,8 +483,8 @@ TEST(QpDemoPrinter, SaysWhichPrinterPaperAndJobAndHowTheJobEnded) {
   const auto folder = TestFolder("demo");
   for (const char* variable : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* old = std::getenv(variable);
-    std::string value = std::string(old ? old : "") + (old && *old ? ":" : "") + "suppressions=" +
-                        (variable[0] == 'L' ? QP_DEMO_LSAN_SUPPRESSIONS : QP_DEMO_TSAN_SUPPRESSIONS);
+    std::string value = std::string(old ? old : "") + (old && *old ? ":" : "") +
+                        "suppressions=" + (variable[0] == 'L' ? QP_DEMO_LSAN_SUPPRESSIONS : QP_DEMO_TSAN_SUPPRESSIONS);
     ::setenv(variable, value.c_str(), 1);
   }
   struct Case {
@@ -526,10 +525,10 @@ TEST(QpDemoPrinter, SaysWhichPrinterPaperAndJobAndHowTheJobEnded) {
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_EQ(RenderPdf(arrived[0].string()), RenderPdf((out / "job.pdf").string()));
   }
-  std::string command = std::string(QP_DEMO_PATH) + " --printer ipp://127.0.0.1:" +
-                        std::to_string(ipp_test::FreeLoopbackPort()) + "/ipp/print --out " + (folder / "none").string() +
-                        " --state " + (folder / "state").string() + " --cache " + (folder / "cache").string() +
-                        " > " + (folder / "stdout").string() + " 2>&1";
+  std::string command = std::string(QP_DEMO_PATH) +
+                        " --printer ipp://127.0.0.1:" + std::to_string(ipp_test::FreeLoopbackPort()) +
+                        "/ipp/print --out " + (folder / "none").string() + " --state " + (folder / "state").string() +
+                        " --cache " + (folder / "cache").string() + " > " + (folder / "stdout").string() + " 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::ifstream text(folder / "stdout");
