@@ -176,7 +176,6 @@ class TaskOptions final : public RuntimeClass<IPrintTaskOptionsCore, IPrintTaskO
   PrintPageDescription Describe() const;
   // The printer's paper the task prints on now.
   const PaperSize& Paper() const;
-  const PrinterModel& Model() const { return model_; }
 
  private:
   const PrinterModel model_;
