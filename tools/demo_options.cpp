@@ -20,6 +20,9 @@ const char* const kDemoUsage =
     "  --state DIR             LOCALAPPDATA for the library: its settings and trace log\n"
     "                          (default: LOCALAPPDATA, else the XDG data folder)\n"
     "  --cache DIR             the renderer's page images (default: the XDG cache folder)\n"
+    "  --printer URI|NAME|default\n"
+    "                          print to that IPP printer (ipp:// or ipps:// URI) or CUPS\n"
+    "                          destination (default: the default one) instead of a file\n"
     "\n"
     "Actions: show N [W H], set ID VALUE, orientation portrait|landscape,\n"
     "paper A4|A3|A5|Letter|Legal, ranges 1-3,7, print, cancel. Without a script: show 1;\n"
@@ -95,6 +98,9 @@ DemoOptions ParseCommandLine(int argc, char** argv) {
       options.stateFolder = value(i);
     } else if (arg == "--cache") {
       options.cacheFolder = value(i);
+    } else if (arg == "--printer") {
+      options.printer = value(i);
+      if (options.printer.empty()) throw UsageError{"--printer needs a URI, a printer name or \"default\""};
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError{"unknown option " + arg + " (see --help)"};
     } else if (options.documentPath.empty()) {

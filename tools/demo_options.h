@@ -16,6 +16,7 @@ struct DemoOptions {
   std::string cacheFolder;  // where the renderer keeps page images
   std::string inlineScript;
   std::string scriptPath;
+  std::string printer;  // empty: the stand-in's own printer, which writes the job to a file
   bool help = false;
 };
 

@@ -52,6 +52,13 @@ class SimDialogUser : public DialogUser {
 
   HWND Window() const override { return window_; }
 
+  bool UsePrinter(const std::string& name, std::string& why) override {
+    why = qp::sim::UsePrinter(name);
+    // The job stays in the job folder until the demo has copied it to job.pdf.
+    qp::sim::SetKeepSentJobs(true);
+    return why.empty();
+  }
+
   bool Act(const ScriptAction& action, std::string& why) override {
     using Kind = ScriptAction::Kind;
     switch (action.kind) {
@@ -141,9 +148,15 @@ class SimDialogUser : public DialogUser {
     PrintedJob job;
     std::optional<qp::sim::PrintJob> printed = qp::sim::Job();
     if (!printed) return job;
-    job.submitted = printed->closed && !printed->cancelled;
-    job.exists = job.submitted && !printed->outputPath.empty();
+    job.exists = printed->closed && !printed->cancelled && !printed->outputPath.empty();
+    job.submitted = printed->closed && !printed->cancelled &&
+                    (printed->printer.empty() || printed->printerJobState == "completed");
     job.file = printed->outputPath;
+    job.printer = printed->printer;
+    job.paper = printed->paper;
+    job.printerJobId = printed->printerJobId;
+    job.printerJobState = printed->printerJobState;
+    job.failure = printed->failure;
     return job;
   }
 

@@ -23,8 +23,14 @@ struct OptionValue {
 // The print job as the printer received it.
 struct PrintedJob {
   bool exists = false;     // the dialog produced a job file
-  bool submitted = false;  // and it was completed, not cancelled
+  bool submitted = false;  // and it was completed, not cancelled (at the printer too)
   std::string file;        // UTF-8 path of the finished job
+  // With a printer named: the printer, its paper, its job number and the job's end.
+  std::string printer;
+  std::string paper;
+  int printerJobId = 0;
+  std::string printerJobState;
+  std::string failure;
 };
 
 class DialogUser {
@@ -34,6 +40,9 @@ class DialogUser {
   virtual ~DialogUser() = default;
 
   virtual HWND Window() const = 0;
+  // Prints to that printer (a URI, a destination's name or "default") instead of the
+  // job folder; false with why when it cannot be used.
+  virtual bool UsePrinter(const std::string& name, std::string& why) = 0;
   // Starts doing action as the user would; the dialog carries it out on its own threads.
   virtual bool Act(const ScriptAction& action, std::string& why) = 0;
   // Blocks until everything the dialog started has returned; false when it is still

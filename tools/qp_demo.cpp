@@ -116,6 +116,11 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "qp-demo: %s\n", why.c_str());
     return kExitNotPrinted;
   }
+  if (!options.printer.empty() && !user->UsePrinter(options.printer, why)) {
+    std::fprintf(stderr, "qp-demo: cannot print to %s: %s\n", options.printer.c_str(), why.c_str());
+    renderer.Stop();
+    return kExitNotPrinted;
+  }
 
   ProgressLine progress(stdout);
   SessionOutcome outcome = RunSession(*document, options, script, renderer, *user, progress);
@@ -135,6 +140,9 @@ int Run(int argc, char** argv) {
   if (outcome.job.exists) {
     jobWritten = outputs.WriteJob(outcome.job.file, why) && ReadPdfPageSizes(outputs.PathOf("job.pdf"), jobPages, why);
     if (!jobWritten) problems.push_back(why);
+    // A printer has the document: the copy the print system kept goes, job.pdf stays.
+    std::error_code ignored;
+    if (!outcome.job.printer.empty()) std::filesystem::remove(outcome.job.file, ignored);
   }
   std::string traceFile = options.stateFolder + "/quorbelPDF/logs/scaling-trace.txt";
   bool traceWritten = outcome.started && outputs.WriteTrace(traceFile, why);
@@ -158,6 +166,12 @@ int Run(int argc, char** argv) {
   summary["job"] = {{"file", jobWritten ? "job.pdf" : ""},
                     {"submitted", outcome.job.submitted},
                     {"pages", PagesJson(jobPages)}};
+  if (!outcome.job.printer.empty())
+    summary["job"]["printer"] = {{"uri", outcome.job.printer},
+                                 {"paper", outcome.job.paper},
+                                 {"jobId", outcome.job.printerJobId},
+                                 {"state", outcome.job.printerJobState},
+                                 {"failure", outcome.job.failure}};
   summary["previews"] = nlohmann::ordered_json::array();
   for (const PreviewImage& preview : outcome.previews)
     summary["previews"].push_back(
@@ -185,6 +199,13 @@ int Run(int argc, char** argv) {
   }
   // A line the dialog could not do is bad input, whatever the dialog did after it.
   if (!scriptProblem.empty()) return kExitBadInput;
+  if (!outcome.job.printer.empty()) {
+    const PrintedJob& job = outcome.job;
+    std::printf("printer %s: paper %s, job %d, %s%s%s\n", job.printer.c_str(),
+                job.paper.empty() ? "(its default)" : job.paper.c_str(), job.printerJobId,
+                job.printerJobState.empty() ? "not taken" : job.printerJobState.c_str(),
+                job.failure.empty() ? "" : ": ", job.failure.c_str());
+  }
   // Points only at what this run wrote.
   std::string look;
   if (!outcome.previews.empty()) look += outputs.PathOf("contact-sheet.png") + " (what the preview showed)";

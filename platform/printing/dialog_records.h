@@ -56,18 +56,26 @@ struct PrintJob {
   std::string outputPath;  // the published file (UTF-8); empty unless submitted
   bool closed = false;     // the print control closed the job and it was published
   bool cancelled = false;  // the target was cancelled: nothing was published
+  // A job sent on to a printer (the control surface chose one): which, on which paper,
+  // the printer's job number and last state, and why it did not complete.
+  std::string printer;
+  std::string paper;  // the printer's name for the paper
+  int printerJobId = 0;
+  std::string printerJobState;
+  std::string failure;
 };
 
 // One call the dialog made into the host's objects, with its result, in order.
 struct DialogCall {
   std::string what;  // "PrintTaskRequested", "SourceRequested", "GetPreviewPageCollection",
                      // "Paginate", "MakePage", "OptionChanged", "BeginValidation",
-                     // "MakeDocument", "Completed"
+                     // "MakeDocument", "SendJob", "Completed"
   UINT32 page = 0;   // MakePage, Paginate: the job page
   FLOAT width = 0;   // MakePage: the preview size asked for
   FLOAT height = 0;
   std::u16string optionId;  // OptionChanged: the id raised (empty for a null id)
   HRESULT hr = S_OK;        // the first failure of the handlers called, else S_OK
+  std::string detail;       // SendJob: the printer, its job and how it ended
 };
 
 }  // namespace qp::printing

@@ -265,11 +265,6 @@ struct NamedValue {
   int value;
   const char16_t* name;
 };
-constexpr NamedValue kMediaSizes[] = {{PrintMediaSize_IsoA4, u"IsoA4"},
-                                      {PrintMediaSize_IsoA3, u"IsoA3"},
-                                      {PrintMediaSize_IsoA5, u"IsoA5"},
-                                      {PrintMediaSize_NorthAmericaLetter, u"NorthAmericaLetter"},
-                                      {PrintMediaSize_NorthAmericaLegal, u"NorthAmericaLegal"}};
 constexpr NamedValue kOrientations[] = {{PrintOrientation_Portrait, u"Portrait"},
                                         {PrintOrientation_Landscape, u"Landscape"}};
 constexpr NamedValue kDuplexes[] = {{PrintDuplex_OneSided, u"OneSided"},
@@ -342,7 +337,7 @@ bool ParseRanges(const std::u16string& text, std::vector<std::pair<INT32, INT32>
 }  // namespace
 
 OptionDetails::OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<StringVector> displayed,
-                             ComPtr<PageRangeVector> ranges, bool hasCustomPageRanges)
+                             ComPtr<PageRangeVector> ranges, const PrinterModel& model)
     : displayed_(std::move(displayed)) {
   using Kind = PrintOption::Kind;
   auto s = settings;
@@ -350,15 +345,24 @@ OptionDetails::OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<Stri
     if (ComPtr<PrintOption> option = Make<PrintOption>(kind, id, u"", std::move(items), std::move(binding)))
       options_.push_back(option);
   };
-  add(Kind::StandardItemList, kMediaSizeOptionId, ItemsOf(kMediaSizes),
-      {[s] {
+  // The papers are the printer's own, a custom one under the printer's name for it.
+  Items papers;
+  for (const PaperSize& paper : model.papers) papers.emplace_back(PaperItemId(paper), PaperDisplayName(paper));
+  auto printer = std::make_shared<const PrinterModel>(model);
+  add(Kind::StandardItemList, kMediaSizeOptionId, papers,
+      {[s, printer] {
          std::lock_guard g(s->lock);
-         return NameOf(kMediaSizes, s->mediaSize);
+         return PaperItemId(FindPaper(*printer, s->mediaSize, s->customPaper));
        },
-       [s](const std::u16string& v) {
-         std::lock_guard g(s->lock);
-         s->mediaSize = static_cast<PrintMediaSize>(ValueOf(kMediaSizes, v));
-         return true;
+       [s, printer](const std::u16string& v) {
+         for (const PaperSize& paper : printer->papers) {
+           if (PaperItemId(paper) != v) continue;
+           std::lock_guard g(s->lock);
+           s->mediaSize = paper.mediaSize;
+           s->customPaper = paper.mediaSize == PrintMediaSize_PrinterCustom ? paper.printerName : std::string();
+           return true;
+         }
+         return false;
        }});
   add(Kind::StandardItemList, kOrientationOptionId, ItemsOf(kOrientations),
       {[s] {
@@ -370,7 +374,9 @@ OptionDetails::OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<Stri
          s->orientation = static_cast<PrintOrientation>(ValueOf(kOrientations, v));
          return true;
        }});
-  add(Kind::StandardItemList, kDuplexOptionId, ItemsOf(kDuplexes),
+  Items sides;
+  for (PrintDuplex duplex : model.duplexes) sides.emplace_back(NameOf(kDuplexes, duplex), NameOf(kDuplexes, duplex));
+  add(Kind::StandardItemList, kDuplexOptionId, sides,
       {[s] {
          std::lock_guard g(s->lock);
          return NameOf(kDuplexes, s->duplex);
@@ -385,14 +391,14 @@ OptionDetails::OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<Stri
          std::lock_guard g(s->lock);
          return NumberText(s->copies);
        },
-       [s](const std::u16string& v) {
+       [s, maxCopies = model.maxCopies](const std::u16string& v) {
          uint32_t n = 0;
          if (v.empty() || v.size() > 3) return false;
          for (char16_t c : v) {
            if (c < u'0' || c > u'9') return false;
            n = n * 10 + (c - u'0');
          }
-         if (n < 1) return false;
+         if (n < 1 || n > maxCopies) return false;
          std::lock_guard g(s->lock);
          s->copies = n;
          return true;
@@ -408,7 +414,7 @@ OptionDetails::OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<Stri
          s->colorMode = v;
          return true;
        }});
-  if (hasCustomPageRanges && ranges) {
+  if (model.hasStandardOptionsStatic3 && ranges) {
     ComPtr<PageRangeVector> r = ranges;
     add(Kind::StandardText, kCustomPageRangesOptionId, {},
         {[r] { return RangesText(r->Ranges()); },

@@ -1,9 +1,13 @@
 #include "platform/printing/print_dialog.h"
 
+#include <filesystem>
+
 #include "platform/printing/dialog_threads.h"
 #include "platform/printing/package_targets.h"
 #include "platform/printing/print_system.h"
+#include "platform/printing/printer_link.h"
 #include "platform/printing/standard_option_ids.h"
+#include "platform/win32/utf.h"
 
 namespace qp::printing {
 
@@ -320,7 +324,54 @@ void Dialog::DoPrint() {
   }
   // A job that the document did not finish is not printed: nothing stays behind.
   if (!published && target) target->Cancel();
-  DoFinishTask(SUCCEEDED(call.hr) && published ? PrintTaskCompletion_Submitted : PrintTaskCompletion_Failed, S_OK);
+  PrintTaskCompletion completion =
+      SUCCEEDED(call.hr) && published ? PrintTaskCompletion_Submitted : PrintTaskCompletion_Failed;
+  if (completion == PrintTaskCompletion_Submitted && model_.link) completion = SendToPrinter(*task.Get(), *record);
+  DoFinishTask(completion, S_OK);
+}
+
+PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& record) {
+  JobTicket ticket;
+  {
+    std::lock_guard guard(record.lock);
+    ticket.documentPath = record.job.outputPath;
+  }
+  ticket.title = qp::win32::Utf16ToUtf8(task.Title());
+  TaskPresets presets = task.Options()->Presets();
+  ticket.copies = presets.copies;
+  ticket.duplex = presets.duplex;
+  ticket.media = task.Options()->Paper().printerName;
+
+  NoteActivity("sending the job to the printer");
+  // Cancel while the printer has the job gives it up (a stuck job would hold the
+  // dialog forever otherwise).
+  JobOutcome outcome = model_.link->Print(ticket, [this] {
+    std::lock_guard guard(lock_);
+    return aborted_ || closeRequested_ || ShuttingDown();
+  });
+
+  DialogCall call;
+  call.what = "SendJob";
+  call.hr = outcome.completion == PrintTaskCompletion_Submitted ? S_OK : E_FAIL;
+  call.detail = model_.link->Name() + " job " + std::to_string(outcome.jobId) + " " +
+                (outcome.state.empty() ? "not taken" : outcome.state) +
+                (outcome.reason.empty() ? "" : ": " + outcome.reason);
+  Record(std::move(call));
+
+  // The printer has the document; the file stays only where it was asked for.
+  bool keep = KeepSentJobs();
+  std::lock_guard guard(record.lock);
+  record.job.printer = model_.link->Name();
+  record.job.paper = ticket.media;
+  record.job.printerJobId = outcome.jobId;
+  record.job.printerJobState = outcome.state;
+  record.job.failure = outcome.reason;
+  if (!keep) {
+    std::error_code ignored;
+    std::filesystem::remove(record.job.outputPath, ignored);
+    record.job.outputPath.clear();
+  }
+  return outcome.completion;
 }
 
 void Dialog::Close() {

@@ -83,6 +83,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void DoSetOption(const std::u16string& id, const std::u16string& value);
   void DoRaiseOptionChange(const std::optional<std::u16string>& id);
   void DoPrint();
+  // Hands the published job to the model's printer and follows it to its end.
+  PrintTaskCompletion SendToPrinter(PrintTaskObject& task, JobRecord& record);
   void DoClose();
   void DoFinishTask(PrintTaskCompletion completion, HRESULT readFailure);
   // Preview lane.

@@ -19,6 +19,7 @@ struct System {
   std::map<HWND, ComPtr<PrintManagerObject>> managers;
   std::shared_ptr<Dialog> dialog;
   std::string jobFolder;
+  bool keepSentJobs = false;
   std::atomic<uint64_t> jobNumber{0};
 };
 
@@ -111,6 +112,18 @@ void SetJobFolder(const std::string& folder) {
   s.jobFolder = folder;
 }
 
+bool KeepSentJobs() {
+  System& s = TheSystem();
+  std::lock_guard guard(s.lock);
+  return s.keepSentJobs;
+}
+
+void SetKeepSentJobs(bool keep) {
+  System& s = TheSystem();
+  std::lock_guard guard(s.lock);
+  s.keepSentJobs = keep;
+}
+
 std::shared_ptr<JobRecord> NewJobRecord() {
   std::string folder = JobFolder();
   std::error_code error;
@@ -132,6 +145,7 @@ void ResetPrintSystem() {
     dialog = std::move(s.dialog);
     managers.swap(s.managers);
     s.jobFolder.clear();
+    s.keepSentJobs = false;
   }
   if (dialog) dialog->Abort();
   for (auto& entry : managers) entry.second->ReleaseHandlers();

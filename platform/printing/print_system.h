@@ -48,8 +48,13 @@ void ShowDialog(const std::shared_ptr<Dialog>& dialog);
 std::string JobFolder();
 void SetJobFolder(const std::string& folder);
 
+// Whether a job sent on to a printer stays in the job folder once the printer has it
+// (by default it goes: the printer has the document).
+bool KeepSentJobs();
+void SetKeepSentJobs(bool keep);
+
 // Back to a fresh print system: the dialog ends, every print manager and its handlers
-// go, the printer model and the job folder are the defaults again.
+// go, the printer model, the job folder and keeping sent jobs are the defaults again.
 void ResetPrintSystem();
 
 }  // namespace qp::printing

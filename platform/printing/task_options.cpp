@@ -22,7 +22,7 @@ TaskOptions::TaskOptions(const PrinterModel& model)
       displayed_(Make<StringVector>(DefaultDisplayedOptions())),
       ranges_(Make<PageRangeVector>()),
       rangeOptions_(Make<PageRangeOptions>()),
-      details_(Make<OptionDetails>(settings_, displayed_, ranges_, model.hasStandardOptionsStatic3)) {}
+      details_(Make<OptionDetails>(settings_, displayed_, ranges_, model)) {}
 
 HRESULT TaskOptions::QueryInterface(REFIID riid, void** ppv) {
   QP_QUERY_FAULT_POINT(riid, ppv);
@@ -40,12 +40,19 @@ HRESULT TaskOptions::QueryOwn(REFIID riid, void** ppv) {
 PrintPageDescription TaskOptions::Describe() const {
   PrintMediaSize media;
   PrintOrientation orientation;
+  std::string customPaper;
   {
     std::lock_guard guard(settings_->lock);
     media = settings_->mediaSize;
     orientation = settings_->orientation;
+    customPaper = settings_->customPaper;
   }
-  return DescribePage(model_, media, orientation);
+  return DescribePage(model_, media, orientation, customPaper);
+}
+
+const PaperSize& TaskOptions::Paper() const {
+  std::lock_guard guard(settings_->lock);
+  return FindPaper(model_, settings_->mediaSize, settings_->customPaper);
 }
 
 HRESULT TaskOptions::GetPageDescription(UINT32 jobPageNumber, PrintPageDescription* description) {
@@ -69,10 +76,25 @@ HRESULT TaskOptions::GetPageDescription(UINT32 jobPageNumber, PrintPageDescripti
     *value = settings_->field;                                      \
     return S_OK;                                                    \
   }
-QP_SETTING(MediaSize, PrintMediaSize, mediaSize, IPrintTaskOptionsCoreProperties)
 QP_SETTING(Orientation, PrintOrientation, orientation, IPrintTaskOptionsCoreProperties)
 QP_SETTING(Duplex, PrintDuplex, duplex, IPrintTaskOptionsCoreProperties)
 #undef QP_SETTING
+
+HRESULT TaskOptions::put_MediaSize(PrintMediaSize value) {
+  QP_FAULT_POINT("IPrintTaskOptionsCoreProperties::put_MediaSize", nullptr);
+  std::lock_guard guard(settings_->lock);
+  settings_->mediaSize = value;
+  settings_->customPaper.clear();  // a size set by number names no custom paper
+  return S_OK;
+}
+
+HRESULT TaskOptions::get_MediaSize(PrintMediaSize* value) {
+  if (!value) return E_POINTER;
+  QP_FAULT_POINT("IPrintTaskOptionsCoreProperties::get_MediaSize", nullptr);
+  std::lock_guard guard(settings_->lock);
+  *value = settings_->mediaSize;
+  return S_OK;
+}
 
 // The settings the stand-in's printers do not have.
 #define QP_UNSUPPORTED_SETTING(Name, Type)                                                                   \

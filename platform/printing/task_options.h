@@ -25,6 +25,7 @@ namespace qp::printing {
 struct TaskSettings {
   mutable std::mutex lock;
   PrintMediaSize mediaSize = PrintMediaSize_Default;
+  std::string customPaper;  // with PrintMediaSize_PrinterCustom: which of the printer's papers
   PrintOrientation orientation = PrintOrientation_Default;
   PrintDuplex duplex = PrintDuplex_Default;
   UINT32 copies = 1;
@@ -90,7 +91,7 @@ using BeginValidationHandler = ITypedEventHandler<PrintTaskOptionDetails*, IInsp
 class OptionDetails final : public RuntimeClass<IPrintTaskOptionDetails, IPrintTaskOptionsCoreUIConfiguration> {
  public:
   OptionDetails(std::shared_ptr<TaskSettings> settings, ComPtr<StringVector> displayed,
-                ComPtr<PageRangeVector> ranges, bool hasCustomPageRanges);
+                ComPtr<PageRangeVector> ranges, const PrinterModel& model);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   HRESULT QueryOwn(REFIID riid, void** ppv) { return RuntimeClass::QueryInterface(riid, ppv); }
@@ -173,6 +174,8 @@ class TaskOptions final : public RuntimeClass<IPrintTaskOptionsCore, IPrintTaskO
   PageRangeVector* Ranges() const { return ranges_.Get(); }
   TaskPresets Presets() const;
   PrintPageDescription Describe() const;
+  // The printer's paper the task prints on now.
+  const PaperSize& Paper() const;
 
  private:
   const PrinterModel model_;

@@ -5,6 +5,7 @@
 #include "platform/printing/dialog_threads.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/print_system.h"
+#include "platform/printing/printer_link.h"
 #include "platform/printing/task_options.h"
 #include "platform/win32/windows_registry.h"
 
@@ -48,6 +49,14 @@ PrinterModel GetPrinterModel() { return printing::CurrentPrinterModel(); }
 void SetPrinterModel(const PrinterModel& model) { printing::SetPrinterModel(model); }
 void SetJobFolder(const std::string& folder) { printing::SetJobFolder(folder); }
 std::string JobFolder() { return printing::JobFolder(); }
+void SetKeepSentJobs(bool keep) { printing::SetKeepSentJobs(keep); }
+
+std::string UsePrinter(const std::string& name) {
+  printing::OpenedPrinter opened = printing::OpenPrinter(name);
+  if (!opened.model) return opened.error;
+  printing::SetPrinterModel(*opened.model);
+  return {};
+}
 
 void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height) {
   WithDialog("ShowPage", [&](printing::Dialog& d) { d.ShowPage(jobPage, width, height); });

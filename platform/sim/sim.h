@@ -56,6 +56,15 @@ void SetPrinterModel(const PrinterModel& model);
 void SetJobFolder(const std::string& folder);
 // The folder where print jobs are written now.
 std::string JobFolder();
+// Makes a real printer the printer model: name is an ipp:// or ipps:// URI, a print
+// destination's name, or "default" for the default destination. Its papers (with their
+// own margins), default paper, resolution, sides and copies become the model, and
+// printed jobs go on to it; the job's end at the printer is the print's outcome (see
+// Job()). Empty on success, else why the printer could not be used (the model stays).
+std::string UsePrinter(const std::string& name);
+// Whether a job sent on to a printer stays in the job folder (default: it is removed
+// once the printer has it).
+void SetKeepSentJobs(bool keep);
 
 // ---- acting as the user (asynchronous; on the dialog on show)
 

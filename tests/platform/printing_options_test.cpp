@@ -551,6 +551,82 @@ TEST_F(PrintOptions, PageDescriptionsComeFromThePrinterModel) {
   }
 }
 
+TEST_F(PrintOptions, PapersWithMarginsOfTheirOwnAndPapersWithoutAWinRtSize) {
+  // A printer as IPP describes one: A4 with a different margin on each edge, a card the
+  // WinRT print system has no size for (its default), one side only, at most 5 copies.
+  constexpr double kDipsPerMm = 96 / 25.4;
+  auto model = sim::GetPrinterModel();
+  model.papers = {{PrintMediaSize_IsoA4, 210, 297, qp::printing::PaperMargins{5, 20, 25, 10}, "iso_a4_210x297mm"},
+                  {PrintMediaSize_PrinterCustom, 100, 150, qp::printing::PaperMargins{1, 2, 3, 4}, "om_card_100x150mm"},
+                  {PrintMediaSize_PrinterCustom, 89, 127, std::nullopt, "oe_photo-l_3.5x5in"}};
+  model.defaultMediaSize = PrintMediaSize_PrinterCustom;
+  model.defaultCustomPaper = "om_card_100x150mm";
+  model.imageableInsetInches = 0.5;
+  model.duplexes = {PrintDuplex_OneSided};
+  model.maxCopies = 5;
+  sim::SetPrinterModel(model);
+  TestHost host;
+  Open(host);
+  const StandardIds ids = ReadStandardIds();
+  ComPtr<IPrintTaskOptionsCoreProperties> properties;
+  ASSERT_EQ(options.As(&properties), S_OK);
+
+  auto media = sim::Option(ids.mediaSize);
+  ASSERT_TRUE(media);
+  EXPECT_EQ(media->items, (std::vector<std::pair<std::u16string, std::u16string>>{
+                              {u"IsoA4", u"IsoA4"},
+                              {u"om_card_100x150mm", u"om_card_100x150mm (100 x 150 mm)"},
+                              {u"oe_photo-l_3.5x5in", u"oe_photo-l_3.5x5in (89 x 127 mm)"}}));
+  EXPECT_EQ(media->value, u"om_card_100x150mm");  // the printer's default
+  auto duplex = sim::Option(ids.duplex);
+  ASSERT_TRUE(duplex);
+  EXPECT_EQ(duplex->items, (std::vector<std::pair<std::u16string, std::u16string>>{{u"OneSided", u"OneSided"}}));
+  ComPtr<IPrintOptionDetails> copies = Lookup(ids.copies);
+  ASSERT_TRUE(copies);
+  EXPECT_TRUE(TrySet(copies.Get(), Box(u"5").Get()));
+  EXPECT_FALSE(TrySet(copies.Get(), Box(u"6").Get()));
+
+  struct Case {
+    const char16_t* choose;  // the paper picked in the dialog; null: put_MediaSize(size)
+    PrintMediaSize size;
+    PrintOrientation orientation;
+    double width, height, left, top, right, bottom;  // millimetres
+  } cases[] = {
+      {nullptr, PrintMediaSize_Default, PrintOrientation_Portrait, 100, 150, 1, 2, 3, 4},
+      {nullptr, PrintMediaSize_IsoA4, PrintOrientation_Portrait, 210, 297, 5, 20, 25, 10},
+      // Landscape: the sheet turned a quarter counter-clockwise, its left edge on top.
+      {nullptr, PrintMediaSize_IsoA4, PrintOrientation_Landscape, 297, 210, 10, 5, 20, 25},
+      {u"oe_photo-l_3.5x5in", PrintMediaSize_PrinterCustom, PrintOrientation_Portrait, 89, 127, 12.7, 12.7, 12.7,
+       12.7},
+      {u"om_card_100x150mm", PrintMediaSize_PrinterCustom, PrintOrientation_Landscape, 150, 100, 4, 1, 2, 3},
+      // A size set by number names no custom paper: the printer's default.
+      {nullptr, PrintMediaSize_PrinterCustom, PrintOrientation_Portrait, 100, 150, 1, 2, 3, 4},
+      {nullptr, PrintMediaSize_IsoA3, PrintOrientation_Portrait, 100, 150, 1, 2, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << (c.choose ? " chosen" : "") << ", orientation "
+                                    << c.orientation);
+    if (c.choose) {
+      EXPECT_TRUE(TrySet(Lookup(ids.mediaSize).Get(), Box(c.choose).Get()));
+    } else {
+      ASSERT_EQ(properties->put_MediaSize(c.size), S_OK);
+    }
+    ASSERT_EQ(properties->put_Orientation(c.orientation), S_OK);
+    PrintMediaSize size{};
+    EXPECT_EQ(properties->get_MediaSize(&size), S_OK);
+    EXPECT_EQ(size, c.size);
+    PrintPageDescription d{};
+    ASSERT_EQ(options->GetPageDescription(1, &d), S_OK);
+    EXPECT_NEAR(d.PageSize.Width, c.width * kDipsPerMm, 0.01);
+    EXPECT_NEAR(d.PageSize.Height, c.height * kDipsPerMm, 0.01);
+    EXPECT_NEAR(d.ImageableRect.X, c.left * kDipsPerMm, 0.01);
+    EXPECT_NEAR(d.ImageableRect.Y, c.top * kDipsPerMm, 0.01);
+    EXPECT_NEAR(d.ImageableRect.Width, (c.width - c.left - c.right) * kDipsPerMm, 0.01);
+    EXPECT_NEAR(d.ImageableRect.Height, (c.height - c.top - c.bottom) * kDipsPerMm, 0.01);
+  }
+  host.Close();
+}
+
 // ---- injected failures
 
 TEST_F(PrintOptions, FaultsAimAtAnOperationItsNthCallAndOneArgument) {
