@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/com/roapi.h"
+
 namespace qp::printing {
 namespace {
 
@@ -71,6 +73,17 @@ std::condition_variable g_idleChanged;
 
 void Worker::Run() {
   t_onDialogThread = true;
+#ifdef _WIN32
+  // The system's print dialog calls the application from threads of the multithreaded
+  // apartment; the product activates classes there.
+  HRESULT apartment = RoInitialize(RO_INIT_MULTITHREADED);
+  struct Leave {
+    bool entered;
+    ~Leave() {
+      if (entered) RoUninitialize();
+    }
+  } leave{SUCCEEDED(apartment)};
+#endif
   std::unique_lock guard(lock_);
   for (;;) {
     wake_.wait(guard, [&] { return stop_ || !queue_.empty(); });

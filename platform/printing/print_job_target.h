@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/com/unknown.h"
+#include "platform/com/uuid.h"
 
 // Answered by the document package target that the dialog hands to MakeDocument.
 struct IQpPrintJobTarget : IUnknown {
-  QP_IID(0xa6cfaf6b, 0x57fa, 0x4b2a, 0xb1, 0x3a, 0xda, 0xaa, 0x29, 0x88, 0x72, 0x86)
   // Where the print control writes the job while it is being produced (UTF-8 path).
   // Nothing at that path looks like a finished job until JobClosed.
   virtual std::string PartialOutputPath() = 0;
@@ -22,3 +22,4 @@ struct IQpPrintJobTarget : IUnknown {
  protected:
   ~IQpPrintJobTarget() = default;
 };
+QP_DEFINE_UUID(IQpPrintJobTarget, 0xa6cfaf6b, 0x57fa, 0x4b2a, 0xb1, 0x3a, 0xda, 0xaa, 0x29, 0x88, 0x72, 0x86)

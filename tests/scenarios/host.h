@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "include/quorbel_print.h"
 #include "platform/com/roapi.h"
 #include "platform/sim/sim.h"
@@ -63,13 +64,13 @@ class Host : public ::testing::Test {
     std::vector<std::u16string> widePrefixes;
     for (const auto& p : prefixTexts) widePrefixes.push_back(Wide(p));
     std::vector<const WCHAR*> prefixes;
-    for (const auto& p : widePrefixes) prefixes.push_back(p.c_str());
+    for (const auto& p : widePrefixes) prefixes.push_back(AsWcstr(p));
     std::vector<const WCHAR*> labels;
-    for (const auto& l : labelTexts) labels.push_back(l.c_str());
+    for (const auto& l : labelTexts) labels.push_back(AsWcstr(l));
     if (nullLabel >= 0) labels[nullLabel] = nullptr;
     HANDLE read = renderer ? renderer->ReadPipe() : nullptr;
     HANDLE write = renderer ? renderer->WritePipe() : nullptr;
-    return QP_StartPrintV3(window, title, prefixes.data(), widths.data(), heights.data(),
+    return QP_StartPrintV3(window, AsWcstr(title), prefixes.data(), widths.data(), heights.data(),
                            static_cast<uint32_t>(widths.size()), selectedPages.empty() ? nullptr : selectedPages.data(),
                            static_cast<uint32_t>(selectedPages.size()), fitByDefault, orientation, copies, paperWidthMm,
                            paperHeightMm, labels.data(), read, write, &session);
@@ -95,7 +96,7 @@ class Host : public ::testing::Test {
 
   qp_test::LocalAppData appData;
   HWND window = nullptr;
-  const WCHAR* title = u"Quarterly report";
+  const char16_t* title = u"Quarterly report";
   std::vector<std::u16string> labelTexts;
   int nullLabel = -1;
   std::vector<std::string> prefixTexts;
