@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libspng-dev zlib1g-dev libpoppler-cpp-dev poppler-utils libvips-dev
   nlohmann-json3-dev clang-14 libclang-rt-14-dev qpdf g++-mingw-w64-x86-64
-  wine wine64 xvfb xauth)
+  libz-mingw-w64-dev wine wine64 xvfb xauth
+  libgl1-mesa-dri libgl1)  # Wine's Direct3D under xvfb: Mesa's llvmpipe, only a Recommends of wine
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,64 @@ struct Outcome {
 };
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Premultiplied BGRA rows as the preview target captured them.
+struct Rgb {
+  int r, g, b;
+};
+
+inline Rgb PreviewPixel(const qp::sim::PreviewPage& page, uint32_t x, uint32_t y) {
+  const uint8_t* p = &page.bgra[(static_cast<size_t>(y) * page.pixelWidth + x) * 4];
+  return {p[2], p[1], p[0]};
+}
+
+inline bool Near(Rgb a, Rgb b, int tolerance = 24) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The fixture image the renderer copies has a blue frame two of its 34 x 44 pixels
+// wide around a red and white chequer, so the frame marks the image's edges once it
+// is stretched.
+inline constexpr Rgb kBlue{0, 0, 160};
+inline constexpr Rgb kWhite{255, 255, 255};
+
+// Wine's Direct2D cannot print (CreatePrintControl is a stub) until the print system
+// component brings its own print control: then the task fails at the print phase with
+// E_NOTIMPL, and the job is cancelled with no page in it.
+#if defined(_WIN32) && !__has_include("platform/graphics/wine_print_control.h")
+inline constexpr bool kCannotPrint = true;
+#else
+inline constexpr bool kCannotPrint = false;
+#endif
+inline void ExpectThePrintControlMissing(const Outcome& o, int32_t phase) {
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.firstFailure, E_NOTIMPL);
+  EXPECT_EQ(o.documentPages, 0);
+  EXPECT_EQ(phase, 100);
+  auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_TRUE(job->pageSizesDips.empty());
+}
+
+// Under Wine the typical print keeps what Wine drew in the build folder for a person to
+// look at: preview pages as binary PPM files, the job as it was written.
+inline void KeepForLooking(const qp::sim::PreviewPage& page, const std::string& name) {
+#ifdef QP_WINE_OUTPUT_DIR
+  std::filesystem::create_directories(QP_WINE_OUTPUT_DIR);
+  std::ofstream out(std::string(QP_WINE_OUTPUT_DIR) + "/" + name + ".ppm", std::ios::binary | std::ios::trunc);
+  out << "P6\n" << page.pixelWidth << " " << page.pixelHeight << "\n255\n";
+  for (size_t i = 0; i + 3 < page.bgra.size(); i += 4) out << page.bgra[i + 2] << page.bgra[i + 1] << page.bgra[i];
+#endif
+}
+inline void KeepForLooking(const std::string& file, const std::string& name) {
+#ifdef QP_WINE_OUTPUT_DIR
+  std::error_code ignored;
+  std::filesystem::create_directories(QP_WINE_OUTPUT_DIR, ignored);
+  std::filesystem::copy_file(file, std::string(QP_WINE_OUTPUT_DIR) + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing, ignored);
+#endif
+}
 
 class Host : public ::testing::Test {
  protected:

@@ -45,6 +45,7 @@ TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
 
   qp::sim::Print();
   o = Settle();
+  if (scenario::kCannotPrint) return scenario::ExpectThePrintControlMissing(o, Phase());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.firstFailure, 0);
   auto job = qp::sim::Job();

@@ -119,11 +119,14 @@ TEST_F(StartPrint, FailingPlatformStepsFailTheStartAndLeaveNothingRegistered) {
     const char* operation;
     HRESULT hr;
   } cases[] = {
-      {"RoInitialize", E_OUTOFMEMORY},
       {"IPrintManagerInterop::GetForWindow", E_ACCESSDENIED},
       {"IPrintManager::add_PrintTaskRequested", E_UNEXPECTED},
       {"IPrintManagerInterop::ShowPrintUIForWindowAsync", E_ACCESSDENIED},
+#if !defined(_WIN32)
+      // Faults of the stand-in's runtime and graphics; Windows' own cannot be armed.
+      {"RoInitialize", E_OUTOFMEMORY},
       {"D3D11CreateDevice", E_FAIL},
+#endif
   };
   for (const Case& c : cases) {
     qp::sim::ResetFaults();
