@@ -109,8 +109,15 @@ void Worker::Run() {
 }
 
 Worker& WorkerFor(Lane lane) {
+#ifdef _WIN32
+  // In a DLL the statics go at process detach, after Windows ended the lanes' threads;
+  // a join there never returns, so the lanes are left to the end of the process.
+  static Worker& user = *new Worker("user lane");
+  static Worker& preview = *new Worker("preview lane");
+#else
   static Worker user("user lane");
   static Worker preview("preview lane");
+#endif
   return lane == Lane::User ? user : preview;
 }
 
