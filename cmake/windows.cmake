@@ -31,6 +31,25 @@ add_library(qp_wine_print_control STATIC
 target_compile_definitions(qp_wine_print_control PUBLIC ${QP_WINDOWS_DEFINITIONS})
 target_link_libraries(qp_wine_print_control PUBLIC d2d1 d3d11 dxgi windowscodecs ole32 uuid ${QP_MINGW_ZLIB})
 qp_warnings(qp_wine_print_control)
+# qpprintsystem.dll: the print system of platform/printing and the control surface of
+# platform/sim as a Windows Runtime component, so that the real DLL can be driven under
+# Wine, which has no print system. Test equipment: never linked into quorbel_print.dll
+# nor shipped beside it. Windows' own combase, HSTRINGs, apartments and free-threaded
+# marshaler serve it; of platform/com only the class registry and fault injection are
+# built, and the seams' stand-in sides (NAME_standin.cpp) are left out.
+file(GLOB QP_PRINT_SYSTEM_SOURCES CONFIGURE_DEPENDS platform/printing/*.cpp platform/sim/*.cpp)
+list(FILTER QP_PRINT_SYSTEM_SOURCES EXCLUDE REGEX "_standin\\.cpp$")
+# The IPP printers need libcups, which Windows lacks; the print system works without them.
+list(FILTER QP_PRINT_SYSTEM_SOURCES EXCLUDE REGEX "/printing/ipp_[^/]*\\.cpp$")
+add_library(qpprintsystem SHARED ${QP_PRINT_SYSTEM_SOURCES} platform/com/activation.cpp platform/com/fault.cpp)
+target_compile_definitions(qpprintsystem PRIVATE ${QP_WINDOWS_DEFINITIONS} QP_PRINT_SYSTEM_COMPONENT)
+# The print control that Wine lacks.
+target_link_libraries(qpprintsystem PRIVATE qp_wine_print_control d3d11 dxgi runtimeobject ole32 uuid)
+# The same static runtime as the tests that call the control surface: both share
+# msvcrt's heap, so what one side allocates the other may free.
+target_link_options(qpprintsystem PRIVATE -static -Wl,--no-undefined)
+set_target_properties(qpprintsystem PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+qp_warnings(qpprintsystem)
 
 if(QP_BUILD_TESTS)
   enable_testing()

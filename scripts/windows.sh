@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Windows stage of CI: builds quorbel_print.dll and its Windows tests with mingw-w64 (the
-# windows preset), checks the DLL's exports and imports, and runs the Win32-facing unit
-# tests and the host test under Wine. Everything runs inside a virtual X display, since
-# Wine makes real windows and Direct3D devices only with one. The Wine prefix lives in
-# build/windows/wineprefix; no Wine process is left when the stage ends.
+# Windows stage of CI: builds quorbel_print.dll, the print system component
+# (qpprintsystem.dll, test equipment) and the Windows tests with mingw-w64 (the windows
+# preset), checks the DLL's exports and imports, and runs under Wine the Win32-facing
+# unit tests, the host test, and the scenarios driving the real DLL through the
+# component. Everything runs inside a virtual X display, since Wine makes real windows
+# and Direct3D devices only with one. Two fresh Wine prefixes in build/windows:
+# wineprefix, where no print system is registered (as in Wine), and wineprefix-printing,
+# where the component is; no Wine process is left when the stage ends.
 #   QP_JOBS  parallel build and test jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,18 +21,32 @@ echo "== windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-# A wineserver left from another display would serve this run without one.
-wineserver -k 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
+# Stops the Wine processes of both prefixes. A wineserver left from another display
+# would serve this run without one.
+stop_wine() {
+  for prefix in "$WINEPREFIX" "$WINEPREFIX-printing"; do
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+  done
+}
+stop_wine
+trap stop_wine EXIT
+# The component's prefix is made afresh every time, so that only this build's
+# registration is in it.
+rm -rf "$WINEPREFIX-printing"
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
-  # Make the prefix once, before tests start in parallel on it.
-  "$1" cmd /c exit >/dev/null 2>&1 || true
+  # Make the prefixes, before tests start in parallel on them.
+  for prefix in "$WINEPREFIX" "$WINEPREFIX-printing"; do
+    WINEPREFIX=$prefix "$1" cmd /c exit >/dev/null 2>&1 || true
+  done
   ctest --preset windows -j "$2"
   status=$?
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
+  for prefix in "$WINEPREFIX" "$WINEPREFIX-printing"; do
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null
+  done
   exit $status' windows-stage "$wine" "$jobs"
 
 # The release package, built from its own preset as a release is, and checked as a host

@@ -1,15 +1,13 @@
 // The registry of runtime classes and COM classes that the stand-in's parts fill from
-// their static registrars, and the activation entry points that read it.
+// their static registrars. Both builds: on Linux activation_standin.cpp's entry points
+// read it, on Windows the print system component's DllGetActivationFactory.
 #include "platform/com/activation.h"
 
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <cstring>
 #include <vector>
-
-#include "platform/com/fault.h"
-#include "platform/com/hstring.h"
-#include "platform/com/roapi.h"
 
 namespace qp::activation {
 namespace {
@@ -26,6 +24,8 @@ Registry& TheRegistry() {
   return *registry;
 }
 
+}  // namespace
+
 std::u16string ClsidText(const CLSID& id) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(id.Data1),
@@ -33,8 +33,6 @@ std::u16string ClsidText(const CLSID& id) {
                 id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
   return std::u16string(text, text + std::strlen(text));
 }
-
-}  // namespace
 
 void RegisterRuntimeClass(const std::u16string& className, FactoryFunction factory) {
   Registry& r = TheRegistry();
@@ -54,44 +52,19 @@ void RegisterComClass(const CLSID& clsid, CreateFunction create) {
   r.comClasses.emplace_back(clsid, create);
 }
 
+FactoryFunction FindRuntimeClass(const std::u16string& className) {
+  Registry& r = TheRegistry();
+  std::lock_guard guard(r.lock);
+  auto it = r.runtimeClasses.find(className);
+  return it == r.runtimeClasses.end() ? nullptr : it->second;
+}
+
+CreateFunction FindComClass(const CLSID& clsid) {
+  Registry& r = TheRegistry();
+  std::lock_guard guard(r.lock);
+  for (auto& entry : r.comClasses)
+    if (entry.first == clsid) return entry.second;
+  return nullptr;
+}
+
 }  // namespace qp::activation
-
-using namespace qp::activation;
-
-// Apartments are not demanded here: the print system's own threads activate classes
-// too, and on Windows they run in apartments the system set up for them.
-extern "C" HRESULT WINAPI RoGetActivationFactory(HSTRING activatableClassId, REFIID iid, void** factory) {
-  if (!factory) return E_POINTER;
-  *factory = nullptr;
-  if (!activatableClassId) return E_INVALIDARG;
-  const WCHAR* name = WindowsGetStringRawBuffer(activatableClassId, nullptr);
-  if (HRESULT hr = qp::fault::Check("RoGetActivationFactory", name); FAILED(hr)) return hr;
-  FactoryFunction function = nullptr;
-  {
-    Registry& r = TheRegistry();
-    std::lock_guard guard(r.lock);
-    auto it = r.runtimeClasses.find(name);
-    if (it != r.runtimeClasses.end()) function = it->second;
-  }
-  if (!function) return REGDB_E_CLASSNOTREG;
-  return function(iid, factory);
-}
-
-extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD clsContext, REFIID riid,
-                                           LPVOID* ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  std::u16string id = ClsidText(rclsid);
-  if (HRESULT hr = qp::fault::Check("CoCreateInstance", id.c_str()); FAILED(hr)) return hr;
-  if (!(clsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;  // only in-process classes exist here
-  CreateFunction create = nullptr;
-  {
-    Registry& r = TheRegistry();
-    std::lock_guard guard(r.lock);
-    for (auto& entry : r.comClasses)
-      if (entry.first == rclsid) create = entry.second;
-  }
-  if (!create) return REGDB_E_CLASSNOTREG;
-  if (outer) return CLASS_E_NOAGGREGATION;  // none of the stand-in's classes can be aggregated
-  return create(riid, ppv);
-}

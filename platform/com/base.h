@@ -3,6 +3,18 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+// Windows Runtime errors that mingw-w64's winerror.h lacks (winerror.h of the SDK).
+#ifndef E_BOUNDS
+#define E_BOUNDS ((HRESULT)0x8000000BL)
+#endif
+#ifndef E_CHANGED_STATE
+#define E_CHANGED_STATE ((HRESULT)0x8000000CL)
+#endif
+#ifndef E_ILLEGAL_METHOD_CALL
+#define E_ILLEGAL_METHOD_CALL ((HRESULT)0x8000000EL)
+#endif
+#define QP_HR(x) ((HRESULT)(x))
 #else
 // Texts are UTF-16 code units on every platform. wchar_t has 32 bits here, so the
 // stand-in's wide character is char16_t.

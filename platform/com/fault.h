@@ -11,23 +11,31 @@
 
 #include "platform/com/base.h"
 
+// On Windows the print system component (qpprintsystem.dll) exports the control
+// surface (platform/sim) and these; a test links the component's import library.
+#if defined(_WIN32) && defined(QP_PRINT_SYSTEM_COMPONENT)
+#define QP_COMPONENT_API __declspec(dllexport)
+#else
+#define QP_COMPONENT_API
+#endif
+
 namespace qp::fault {
 
 // S_OK, or the HRESULT of an armed fault that matches this call.
-HRESULT Check(const char* operation, const char16_t* argument = nullptr);
+QP_COMPONENT_API HRESULT Check(const char* operation, const char16_t* argument = nullptr);
 
 // Arms a fault: the nth matching call (1 = the next one) of operation fails with hr,
 // and so do the following (times - 1) matching calls. An empty argument matches every
 // call; otherwise only calls made with exactly that argument count and match.
-void Inject(const std::string& operation, HRESULT hr, int nth = 1, const std::u16string& argument = {},
+QP_COMPONENT_API void Inject(const std::string& operation, HRESULT hr, int nth = 1, const std::u16string& argument = {},
             int times = 1);
 // Disarms every fault and forgets the call counts.
-void Reset();
+QP_COMPONENT_API void Reset();
 // Matching calls so far (every call of operation when argument is empty).
-int CallCount(const std::string& operation, const std::u16string& argument = {});
+QP_COMPONENT_API int CallCount(const std::string& operation, const std::u16string& argument = {});
 // Names of every operation called since the last Reset, in first-call order.
-std::vector<std::string> OperationsSeen();
+QP_COMPONENT_API std::vector<std::string> OperationsSeen();
 // The operation of each call that an armed fault failed since the last Reset, in order.
-std::vector<std::string> FailedCalls();
+QP_COMPONENT_API std::vector<std::string> FailedCalls();
 
 }  // namespace qp::fault

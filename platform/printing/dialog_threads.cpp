@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/com/roapi.h"
+
 namespace qp::printing {
 namespace {
 
@@ -71,6 +73,17 @@ std::condition_variable g_idleChanged;
 
 void Worker::Run() {
   t_onDialogThread = true;
+#ifdef _WIN32
+  // The system's print dialog calls the application from threads of the multithreaded
+  // apartment; the product activates classes there.
+  HRESULT apartment = RoInitialize(RO_INIT_MULTITHREADED);
+  struct Leave {
+    bool entered;
+    ~Leave() {
+      if (entered) RoUninitialize();
+    }
+  } leave{SUCCEEDED(apartment)};
+#endif
   std::unique_lock guard(lock_);
   for (;;) {
     wake_.wait(guard, [&] { return stop_ || !queue_.empty(); });
@@ -96,8 +109,15 @@ void Worker::Run() {
 }
 
 Worker& WorkerFor(Lane lane) {
+#ifdef _WIN32
+  // In a DLL the statics go at process detach, after Windows ended the lanes' threads;
+  // a join there never returns, so the lanes are left to the end of the process.
+  static Worker& user = *new Worker("user lane");
+  static Worker& preview = *new Worker("preview lane");
+#else
   static Worker user("user lane");
   static Worker preview("preview lane");
+#endif
   return lane == Lane::User ? user : preview;
 }
 

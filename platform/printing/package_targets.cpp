@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/graphics/surface_access.h"
+#include "platform/printing/page_pixels.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/winrt_text.h"
 
@@ -35,7 +35,7 @@ HRESULT PreviewDxgiTarget::DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImag
   if (!pageImage) return E_INVALIDARG;
   // The preview keeps the page as drawn now, whatever the document does with the surface
   // afterwards (the capture copies it only if it is used again).
-  auto capture = [pageImage] { return qp::graphics::CaptureSurfacePixels(pageImage); };
+  auto capture = [pageImage] { return CapturePagePixels(pageImage); };
   bool ok;
   if (auto dialog = dialog_.lock())
     ok = dialog->PageDrawn(jobPageNumber, dpiX, dpiY, capture);

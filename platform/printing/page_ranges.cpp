@@ -162,7 +162,7 @@ PageRangeOptions::Choices PageRangeOptions::Read() const {
 
 namespace {
 
-class PageRangeFactory final : public RuntimeClass<IPrintPageRangeFactory> {
+class PageRangeFactory final : public activation::FactoryObject<IPrintPageRangeFactory> {
  public:
   HRESULT STDMETHODCALLTYPE Create(INT32 firstPage, INT32 lastPage, IPrintPageRange** result) override {
     if (!result) return E_POINTER;

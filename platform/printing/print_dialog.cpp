@@ -214,7 +214,7 @@ void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
 }
 
 bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCapture& capture) {
-  std::shared_ptr<const qp::graphics::TextureCapture> pixels = capture();
+  std::shared_ptr<const PagePixels> pixels = capture();
   if (!pixels) return false;
   std::lock_guard guard(recordsLock_);
   DrawnPage& drawn = previewPages_[jobPage];

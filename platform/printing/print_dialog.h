@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/texture_capture.h"
 #include "platform/printing/dialog_records.h"
+#include "platform/printing/page_pixels.h"
 #include "platform/printing/print_task.h"
 #include "platform/printing/printer_model.h"
 #include "platform/printing/ui_operation.h"
@@ -60,7 +60,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void JobPageCountSet(PageCountType type, UINT32 count);
   // A page the document delivered: capture takes its pixels, null when it cannot; then
   // PageDrawn is false and the record as it was.
-  using PixelCapture = std::function<std::shared_ptr<const qp::graphics::TextureCapture>()>;
+  using PixelCapture = std::function<std::shared_ptr<const PagePixels>()>;
   bool PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCapture& capture);
 
   // Reading back.
@@ -121,7 +121,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   // The pages delivered, their pixels kept as captured (PreviewPages copies them out).
   struct DrawnPage {
     PreviewPage page;  // bgra left empty
-    std::shared_ptr<const qp::graphics::TextureCapture> pixels;
+    std::shared_ptr<const PagePixels> pixels;
   };
   std::map<UINT32, DrawnPage> previewPages_;
   std::optional<UINT32> jobPageCount_;

@@ -11,7 +11,7 @@
 namespace qp::printing {
 namespace {
 
-class PrintManagerInterop final : public RuntimeClass<IPrintManagerInterop> {
+class PrintManagerInterop final : public activation::FactoryObject<IPrintManagerInterop> {
  public:
   HRESULT STDMETHODCALLTYPE GetForWindow(HWND appWindow, REFIID riid, void** printManager) override {
     if (!printManager) return E_POINTER;

@@ -2,6 +2,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/runtime_class.h"
+#include "platform/com/uuid.h"
 #include "platform/printing/printing.h"
 #include "platform/printing/query_faults.h"
 #include "platform/printing/winrt_text.h"
@@ -11,13 +12,21 @@ namespace {
 
 // Internal: lets the print system read a value without going through HSTRINGs.
 struct IQpPropertyValueAccess : IUnknown {
-  QP_IID(0xdc23edf8, 0x0714, 0x46ef, 0xb2, 0x3f, 0x56, 0x87, 0xa1, 0x20, 0x22, 0x70)
   virtual PropertyType Kind() = 0;
   virtual const std::u16string& Text() = 0;
 
  protected:
   ~IQpPropertyValueAccess() = default;
 };
+
+}  // namespace
+}  // namespace qp::printing
+
+QP_DEFINE_UUID(qp::printing::IQpPropertyValueAccess, 0xdc23edf8, 0x0714, 0x46ef, 0xb2, 0x3f, 0x56, 0x87, 0xa1, 0x20,
+               0x22, 0x70)
+
+namespace qp::printing {
+namespace {
 
 class PropertyValue final : public RuntimeClass<IPropertyValue, IQpPropertyValueAccess> {
  public:
@@ -136,7 +145,7 @@ class PropertyValue final : public RuntimeClass<IPropertyValue, IQpPropertyValue
   UINT32 number_ = 0;
 };
 
-class PropertyValueStatics final : public RuntimeClass<IPropertyValueStatics> {
+class PropertyValueStatics final : public activation::FactoryObject<IPropertyValueStatics> {
  public:
   HRESULT STDMETHODCALLTYPE CreateString(HSTRING value, IInspectable** propertyValue) override {
     if (!propertyValue) return E_POINTER;

@@ -11,7 +11,7 @@ namespace qp::printing {
 namespace {
 
 class StandardPrintTaskOptions final
-    : public RuntimeClass<IStandardPrintTaskOptionsStatic, IStandardPrintTaskOptionsStatic3> {
+    : public activation::FactoryObject<IStandardPrintTaskOptionsStatic, IStandardPrintTaskOptionsStatic3> {
  public:
   explicit StandardPrintTaskOptions(bool hasStatic3) : hasStatic3_(hasStatic3) {}
 

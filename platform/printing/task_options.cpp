@@ -178,7 +178,7 @@ TaskOptions* TaskOptionsOf(IUnknown* options) {
 
 namespace {
 
-class OptionDetailsStatic final : public RuntimeClass<IPrintTaskOptionDetailsStatic> {
+class OptionDetailsStatic final : public activation::FactoryObject<IPrintTaskOptionDetailsStatic> {
  public:
   HRESULT STDMETHODCALLTYPE GetFromPrintTaskOptions(IPrintTaskOptionsCore* printTaskOptions,
                                                     IPrintTaskOptionDetails** printTaskOptionDetails) override {

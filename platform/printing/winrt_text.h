@@ -16,6 +16,13 @@ std::u16string TextOf(HSTRING string);
 // A new HSTRING holding a copy of text, for an out-argument the caller deletes.
 HRESULT NewHString(std::u16string_view text, HSTRING* out);
 
+// The print system's texts are char16_t; Windows' WCHAR is wchar_t of the same size.
+inline const char16_t* U16Of(const WCHAR* text) { return reinterpret_cast<const char16_t*>(text); }
+inline const WCHAR* WcharsOf(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
+#ifdef _WIN32
+inline HRESULT NewHString(const WCHAR* text, HSTRING* out) { return NewHString(std::u16string_view(U16Of(text)), out); }
+#endif
+
 // An owned HSTRING, deleted when it goes.
 class HString {
  public:

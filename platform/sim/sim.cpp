@@ -7,7 +7,6 @@
 #include "platform/printing/print_system.h"
 #include "platform/printing/printer_link.h"
 #include "platform/printing/task_options.h"
-#include "platform/win32/windows_registry.h"
 
 namespace qp::sim {
 namespace {
@@ -36,13 +35,6 @@ void Reset() {
   printing::ResetPrintSystem();
   WaitIdle(std::chrono::seconds(20));
   qp::fault::Reset();
-}
-
-HWND CreateWindow() { return qp::win32::CreateTestWindow(); }
-
-void DestroyWindow(HWND window) {
-  printing::ForgetWindow(window);
-  qp::win32::DestroyTestWindow(window);
 }
 
 PrinterModel GetPrinterModel() { return printing::CurrentPrinterModel(); }

@@ -20,6 +20,10 @@
 #include "platform/printing/dialog_records.h"
 #include "platform/printing/printer_model.h"
 
+#ifdef _WIN32
+#undef CreateWindow  // windows.h's macro; this surface's CreateWindow is its own
+#endif
+
 namespace qp::sim {
 
 using ABI::Windows::Graphics::Printing::PrintPageDescription;
@@ -37,118 +41,118 @@ using printing::TaskPresets;
 
 // Ends the dialog, drops every print manager and its handlers, disarms all faults, and
 // restores the default printer model and job folder. Call between tests.
-void Reset();
+QP_COMPONENT_API void Reset();
 
 // ---- windows
 
 // Creates a window for which IsWindow is true and GetForWindow gives a print manager.
-HWND CreateWindow();
+QP_COMPONENT_API HWND CreateWindow();
 // Destroys the window; its print manager lets go of its handlers.
-void DestroyWindow(HWND window);
+QP_COMPONENT_API void DestroyWindow(HWND window);
 
 // ---- the printer
 
 // The printer model that the next dialog (and its print tasks) will use.
-PrinterModel GetPrinterModel();
+QP_COMPONENT_API PrinterModel GetPrinterModel();
 // Sets the printer model: papers, imageable inset, optional interfaces, request timing.
-void SetPrinterModel(const PrinterModel& model);
+QP_COMPONENT_API void SetPrinterModel(const PrinterModel& model);
 // The folder (UTF-8) where print jobs are written; made on first use; a fresh one per process by default.
-void SetJobFolder(const std::string& folder);
+QP_COMPONENT_API void SetJobFolder(const std::string& folder);
 // The folder where print jobs are written now.
-std::string JobFolder();
+QP_COMPONENT_API std::string JobFolder();
 // Makes a real printer the printer model: name is an ipp:// or ipps:// URI, a print
 // destination's name, or "default" for the default destination. Its papers (with their
 // own margins), default paper, resolution, sides and copies become the model, and
 // printed jobs go on to it; the job's end at the printer is the print's outcome (see
 // Job()). Empty on success, else why the printer could not be used (the model stays).
-std::string UsePrinter(const std::string& name);
+QP_COMPONENT_API std::string UsePrinter(const std::string& name);
 // Whether a job sent on to a printer stays in the job folder (default: it is removed
 // once the printer has it).
-void SetKeepSentJobs(bool keep);
+QP_COMPONENT_API void SetKeepSentJobs(bool keep);
 
 // ---- acting as the user (asynchronous; on the dialog on show)
 
 // Shows job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) at width x height DIPs (0 x 0 allowed).
-void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
+QP_COMPONENT_API void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
 // Chooses an item or types a text (cut to MaxCharacters) for the option id, then raises OptionChanged.
-void SetOptionValue(const std::u16string& id, const std::u16string& value);
+QP_COMPONENT_API void SetOptionValue(const std::u16string& id, const std::u16string& value);
 // Raises OptionChanged for id without changing anything.
-void RaiseOptionChange(const std::u16string& id);
+QP_COMPONENT_API void RaiseOptionChange(const std::u16string& id);
 // Raises OptionChanged with a null option id.
-void RaiseNullOptionChange();
+QP_COMPONENT_API void RaiseNullOptionChange();
 // Replaces the task's custom page ranges (first, last) and raises OptionChanged for "CustomPageRanges".
-void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
+QP_COMPONENT_API void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
 // Presses Print: BeginValidation, MakeDocument into a new job, then the task completes (Submitted or Failed).
-void Print();
+QP_COMPONENT_API void Print();
 // Presses Cancel: the task completes as Canceled (before a task exists: as CloseDialog); stops a deferral wait.
-void Cancel();
+QP_COMPONENT_API void Cancel();
 // Closes the dialog: before a task exists the UI operation ends Completed with false; after, as Cancel.
-void CloseDialog();
+QP_COMPONENT_API void CloseDialog();
 // Ends the UI operation with status (Completed gives true) and errorCode; without a task the dialog ends too.
-void EndUiOperation(AsyncStatus status, HRESULT errorCode = S_OK);
+QP_COMPONENT_API void EndUiOperation(AsyncStatus status, HRESULT errorCode = S_OK);
 // Completes the task with completion (any value, also one outside the enumeration).
-void CompleteTask(PrintTaskCompletion completion);
+QP_COMPONENT_API void CompleteTask(PrintTaskCompletion completion);
 // Completes the task with a completion whose get_Completion fails with readFailure.
-void CompleteTaskUnreadable(HRESULT readFailure);
+QP_COMPONENT_API void CompleteTaskUnreadable(HRESULT readFailure);
 // Calls the task's source-requested handler again (new arguments; a new source restarts the preview).
-void RequestSourceAgain();
+QP_COMPONENT_API void RequestSourceAgain();
 // Asks the document for a preview page again: the same as ShowPage.
-void RequestPreviewPage(UINT32 jobPage, FLOAT width, FLOAT height);
+QP_COMPONENT_API void RequestPreviewPage(UINT32 jobPage, FLOAT width, FLOAT height);
 
 // ---- waiting
 
 // Waits until the dialog's threads have nothing queued or running; on timeout writes
 // what is still busy to stderr and returns false.
-bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+QP_COMPONENT_API bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // ---- reading what the dialog holds (the dialog on show, or the last one)
 
 // Whether a dialog was shown since the last Reset.
-bool HasDialog();
+QP_COMPONENT_API bool HasDialog();
 // Whether that dialog has ended (printed, cancelled, closed or completed).
-bool DialogEnded();
+QP_COMPONENT_API bool DialogEnded();
 // The window the dialog was shown for.
-HWND DialogWindow();
+QP_COMPONENT_API HWND DialogWindow();
 // Whether the dialog has a print task.
-bool HasTask();
+QP_COMPONENT_API bool HasTask();
 // The title the task was created with.
-std::u16string TaskTitle();
+QP_COMPONENT_API std::u16string TaskTitle();
 // Whether the document handed a source to the task.
-bool HasSource();
+QP_COMPONENT_API bool HasSource();
 // The status of the UI operation (nothing without a dialog).
-std::optional<AsyncStatus> UiOperationStatus();
+QP_COMPONENT_API std::optional<AsyncStatus> UiOperationStatus();
 // The displayed option ids, in display order.
-std::vector<std::u16string> DisplayedOptions();
+QP_COMPONENT_API std::vector<std::u16string> DisplayedOptions();
 // Every option of the task (standard ones first, then custom ones in creation order).
-std::vector<OptionInfo> Options();
+QP_COMPONENT_API std::vector<OptionInfo> Options();
 // One option by id.
-std::optional<OptionInfo> Option(const std::u16string& id);
+QP_COMPONENT_API std::optional<OptionInfo> Option(const std::u16string& id);
 // The job page count the document last set on the preview target.
-std::optional<UINT32> JobPageCount();
+QP_COMPONENT_API std::optional<UINT32> JobPageCount();
 // Every preview page delivered, by job page number.
-std::vector<PreviewPage> PreviewPages();
+QP_COMPONENT_API std::vector<PreviewPage> PreviewPages();
 // One preview page by job page number.
-std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage);
+QP_COMPONENT_API std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage);
 // The print job of the last Print.
-std::optional<PrintJob> Job();
+QP_COMPONENT_API std::optional<PrintJob> Job();
 // The task's standard options when its source request was over (the presets it received).
-std::optional<TaskPresets> PresetsAtSource();
+QP_COMPONENT_API std::optional<TaskPresets> PresetsAtSource();
 // The task's standard options now.
-std::optional<TaskPresets> CurrentTaskOptions();
+QP_COMPONENT_API std::optional<TaskPresets> CurrentTaskOptions();
 // The page description the task gives now.
-std::optional<PrintPageDescription> PageDescription();
+QP_COMPONENT_API std::optional<PrintPageDescription> PageDescription();
 // Every call the dialog made into the application's objects, in order, with results.
-std::vector<DialogCall> Calls();
+QP_COMPONENT_API std::vector<DialogCall> Calls();
 // The calls named what, in order.
-std::vector<DialogCall> CallsOf(const std::string& what);
+QP_COMPONENT_API std::vector<DialogCall> CallsOf(const std::string& what);
 // Handlers registered now: PrintTaskRequested of the window's manager.
-size_t TaskRequestedHandlerCount(HWND window);
+QP_COMPONENT_API size_t TaskRequestedHandlerCount(HWND window);
 // Handlers registered now on the task: Completed.
-size_t CompletedHandlerCount();
+QP_COMPONENT_API size_t CompletedHandlerCount();
 // Handlers registered now on the task's option details: OptionChanged.
-size_t OptionChangedHandlerCount();
+QP_COMPONENT_API size_t OptionChangedHandlerCount();
 // Handlers registered now on the task's option details: BeginValidation.
-size_t BeginValidationHandlerCount();
+QP_COMPONENT_API size_t BeginValidationHandlerCount();
 
 // ---- faults (re-exported from platform/com/fault.h)
 

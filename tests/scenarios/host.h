@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "include/quorbel_print.h"
 #include "platform/com/roapi.h"
 #include "platform/sim/sim.h"
@@ -28,6 +32,45 @@ struct Outcome {
 };
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Premultiplied BGRA rows as the preview target captured them.
+struct Rgb {
+  int r, g, b;
+};
+
+inline Rgb PreviewPixel(const qp::sim::PreviewPage& page, uint32_t x, uint32_t y) {
+  const uint8_t* p = &page.bgra[(static_cast<size_t>(y) * page.pixelWidth + x) * 4];
+  return {p[2], p[1], p[0]};
+}
+
+inline bool Near(Rgb a, Rgb b, int tolerance = 24) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The fixture image the renderer copies has a blue frame two of its 34 x 44 pixels
+// wide around a red and white chequer, so the frame marks the image's edges once it
+// is stretched.
+inline constexpr Rgb kBlue{0, 0, 160};
+inline constexpr Rgb kWhite{255, 255, 255};
+
+// Under Wine the typical print keeps what Wine drew in the build folder for a person to
+// look at: preview pages as binary PPM files, the job as it was written.
+inline void KeepForLooking(const qp::sim::PreviewPage& page, const std::string& name) {
+#ifdef QP_WINE_OUTPUT_DIR
+  std::filesystem::create_directories(QP_WINE_OUTPUT_DIR);
+  std::ofstream out(std::string(QP_WINE_OUTPUT_DIR) + "/" + name + ".ppm", std::ios::binary | std::ios::trunc);
+  out << "P6\n" << page.pixelWidth << " " << page.pixelHeight << "\n255\n";
+  for (size_t i = 0; i + 3 < page.bgra.size(); i += 4) out << page.bgra[i + 2] << page.bgra[i + 1] << page.bgra[i];
+#endif
+}
+inline void KeepForLooking(const std::string& file, const std::string& name) {
+#ifdef QP_WINE_OUTPUT_DIR
+  std::error_code ignored;
+  std::filesystem::create_directories(QP_WINE_OUTPUT_DIR, ignored);
+  std::filesystem::copy_file(file, std::string(QP_WINE_OUTPUT_DIR) + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing, ignored);
+#endif
+}
 
 class Host : public ::testing::Test {
  protected:
@@ -63,13 +106,13 @@ class Host : public ::testing::Test {
     std::vector<std::u16string> widePrefixes;
     for (const auto& p : prefixTexts) widePrefixes.push_back(Wide(p));
     std::vector<const WCHAR*> prefixes;
-    for (const auto& p : widePrefixes) prefixes.push_back(p.c_str());
+    for (const auto& p : widePrefixes) prefixes.push_back(AsWcstr(p));
     std::vector<const WCHAR*> labels;
-    for (const auto& l : labelTexts) labels.push_back(l.c_str());
+    for (const auto& l : labelTexts) labels.push_back(AsWcstr(l));
     if (nullLabel >= 0) labels[nullLabel] = nullptr;
     HANDLE read = renderer ? renderer->ReadPipe() : nullptr;
     HANDLE write = renderer ? renderer->WritePipe() : nullptr;
-    return QP_StartPrintV3(window, title, prefixes.data(), widths.data(), heights.data(),
+    return QP_StartPrintV3(window, AsWcstr(title), prefixes.data(), widths.data(), heights.data(),
                            static_cast<uint32_t>(widths.size()), selectedPages.empty() ? nullptr : selectedPages.data(),
                            static_cast<uint32_t>(selectedPages.size()), fitByDefault, orientation, copies, paperWidthMm,
                            paperHeightMm, labels.data(), read, write, &session);
@@ -95,7 +138,7 @@ class Host : public ::testing::Test {
 
   qp_test::LocalAppData appData;
   HWND window = nullptr;
-  const WCHAR* title = u"Quarterly report";
+  const char16_t* title = u"Quarterly report";
   std::vector<std::u16string> labelTexts;
   int nullLabel = -1;
   std::vector<std::string> prefixTexts;

@@ -215,10 +215,10 @@ TEST_F(SourceRequest, HostMayFreeItsSelectionAfterTheStart) {
   std::vector<std::u16string> widePrefixes;
   for (const auto& p : prefixTexts) widePrefixes.push_back(scenario::Wide(p));
   std::vector<const WCHAR*> prefixes;
-  for (const auto& p : widePrefixes) prefixes.push_back(p.c_str());
+  for (const auto& p : widePrefixes) prefixes.push_back(AsWcstr(p));
   std::vector<const WCHAR*> labels;
-  for (const auto& l : labelTexts) labels.push_back(l.c_str());
-  ASSERT_EQ(QP_StartPrintV3(window, title, prefixes.data(), widths.data(), heights.data(), 3, pages.get(), 3, 1, -1,
+  for (const auto& l : labelTexts) labels.push_back(AsWcstr(l));
+  ASSERT_EQ(QP_StartPrintV3(window, AsWcstr(title), prefixes.data(), widths.data(), heights.data(), 3, pages.get(), 3, 1, -1,
                             1, 210, 297, labels.data(), nullptr, nullptr, &session),
             S_OK);
   pages.reset();

@@ -41,7 +41,7 @@ TEST_F(StartPrint, ArgumentChecksLeaveTheTraceLogUntouched) {
   EXPECT_EQ(Start(), E_INVALIDARG);
   std::swap(window, gone);
   // A null label array is refused the same way.
-  EXPECT_EQ(QP_StartPrintV3(window, title, nullptr, nullptr, nullptr, 0, nullptr, 0, 0, 0, 0, 0, 0, nullptr,
+  EXPECT_EQ(QP_StartPrintV3(window, AsWcstr(title), nullptr, nullptr, nullptr, 0, nullptr, 0, 0, 0, 0, 0, 0, nullptr,
                             nullptr, nullptr, &session),
             E_INVALIDARG);
 
@@ -119,11 +119,14 @@ TEST_F(StartPrint, FailingPlatformStepsFailTheStartAndLeaveNothingRegistered) {
     const char* operation;
     HRESULT hr;
   } cases[] = {
-      {"RoInitialize", E_OUTOFMEMORY},
       {"IPrintManagerInterop::GetForWindow", E_ACCESSDENIED},
       {"IPrintManager::add_PrintTaskRequested", E_UNEXPECTED},
       {"IPrintManagerInterop::ShowPrintUIForWindowAsync", E_ACCESSDENIED},
+#if !defined(_WIN32)
+      // Faults of the stand-in's runtime and graphics; Windows' own cannot be armed.
+      {"RoInitialize", E_OUTOFMEMORY},
       {"D3D11CreateDevice", E_FAIL},
+#endif
   };
   for (const Case& c : cases) {
     qp::sim::ResetFaults();
@@ -143,10 +146,10 @@ TEST_F(StartPrint, OneRendererHandleOnlyMeansPlainImageFiles) {
   prefixTexts[0] = QP_TEST_DATA_DIR "/scenario-page.png";
   UseRenderer();
   std::vector<std::u16string> widePrefix = {scenario::Wide(prefixTexts[0])};
-  std::vector<const WCHAR*> prefixes = {widePrefix[0].c_str()};
+  std::vector<const WCHAR*> prefixes = {AsWcstr(widePrefix[0])};
   std::vector<const WCHAR*> labels;
-  for (const auto& l : labelTexts) labels.push_back(l.c_str());
-  ASSERT_EQ(QP_StartPrintV3(window, title, prefixes.data(), widths.data(), heights.data(), 1, nullptr, 0, 1, -1, 1,
+  for (const auto& l : labelTexts) labels.push_back(AsWcstr(l));
+  ASSERT_EQ(QP_StartPrintV3(window, AsWcstr(title), prefixes.data(), widths.data(), heights.data(), 1, nullptr, 0, 1, -1, 1,
                             210, 297, labels.data(), renderer->ReadPipe(), nullptr, &session),
             S_OK);
   qp::sim::ShowPage(1, 800, 1100);

@@ -16,25 +16,11 @@ using scenario::Outcome;
 using TypicalPrint = Host;
 using Ids = std::vector<std::u16string>;
 
-// Premultiplied BGRA rows as the preview target captured them.
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb PreviewPixel(const qp::sim::PreviewPage& page, uint32_t x, uint32_t y) {
-  const uint8_t* p = &page.bgra[(static_cast<size_t>(y) * page.pixelWidth + x) * 4];
-  return {p[2], p[1], p[0]};
-}
-
-bool Near(Rgb a, Rgb b, int tolerance = 24) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-// The fixture image the renderer copies has a blue frame two of its 34 x 44 pixels
-// wide around a red and white chequer, so the frame marks the image's edges once it
-// is stretched.
-constexpr Rgb kBlue{0, 0, 160};
-constexpr Rgb kWhite{255, 255, 255};
+using scenario::kBlue;
+using scenario::kWhite;
+using scenario::Near;
+using scenario::PreviewPixel;
+using scenario::Rgb;
 
 std::vector<std::string> Events(const std::vector<qp_test::TraceLine>& lines, size_t from) {
   std::vector<std::string> events;
@@ -112,6 +98,7 @@ TEST_F(TypicalPrint, FromStartToThePrintedPdf) {
   EXPECT_TRUE(Near(PreviewPixel(*page1, 408, 1030), kWhite));
   EXPECT_TRUE(Near(PreviewPixel(*page1, 12, 528), kWhite));
   EXPECT_TRUE(Near(PreviewPixel(*page1, 804, 528), kWhite));
+  scenario::KeepForLooking(*page1, "preview-page-1-fit");
 
   Outcome o = Poll();
   EXPECT_EQ(o.status, 0);
@@ -169,6 +156,7 @@ TEST_F(TypicalPrint, FromStartToThePrintedPdf) {
   EXPECT_TRUE(Near(PreviewPixel(*page1, 618, 528), kWhite));
   EXPECT_TRUE(Near(PreviewPixel(*page1, 408, 258), kWhite));
   EXPECT_TRUE(Near(PreviewPixel(*page1, 408, 798), kWhite));
+  scenario::KeepForLooking(*page1, "preview-page-1-custom-50");
 
   // The choices are remembered for the next start.
   EXPECT_EQ(appData.Setting("Mode"), "custom");
@@ -193,6 +181,11 @@ TEST_F(TypicalPrint, FromStartToThePrintedPdf) {
   ASSERT_EQ(job->pageSizesDips.size(), 3u);
   EXPECT_EQ(job->pageSizesDips[0], (std::pair<double, double>{816, 1056}));
   ASSERT_FALSE(job->outputPath.empty());
+  scenario::KeepForLooking(job->outputPath, "job.pdf");
+#if defined(_WIN32)
+  // Poppler cannot run inside Wine: tests/windows/check_wine_job.sh reads the kept job.
+  return;
+#endif
 
   ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0)
       << "poppler-utils is missing: scripts/deps.sh installs it";

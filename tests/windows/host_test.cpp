@@ -1,7 +1,8 @@
 // A Windows host of quorbel_print.dll: loads it at run time as a document viewer does,
 // finds the four exports by name and drives them with a real top-level window. Runs
-// under Wine, which has no print manager: a full start gets as far as the activation of
-// "Windows.Graphics.Printing.PrintManager" and must fail there cleanly.
+// under Wine in a prefix where no print system is registered, as Wine has none: a full
+// start gets as far as the activation of "Windows.Graphics.Printing.PrintManager" and
+// must fail there cleanly. (test_scenarios runs with the print system component.)
 #include <windows.h>
 #include <roapi.h>
 

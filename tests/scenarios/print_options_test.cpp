@@ -1,0 +1,98 @@
+// The dialog's options as they reach the preview and the job: custom page ranges that
+// overlap, the automatic orientation of a landscape document, and the page border.
+#include "tests/scenarios/host.h"
+
+namespace {
+
+using scenario::Host;
+using scenario::kBlue;
+using scenario::Near;
+using scenario::Outcome;
+using scenario::PreviewPixel;
+using scenario::Rgb;
+using PrintOptions = Host;
+
+constexpr Rgb kBlack{0, 0, 0};
+
+// Previews of letter paper at its size in DIPs, one pixel each.
+void UseLetterPreviews() {
+  auto model = qp::sim::GetPrinterModel();
+  model.initialPreviewWidth = 816;
+  model.initialPreviewHeight = 1056;
+  qp::sim::SetPrinterModel(model);
+}
+
+TEST_F(PrintOptions, OverlappingRangesPrintEachChosenPageOnceInPageOrder) {
+  // Four pages; the ranges leave out page 3 and name page 2 twice. The renderer's
+  // 300 dpi requests tell which pages went into the job, in which order.
+  SetPages({{612, 792}, {612, 792}, {612, 792}, {612, 792}});
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  qp::sim::SetCustomPageRanges({{4, 4}, {1, 2}, {2, 2}});
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  qp::sim::Print();
+  Outcome o = Settle();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.firstFailure, 0);
+  EXPECT_EQ(o.documentPages, 3);
+  auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->pageSizesDips.size(), 3u);
+  std::vector<std::string> printed;
+  for (const auto& request : renderer->Requests())
+    if (request.size() > 4 && request.compare(request.size() - 4, 4, " 300") == 0) printed.push_back(request);
+  EXPECT_EQ(printed, (std::vector<std::string>{"0 300", "1 300", "3 300"}));
+}
+
+TEST_F(PrintOptions, AutomaticOrientationTurnsThePaperForALandscapeDocument) {
+  SetPages({{792, 612}});
+  UseLetterPreviews();
+  UseRenderer();
+  paperWidthMm = 215.9;
+  paperHeightMm = 279.4;
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(qp::sim::Option(u"qpOrientation")->value, u"auto");
+  auto options = qp::sim::CurrentTaskOptions();
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->orientation, ABI::Windows::Graphics::Printing::PrintOrientation_Landscape);
+  auto description = qp::sim::PageDescription();
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->PageSize.Width, 1056);
+  EXPECT_EQ(description->PageSize.Height, 816);
+  Outcome o = Settle();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.firstFailure, 0);
+}
+
+TEST_F(PrintOptions, ThePageBorderFramesTheImageInThePreview) {
+  UseLetterPreviews();
+  UseRenderer();
+  paperWidthMm = 215.9;
+  paperHeightMm = 279.4;
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  // Fitted into the printable area, the image spans x 24 to 792; its own blue frame is
+  // about 45 pixels wide there.
+  auto before = qp::sim::PreviewPageOf(1);
+  ASSERT_TRUE(before);
+  ASSERT_FALSE(before->bgra.empty());
+  EXPECT_TRUE(Near(PreviewPixel(*before, 24, 528), kBlue));
+  EXPECT_TRUE(Near(PreviewPixel(*before, 791, 528), kBlue));
+
+  qp::sim::SetOptionValue(u"qpPageBorder", u"on");
+  Outcome o = Settle();
+  EXPECT_EQ(o.firstFailure, 0);
+  auto after = qp::sim::PreviewPageOf(1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->drawCount, 2);
+  // A frame one DIP wide on the image's edges, the image unchanged inside it.
+  EXPECT_TRUE(Near(PreviewPixel(*after, 24, 528), kBlack));
+  EXPECT_TRUE(Near(PreviewPixel(*after, 791, 528), kBlack));
+  EXPECT_TRUE(Near(PreviewPixel(*after, 26, 528), kBlue));
+  EXPECT_TRUE(Near(PreviewPixel(*after, 789, 528), kBlue));
+  EXPECT_EQ(appData.Setting("PageBorder"), "1");
+}
+
+}  // namespace
