@@ -11,6 +11,7 @@
 
 #include "platform/printing/ipp_raster.h"
 #include "platform/printing/printer_link.h"
+#include "platform/win32/utf.h"
 
 namespace qp::printing {
 namespace {
@@ -192,7 +193,8 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
   if (!http) return outcome;
 
   IppPtr request = Request(IPP_OP_PRINT_JOB, printer_);
-  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, ticket.title.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+               qp::win32::Utf16ToUtf8(ticket.title).c_str());
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
   ippAddInteger(request.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", static_cast<int>(ticket.copies));
   if (sides) ippAddString(request.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr, sides);

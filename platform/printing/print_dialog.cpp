@@ -7,7 +7,6 @@
 #include "platform/printing/print_system.h"
 #include "platform/printing/printer_link.h"
 #include "platform/printing/standard_option_ids.h"
-#include "platform/win32/utf.h"
 
 namespace qp::printing {
 
@@ -336,7 +335,7 @@ PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& reco
     std::lock_guard guard(record.lock);
     ticket.documentPath = record.job.outputPath;
   }
-  ticket.title = qp::win32::Utf16ToUtf8(task.Title());
+  ticket.title = task.Title();
   TaskPresets presets = task.Options()->Presets();
   ticket.copies = presets.copies;
   ticket.duplex = presets.duplex;

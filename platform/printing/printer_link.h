@@ -13,7 +13,7 @@ namespace qp::printing {
 // A written job as the printer is asked to print it.
 struct JobTicket {
   std::string documentPath;  // the PDF (UTF-8)
-  std::string title;         // UTF-8
+  std::u16string title;
   UINT32 copies = 1;
   PrintDuplex duplex = PrintDuplex_Default;
   std::string media;  // the printer's name for the paper; empty: its default
