@@ -225,7 +225,11 @@ struct DemoDocuments {
         summary.value("previewPages", 0u) < shown)
       return -1;
     const auto problems = summary.value("problems", nlohmann::json::array());
-    if (problem.empty() && !problems.empty() && problems[0].is_string()) problem = problems[0].get<std::string>();
+    if (problem.empty() && !problems.empty() && problems[0].is_string()) {
+      problem = problems[0].get<std::string>();
+      for (size_t at; (at = problem.find(out.string() + "/")) != std::string::npos;)  // the scratch folder says nothing
+        problem.erase(at, out.string().size() + 1);
+    }
     return peak;
   }
 };
