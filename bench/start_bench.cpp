@@ -73,7 +73,7 @@ void BM_StartScaling(benchmark::State& state) {
   state.counters["cycle_many_ms"] = many.SubjectMedian() * 1e3;
   if (failed) state.SkipWithError("a start failed or recorded a failure");
 }
-BENCHMARK(BM_StartScaling)->Iterations(qp_bench::Iterations(120))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartScaling)->Iterations(qp_bench::Iterations(240))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_IdlePoll(benchmark::State& state) {
   qp_bench::BenchHost host(Folder());
