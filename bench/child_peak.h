@@ -2,7 +2,7 @@
 // Linux keeps a process's peak across exec, and a child made by fork starts with the
 // parent's resident memory as its peak (with vfork or posix_spawn, the parent's peak
 // itself), so wait4 on a child of the benchmark reports at least the benchmark's size.
-// GNU time in between does the fork, exec and wait4 from a process of 2 MB instead.
+// GNU time in between does the fork, exec and wait4 from a process of about 1 MB.
 #pragma once
 
 #include <fcntl.h>
