@@ -195,11 +195,17 @@ inline double TimedPrint(BenchHost& host, uint32_t pages) {
   return ok ? seconds : -1;
 }
 
-// Peak resident memory of this process so far, in bytes.
+// Peak resident memory of this process's own memory so far, in bytes: VmHWM, not
+// getrusage's peak, which a process started by fork or posix_spawn inherits from its
+// parent across exec (child_peak.h).
 inline double PeakResidentBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) * 1024.0;
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kilobytes = -1;
+  while (kilobytes < 0 && std::fgets(line, sizeof line, status)) std::sscanf(line, "VmHWM: %ld kB", &kilobytes);
+  std::fclose(status);
+  return kilobytes < 0 ? -1 : double(kilobytes) * 1024.0;
 }
 
 // Minor page faults of this process so far: fresh memory touched for the first time.

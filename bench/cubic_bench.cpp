@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bench/bench_folder.h"
@@ -55,6 +56,39 @@ bool VipsResize(const std::vector<uint8_t>& pixels, uint32_t sourceWidth, uint32
   if (out) g_object_unref(out);
   g_object_unref(in);
   return ok;
+}
+
+// The RMSE (8-bit levels) of the colour channels of pixels against the exact cubic left
+// unrounded: the error of the 8-bit result itself, rounding included, where the tests'
+// reference (ExactCubic) is rounded to 8 bits first and compared over all four channels.
+double UnroundedColourRmse(const std::vector<uint8_t>& pixels, const qp::graphics::ImageView& source,
+                           const qp::graphics::ResampleMapping& m, const qp::graphics::PixelRect& r) {
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (pixels.size() != size_t(width) * height * 4) return 1e9;
+  std::vector<std::vector<qp_test::CubicTap>> columns(width);
+  for (int x = 0; x < width; ++x)
+    columns[x] = qp_test::ExactCubicTaps(int(source.width), m.srcLeft, m.srcRight, m.dstLeft, m.dstRight, r.left + x);
+  std::vector<double> mixed(size_t(source.width) * 4);
+  double squares = 0;
+  for (int y = 0; y < height; ++y) {
+    std::fill(mixed.begin(), mixed.end(), 0.0);
+    for (const auto& row : qp_test::ExactCubicTaps(int(source.height), m.srcTop, m.srcBottom, m.dstTop, m.dstBottom,
+                                                   r.top + y)) {
+      const uint8_t* p = source.data + size_t(row.index) * source.stride;
+      for (size_t i = 0; i < mixed.size(); ++i) mixed[i] += row.weight * p[i];
+    }
+    for (int x = 0; x < width; ++x) {
+      double v[4] = {0, 0, 0, 0};
+      for (const auto& column : columns[x])
+        for (int c = 0; c < 4; ++c) v[c] += column.weight * mixed[size_t(column.index) * 4 + c];
+      const double alpha = std::clamp(v[3], 0.0, 255.0);
+      for (int c = 0; c < 3; ++c) {
+        const double e = pixels[(size_t(y) * width + x) * 4 + c] - std::clamp(v[c], 0.0, alpha);
+        squares += e * e;
+      }
+    }
+  }
+  return std::sqrt(squares / (double(width) * height * 3));
 }
 
 void BM_CubicDraw(benchmark::State& state) {
@@ -110,11 +144,15 @@ void BM_CubicDraw(benchmark::State& state) {
   }
   drawn.resize(size_t(kPreviewWidth) * fitted * 4);
   const qp::graphics::ImageView view{pixels.data(), width, height, size_t(width) * 4};
-  const std::vector<uint8_t> exact = qp_test::ExactCubic(
-      view, {0, 0, double(width), double(height), 0, 0, double(kPreviewWidth), double(fitted)},
-      {0, 0, int32_t(kPreviewWidth), int32_t(fitted)});
+  const qp::graphics::ResampleMapping mapping{0, 0, double(width), double(height), 0, 0, double(kPreviewWidth),
+                                              double(fitted)};
+  const qp::graphics::PixelRect region{0, 0, int32_t(kPreviewWidth), int32_t(fitted)};
+  const std::vector<uint8_t> exact = qp_test::ExactCubic(view, mapping, region);
   state.counters["rmse"] = qp_test::Difference(drawn, exact).rmse;
   state.counters["vips_rmse"] = qp_test::Difference(resized, exact).rmse;
+  state.counters["colour_rmse"] = UnroundedColourRmse(drawn, view, mapping, region);
+  state.counters["vips_colour_rmse"] = UnroundedColourRmse(resized, view, mapping, region);
+  state.counters["rounding_colour_rmse"] = UnroundedColourRmse(exact, view, mapping, region);  // the floor
 }
 BENCHMARK(BM_CubicDraw)->Arg(120)->Iterations(qp_bench::Iterations(60))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CubicDraw)->Arg(300)->Iterations(qp_bench::Iterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -145,7 +183,10 @@ int main(int argc, char** argv) {
                    qp_bench::Format("%.1f", reporter.Counter(name, "subject_us") / 1e3) + " vs " +
                    qp_bench::Format("%.1f ms)", reporter.Counter(name, "baseline_us") / 1e3) + ", RMSE " +
                    qp_bench::Format("%.2f", rmse) + " (libvips " +
-                   qp_bench::Format("%.2f)", reporter.Counter(name, "vips_rmse")),
+                   qp_bench::Format("%.2f)", reporter.Counter(name, "vips_rmse")) + "; colour RMSE unrounded " +
+                   qp_bench::Format("%.2f", reporter.Counter(name, "colour_rmse")) + " (libvips " +
+                   qp_bench::Format("%.2f", reporter.Counter(name, "vips_colour_rmse")) + ", rounding alone " +
+                   qp_bench::Format("%.2f)", reporter.Counter(name, "rounding_colour_rmse")),
                target, ratio <= 1.0 && rmse <= kMaxRmse});
   }
   vips_shutdown();

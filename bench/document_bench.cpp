@@ -4,16 +4,19 @@
 // already made, against `pdftoppm -r 300 -png` of the same pages (what making those
 // images costs), each pair timed one right after the other. Once with the images as
 // pdftoppm writes them (opaque RGB, whose rows go into the job as stored), once with the
-// paper made transparent (every image decoded and compressed again).
+// paper made transparent and once as RGBA with every alpha 255 (both decoded and
+// compressed again). The rows say whether the program had all the machine's CPUs or
+// two of them (bench/run runs it again under `taskset -c 0,1`).
 // print-memory qp-demo: the peak resident memory of the whole qp-demo process printing
 // the document six times over (216 pages) against printing it once, every page image
-// already in its cache.
+// already in its cache; preview-memory qp-demo: the same process showing 216 distinct
+// pages of the long document against showing 36. Each peak is the child's own
+// (child_peak.h), which the self-check shows: /bin/true under a big benchmark, and the
+// print row with qp-demo made to keep all the memory it lets go of.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <sched.h>
 #include <spng.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +29,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench/bench_host.h"
+#include "bench/child_peak.h"
 #include "bench/figures.h"
 #include "bench/paired_timing.h"
 
@@ -63,9 +67,16 @@ bool Pdftoppm(const std::filesystem::path& prefix) {
              Quoted(prefix));
 }
 
-// The page with its paper transparent: white pixels get alpha 0, as a renderer that
-// leaves the background out writes them.
-bool WithTransparentPaper(const std::filesystem::path& from, const std::filesystem::path& to) {
+// The CPUs this process may run on.
+int AllowedCpus() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// The page as 8-bit RGBA: with its paper transparent (white pixels get alpha 0, as a
+// renderer that leaves the background out writes them), or with every alpha 255 (as
+// many renderers write even an opaque page).
+bool AsRgba(const std::filesystem::path& from, const std::filesystem::path& to, bool transparentPaper) {
   std::ifstream in(from, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   spng_ctx* decoder = spng_ctx_new(0);
@@ -80,7 +91,7 @@ bool WithTransparentPaper(const std::filesystem::path& from, const std::filesyst
   }
   spng_ctx_free(decoder);
   if (!ok) return false;
-  for (size_t i = 0; i < rgba.size(); i += 4)
+  for (size_t i = 0; transparentPaper && i < rgba.size(); i += 4)
     if (rgba[i] == 255 && rgba[i + 1] == 255 && rgba[i + 2] == 255) rgba[i + 3] = 0;
   spng_ctx* encoder = spng_ctx_new(SPNG_CTX_ENCODER);
   spng_set_option(encoder, SPNG_ENCODE_TO_BUFFER, 1);
@@ -116,6 +127,10 @@ double PrintPages(const qp_bench::BenchFolder& folder, const std::vector<std::fi
   return qp_bench::TimedPrint(host, pages);
 }
 
+// The forms of the document's page images that print-share prints.
+enum Form { kStored, kTransparent, kOpaqueRgba, kForms };
+constexpr const char* kFormNames[kForms] = {"stored", "transparent", "opaque"};
+
 void BM_PrintShare(benchmark::State& state) {
   if (!std::filesystem::exists(Document())) {
     state.SkipWithError((Document() + " is missing (Debian package libtasn1-doc)").c_str());
@@ -123,67 +138,101 @@ void BM_PrintShare(benchmark::State& state) {
   }
   const auto images = Folder() / "images";
   std::filesystem::create_directories(images);
-  std::vector<std::filesystem::path> stored, transparent;
-  if (Pdftoppm(images / "page")) stored = FilesOf(images, "page");
-  for (const auto& page : stored) {
-    transparent.push_back(images / ("transparent-" + page.filename().string()));
-    if (!WithTransparentPaper(page, transparent.back())) transparent.clear();
-  }
-  if (stored.size() != kSharePages || transparent.size() != kSharePages) {
-    state.SkipWithError("pdftoppm did not make the page images");
-    return;
-  }
-  qp_bench::BenchFolder storedHost, transparentHost, scratch;
-  qp_bench::PairedSamples storedSamples, transparentSamples;
+  std::vector<std::filesystem::path> forms[kForms];
+  if (Pdftoppm(images / "page")) forms[kStored] = FilesOf(images, "page");
+  for (const auto& page : forms[kStored])
+    for (Form form : {kTransparent, kOpaqueRgba}) {
+      forms[form].push_back(images / (std::string(kFormNames[form]) + "-" + page.filename().string()));
+      if (!AsRgba(page, forms[form].back(), form == kTransparent)) forms[form].clear();
+    }
+  for (const auto& files : forms)
+    if (files.size() != kSharePages) {
+      state.SkipWithError("pdftoppm did not make the page images");
+      return;
+    }
+  qp_bench::BenchFolder hosts[kForms], scratch;
+  qp_bench::PairedSamples samples[kForms];
   bool failed = false, libraryFirst = true;
   for (auto _ : state) {
-    double storedSeconds = 0, transparentSeconds = 0, reference = 0;
+    double seconds[kForms] = {}, reference = 0;
     auto library = [&] {
-      storedSeconds = PrintPages(storedHost, stored);
-      transparentSeconds = PrintPages(transparentHost, transparent);
-      failed |= storedSeconds < 0 || transparentSeconds < 0;
+      for (int form = 0; form < kForms; ++form) {
+        seconds[form] = PrintPages(hosts[form], forms[form]);
+        failed |= seconds[form] < 0;
+      }
     };
     auto pdftoppm = [&] {
       reference = qp_bench::TimeOnce([&] { failed |= !Pdftoppm(scratch / "page"); });
       for (const auto& file : FilesOf(scratch.Path(), "page")) std::filesystem::remove(file);
     };
     qp_bench::InAlternatingOrder(libraryFirst, library, pdftoppm);
-    storedSamples.Add(storedSeconds, reference);
-    transparentSamples.Add(transparentSeconds, reference);
-    state.SetIterationTime(std::max(storedSeconds, 0.0));
+    for (int form = 0; form < kForms; ++form) samples[form].Add(seconds[form], reference);
+    state.SetIterationTime(std::max(seconds[kStored], 0.0));
   }
-  state.counters["stored_ratio"] = storedSamples.RatioMedian();
-  state.counters["transparent_ratio"] = transparentSamples.RatioMedian();
-  state.counters["stored_ms"] = storedSamples.SubjectMedian() * 1e3 / kSharePages;
-  state.counters["transparent_ms"] = transparentSamples.SubjectMedian() * 1e3 / kSharePages;
-  state.counters["pdftoppm_ms"] = storedSamples.BaselineMedian() * 1e3 / kSharePages;
+  for (int form = 0; form < kForms; ++form) {
+    state.counters[std::string(kFormNames[form]) + "_ratio"] = samples[form].RatioMedian();
+    state.counters[std::string(kFormNames[form]) + "_ms"] = samples[form].SubjectMedian() * 1e3 / kSharePages;
+  }
+  state.counters["pdftoppm_ms"] = samples[kStored].BaselineMedian() * 1e3 / kSharePages;
+  state.counters["cpus"] = AllowedCpus();
   if (failed) state.SkipWithError("a print or pdftoppm failed");
 }
 BENCHMARK(BM_PrintShare)->Iterations(qp_bench::Iterations(3))->UseManualTime()->Unit(benchmark::kSecond);
 
 // ---- the whole qp-demo process
+
+// What qp-demo could not write in the preview-memory runs (the row says it).
+std::string& PreviewProblem() {
+  static std::string problem;
+  return problem;
+}
+
 #ifdef QP_DEMO_PATH
 
-// Runs qp-demo with these arguments (its output thrown away) and gives its peak
-// resident memory in bytes, or a negative value when it does not exit 0.
-double DemoPeak(const std::vector<std::string>& arguments) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(QP_DEMO_PATH)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QP_DEMO_PATH, argv.data());
-    _exit(127);
+// Each qp-demo runs under an address-space cap, so that one whose memory grows with its
+// pages fails there instead of exhausting a shared machine.
+constexpr const char* kDemoCap = "--as=6442450944";  // 6 GB
+
+// The two documents, the long one's page images the short one's, linked (rendered once
+// by qp-demo itself): both resolutions of every page in the cache before any run.
+struct DemoDocuments {
+  std::filesystem::path cache = Folder() / "demo-cache", out = Folder() / "demo-out", state = Folder() / "demo-state";
+  std::filesystem::path once = Folder() / "once.pdf", six = Folder() / "six.pdf";
+  uint32_t pages = 0;  // of the short one
+  bool ready = false;
+
+  // qp-demo running these actions on a document, with extra environment variables:
+  // its own peak resident memory in bytes, or a negative value when it failed.
+  double Peak(const std::filesystem::path& pdf, const std::string& actions, const std::vector<std::string>& extra = {},
+              int exitStatus = 0) const {
+    return qp_bench::ChildPeak("/usr/bin/prlimit",
+                               {kDemoCap, QP_DEMO_PATH, "--cache", cache.string(), "--state", state.string(), "--out",
+                                out.string(), "--do", actions, pdf.string()},
+                               Folder() / "peak.txt", extra, exitStatus);
   }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return double(usage.ru_maxrss) * 1024.0;
-}
+
+  // qp-demo showing the first pages of a document one after the other, at the dialog's
+  // size, then cancelling (which qp-demo's exit status 1 says): its peak, or a negative
+  // value unless its summary says it drew them all and cancelled. The first problem it
+  // reports besides (an output it could not write) goes to problem.
+  double ShowPeak(const std::filesystem::path& pdf, uint32_t shown, std::string& problem) const {
+    std::string actions;
+    for (uint32_t page = 1; page <= shown; ++page) actions += "show " + std::to_string(page) + "; ";
+    const double peak = Peak(pdf, actions + "cancel", {}, 1);
+    std::ifstream in(out / "summary.json");
+    const auto summary = nlohmann::json::parse(in, nullptr, false);
+    if (summary.is_discarded() || summary.value("status", "") != "cancelled" ||
+        summary.value("previewPages", 0u) < shown)
+      return -1;
+    const auto problems = summary.value("problems", nlohmann::json::array());
+    if (problem.empty() && !problems.empty() && problems[0].is_string()) {
+      problem = problems[0].get<std::string>();
+      for (size_t at; (at = problem.find(out.string() + "/")) != std::string::npos;)  // the scratch folder says nothing
+        problem.erase(at, out.string().size() + 1);
+    }
+    return peak;
+  }
+};
 
 // The folder qp-demo made in its cache for the one document it has seen since before.
 std::filesystem::path NewCacheFolder(const std::filesystem::path& cache, const std::vector<std::filesystem::path>& before) {
@@ -192,52 +241,89 @@ std::filesystem::path NewCacheFolder(const std::filesystem::path& cache, const s
   return {};
 }
 
-void BM_DemoPrintMemory(benchmark::State& state) {
-  const auto cache = Folder() / "demo-cache", out = Folder() / "demo-out", appState = Folder() / "demo-state";
-  const auto once = Folder() / "once.pdf", six = Folder() / "six.pdf";
-  std::filesystem::create_directories(cache);
-  std::error_code ignored;
-  std::filesystem::copy_file(Document(), once, ignored);
-  std::string copies;
-  for (uint32_t i = 0; i < kDocumentCopies; ++i) copies += Quoted(once) + " ";
-  auto demo = [&](const std::filesystem::path& pdf, const std::string& actions) {
-    return DemoPeak({"--cache", cache.string(), "--state", appState.string(), "--out", out.string(), "--do", actions,
-                     pdf.string()});
-  };
-  // The cache filled: the document's pages rendered once; the six copies' images are
-  // the same files, linked under the longer document's pages.
-  bool ready = std::filesystem::exists(once) && Run("pdfunite " + copies + Quoted(six)) && demo(once, "print") > 0;
-  const auto onceFolder = ready ? NewCacheFolder(cache, {}) : std::filesystem::path();
-  ready = ready && !onceFolder.empty() && demo(six, "ranges 1; print") > 0;
-  const auto sixFolder = ready ? NewCacheFolder(cache, {onceFolder}) : std::filesystem::path();
-  uint32_t pages = 0;
-  for (const auto& file : ready ? FilesOf(onceFolder, "page-") : std::vector<std::filesystem::path>{})
-    if (file.string().size() > 8 && file.string().compare(file.string().size() - 8, 8, "-300.png") == 0) ++pages;
-  for (uint32_t copy = 0; ready && copy < kDocumentCopies; ++copy)  // page 1 is there already
-    for (uint32_t page = 1; page <= pages; ++page)
-      std::filesystem::create_hard_link(onceFolder / ("page-" + std::to_string(page) + "-300.png"),
-                                        sixFolder / ("page-" + std::to_string(copy * pages + page) + "-300.png"), ignored);
-  if (!ready || pages == 0 || sixFolder.empty()) {
+const DemoDocuments& Demo() {
+  static const DemoDocuments documents = [] {
+    DemoDocuments d;
+    std::filesystem::create_directories(d.cache);
+    std::error_code ignored;
+    std::filesystem::copy_file(Document(), d.once, ignored);
+    std::string copies;
+    for (uint32_t i = 0; i < kDocumentCopies; ++i) copies += Quoted(d.once) + " ";
+    // The short document printed (every 300-dpi image) and each of its pages shown (every
+    // 120-dpi image); the long one's first page printed, which makes its cache folder.
+    bool ok = std::filesystem::exists(d.once) && Run("pdfunite " + copies + Quoted(d.six)) && d.Peak(d.once, "print") > 0;
+    const auto onceFolder = ok ? NewCacheFolder(d.cache, {}) : std::filesystem::path();
+    for (const auto& file : ok ? FilesOf(onceFolder, "page-") : std::vector<std::filesystem::path>{})
+      if (file.string().size() > 8 && file.string().compare(file.string().size() - 8, 8, "-300.png") == 0) ++d.pages;
+    std::string problem;
+    ok = ok && d.pages > 0 && d.ShowPeak(d.once, d.pages, problem) > 0 && d.Peak(d.six, "ranges 1; print") > 0;
+    const auto sixFolder = ok ? NewCacheFolder(d.cache, {onceFolder}) : std::filesystem::path();
+    for (uint32_t copy = 0; ok && copy < kDocumentCopies; ++copy)
+      for (uint32_t page = 1; page <= d.pages; ++page)
+        for (const char* dpi : {"-120.png", "-300.png"})
+          std::filesystem::create_hard_link(onceFolder / ("page-" + std::to_string(page) + dpi),
+                                            sixFolder / ("page-" + std::to_string(copy * d.pages + page) + dpi), ignored);
+    d.ready = ok && !sixFolder.empty();
+    return d;
+  }();
+  return documents;
+}
+
+// A larger and a smaller qp-demo run in alternating order, pairs of peaks.
+template <class Large, class Small>
+void DemoPeaks(benchmark::State& state, Large&& large, Small&& small) {
+  if (!Demo().ready) {
     state.SkipWithError("qp-demo could not print the document");
     return;
   }
   qp_bench::PairedSamples samples;
   bool failed = false, largeFirst = true;
   for (auto _ : state) {
-    double large = 0, small = 0;
+    double largePeak = 0, smallPeak = 0;
     qp_bench::InAlternatingOrder(
-        largeFirst, [&] { large = demo(six, "print"); }, [&] { small = demo(once, "print"); });
-    failed |= large < 0 || small < 0;
-    samples.Add(large, small);
+        largeFirst, [&] { largePeak = large(); }, [&] { smallPeak = small(); });
+    failed |= largePeak < 0 || smallPeak < 0;
+    samples.Add(largePeak, smallPeak);
     state.SetIterationTime(1);
   }
   state.counters["ratio"] = samples.RatioMedian();
   state.counters["large_mb"] = samples.SubjectMedian() / 1048576.0;
   state.counters["small_mb"] = samples.BaselineMedian() / 1048576.0;
-  state.counters["pages"] = pages;
-  if (failed) state.SkipWithError("a qp-demo print failed");
+  state.counters["pages"] = Demo().pages;
+  if (failed) state.SkipWithError("a qp-demo run failed");
+}
+
+void BM_DemoPrintMemory(benchmark::State& state) {
+  const DemoDocuments& d = Demo();
+  DemoPeaks(state, [&] { return d.Peak(d.six, "print"); }, [&] { return d.Peak(d.once, "print"); });
 }
 BENCHMARK(BM_DemoPrintMemory)->Iterations(qp_bench::Iterations(2))->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_DemoPreviewMemory(benchmark::State& state) {
+  const DemoDocuments& d = Demo();
+  DemoPeaks(
+      state, [&] { return d.ShowPeak(d.six, d.pages * kDocumentCopies, PreviewProblem()); },
+      [&] { return d.ShowPeak(d.six, d.pages, PreviewProblem()); });
+}
+// One pair: a run of 216 pages takes half a minute, and peaks vary by a megabyte or two.
+BENCHMARK(BM_DemoPreviewMemory)->Iterations(qp_bench::Iterations(1))->UseManualTime()->Unit(benchmark::kSecond);
+
+// The self-check of the memory rows: /bin/true's peak while this process holds 256 MB
+// (its own, about 1 MB; what wait4 says for it forked straight from here), and the print
+// row with qp-demo holding all the memory it lets go of, which must fall short.
+constexpr double kBigParentBytes = 256.0 * 1048576.0;
+
+void BM_DemoMemorySelfCheck(benchmark::State& state) {
+  const DemoDocuments& d = Demo();
+  const std::string hold = std::string("LD_PRELOAD=") + QP_HOLD_MEMORY_PATH;
+  DemoPeaks(state, [&] { return d.Peak(d.six, "print", {hold}); }, [&] { return d.Peak(d.once, "print", {hold}); });
+  std::vector<char> big(size_t(kBigParentBytes), 1);  // every page of it touched
+  state.counters["true_mb"] = qp_bench::ChildPeak("/bin/true", {}, Folder() / "peak.txt") / 1048576.0;
+  state.counters["forked_true_mb"] = qp_bench::ForkedPeak("/bin/true") / 1048576.0;
+  state.counters["parent_mb"] = qp_bench::PeakResidentBytes() / 1048576.0;
+  benchmark::DoNotOptimize(big.data());
+}
+BENCHMARK(BM_DemoMemorySelfCheck)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
 }  // namespace
@@ -248,34 +334,68 @@ int main(int argc, char** argv) {
   qp_bench::RunBenchmarks(&argc, argv, reporter);
 
   qp_bench::FigureTable table;
+  auto c = [&](const char* benchmark, const std::string& name) { return reporter.Counter(benchmark, name); };
+  auto failure = [&](const auto* run) { return std::string(run ? run->error_message : "not run"); };
+  // The print-share rows of this run's CPUs: all of the machine's, or two.
+  const bool twoCores = AllowedCpus() == 2;
   const auto* share = reporter.Find("BM_PrintShare");
-  auto c = [&](const char* benchmark, const char* name) { return reporter.Counter(benchmark, name); };
-  const char* shareRows[2][3] = {{"print-share stored rows", "stored_ratio", "stored_ms"},
-                                 {"print-share transparent", "transparent_ratio", "transparent_ms"}};
-  const double shareTargets[2] = {0.02, 0.15};
-  for (int i = 0; i < 2; ++i) {
-    const std::string target = qp_bench::Format("ratio <= %.2f", shareTargets[i]);
-    if (share && !share->error_occurred) {
-      const double ratio = c("BM_PrintShare", shareRows[i][1]);
-      table.Add({shareRows[i][0],
-                 qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", shareRows[i][2])) +
-                     " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "pdftoppm_ms")),
-                 target, ratio <= shareTargets[i]});
-    } else {
-      table.Add({shareRows[i][0], share ? share->error_message : "not run", target, false});
+  struct ShareRow {
+    Form form;
+    const char* name;
+    double allCores, twoCores;  // targets; 0: a figure to report
+  };
+  for (const ShareRow& row : {ShareRow{kStored, "print-share stored rows", 0.02, 0.01},
+                              ShareRow{kTransparent, "print-share transparent", 0.03, 0.08},
+                              ShareRow{kOpaqueRgba, "print-share opaque RGBA", 0, 0.06}}) {
+    const double target = twoCores ? row.twoCores : row.allCores;
+    const std::string name = std::string(row.name) + (twoCores ? ", two cores" : ", all cores");
+    const std::string targetText = target > 0 ? qp_bench::Format("ratio <= %.2f", target) : "report";
+    if (!share || share->error_occurred) {
+      table.Add({name, failure(share), targetText, false});
+      continue;
     }
+    const std::string form = kFormNames[row.form];
+    const double ratio = c("BM_PrintShare", form + "_ratio");
+    table.Add({name,
+               qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", form + "_ms")) +
+                   " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "pdftoppm_ms")),
+               targetText, target <= 0 || ratio <= target});
   }
-  if (const auto* run = reporter.Find("BM_DemoPrintMemory"); run && !run->error_occurred) {
-    const double ratio = c("BM_DemoPrintMemory", "ratio");
-    const double pages = c("BM_DemoPrintMemory", "pages");
-    table.Add({"print-memory qp-demo",
-               qp_bench::Format("%.2f", ratio) + " (" + qp_bench::Format("%.0f", pages * kDocumentCopies) +
-                   " pages " + qp_bench::Format("%.0f MB", c("BM_DemoPrintMemory", "large_mb")) + " vs " +
-                   qp_bench::Format("%.0f", pages) + " pages " +
-                   qp_bench::Format("%.0f MB)", c("BM_DemoPrintMemory", "small_mb")),
-               "ratio <= 1.10", ratio <= 1.10});
+  // The memory rows are the same on any number of CPUs: the two-core run leaves them out.
+  if (twoCores) {
+    table.Write();
+    return 0;
+  }
+  auto memoryRow = [&](const char* figure, const char* benchmark, const char* what, const std::string& problem) {
+    const auto* run = reporter.Find(benchmark);
+    if (!run || run->error_occurred) {
+      table.Add({figure, failure(run), "ratio <= 1.10", false});
+      return;
+    }
+    const double ratio = c(benchmark, "ratio"), pages = c(benchmark, "pages");
+    table.Add({figure,
+               qp_bench::Format("%.2f", ratio) + " (" + qp_bench::Format("%.0f", pages * kDocumentCopies) + what +
+                   qp_bench::Format("%.0f MB", c(benchmark, "large_mb")) + " vs " + qp_bench::Format("%.0f", pages) +
+                   what + qp_bench::Format("%.0f MB)", c(benchmark, "small_mb")) +
+                   (problem.empty() ? "" : "; qp-demo: " + problem),
+               "ratio <= 1.10", ratio <= 1.10 && problem.empty()});
+  };
+  memoryRow("print-memory qp-demo", "BM_DemoPrintMemory", " pages printed ", "");
+  memoryRow("preview-memory qp-demo", "BM_DemoPreviewMemory", " pages shown ", PreviewProblem());
+  if (const auto* run = reporter.Find("BM_DemoMemorySelfCheck"); run && !run->error_occurred) {
+    const double trueMb = c("BM_DemoMemorySelfCheck", "true_mb"), ratio = c("BM_DemoMemorySelfCheck", "ratio");
+    table.Add({"memory self-check: /bin/true",
+               qp_bench::Format("%.1f MB", trueMb) +
+                   qp_bench::Format(" under a %.0f MB benchmark", c("BM_DemoMemorySelfCheck", "parent_mb")) +
+                   qp_bench::Format(" (forked straight: %.0f MB)", c("BM_DemoMemorySelfCheck", "forked_true_mb")),
+               "<= 10 MB", trueMb > 0 && trueMb <= 10});
+    table.Add({"memory self-check: qp-demo holding all it frees",
+               qp_bench::Format("%.2f", ratio) + " (print-memory qp-demo's pair: " +
+                   qp_bench::Format("%.0f MB", c("BM_DemoMemorySelfCheck", "large_mb")) + " vs " +
+                   qp_bench::Format("%.0f MB)", c("BM_DemoMemorySelfCheck", "small_mb")),
+               "ratio > 1.10 (the row falls short)", ratio > 1.10});
   } else {
-    table.Add({"print-memory qp-demo", run ? run->error_message : "not run", "ratio <= 1.10", false});
+    table.Add({"memory self-check", failure(run), "its two rows", false});
   }
   table.Write();
   return 0;

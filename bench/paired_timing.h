@@ -7,9 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>  // program_invocation_short_name
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include "bench/one_cpu.h"
 
 namespace qp_bench {
 
@@ -32,11 +37,23 @@ double TimeOnce(Work&& work) {
   return std::chrono::duration<double>(end - start).count();
 }
 
+// QP_BENCH_PAIRS names a file that gets every pair, one line each: the program, the
+// pair's number, the subject's and the baseline's seconds (for looking at the spread).
+inline void LogPair(double subjectSeconds, double baselineSeconds) {
+  static FILE* log = [] {
+    const char* path = std::getenv("QP_BENCH_PAIRS");
+    return path && *path ? std::fopen(path, "a") : nullptr;
+  }();
+  static unsigned pair = 0;
+  if (log) std::fprintf(log, "%s\t%u\t%.6f\t%.6f\n", program_invocation_short_name, pair++, subjectSeconds, baselineSeconds);
+}
+
 class PairedSamples {
  public:
   void Add(double subjectSeconds, double baselineSeconds) {
     subject_.push_back(subjectSeconds);
     baseline_.push_back(baselineSeconds);
+    LogPair(subjectSeconds, baselineSeconds);
   }
   size_t Count() const { return subject_.size(); }
   double SubjectMedian() const { return Median(subject_); }
@@ -82,27 +99,27 @@ void InAlternatingOrder(bool& aFirst, A&& a, B&& b) {
   aFirst = !aFirst;
 }
 
-// Runs one pair per benchmark iteration: prepare (untimed) before each side, then the
-// side itself, the two sides in alternating order. Benchmarks using it set
-// UseManualTime(); the iteration time is the subject's.
-template <class Prepare, class Subject, class Baseline>
-PairedSamples RunPairs(benchmark::State& state, Prepare&& prepare, Subject&& subject, Baseline&& baseline) {
+// Runs one pair per benchmark iteration: pairStart (untimed) once, then prepare
+// (untimed) before each side and the side itself, the two sides in alternating order.
+// Benchmarks using it set UseManualTime(); the iteration time is the subject's.
+template <class PairStart, class Prepare, class Subject, class Baseline>
+PairedSamples RunPairs(benchmark::State& state, PairStart&& pairStart, Prepare&& prepare, Subject&& subject,
+                       Baseline&& baseline) {
   PairedSamples samples;
   bool subjectFirst = true;
   for (auto _ : state) {
+    pairStart();
     double s = 0, b = 0;
-    if (subjectFirst) {
-      prepare();
-      s = TimeOnce(subject);
-      prepare();
-      b = TimeOnce(baseline);
-    } else {
-      prepare();
-      b = TimeOnce(baseline);
-      prepare();
-      s = TimeOnce(subject);
-    }
-    subjectFirst = !subjectFirst;
+    InAlternatingOrder(
+        subjectFirst,
+        [&] {
+          prepare();
+          s = TimeOnce(subject);
+        },
+        [&] {
+          prepare();
+          b = TimeOnce(baseline);
+        });
     samples.Add(s, b);
     state.SetIterationTime(s);
   }
@@ -110,9 +127,23 @@ PairedSamples RunPairs(benchmark::State& state, Prepare&& prepare, Subject&& sub
   return samples;
 }
 
+template <class Prepare, class Subject, class Baseline>
+PairedSamples RunPairs(benchmark::State& state, Prepare&& prepare, Subject&& subject, Baseline&& baseline) {
+  return RunPairs(state, [] {}, prepare, subject, baseline);
+}
+
 template <class Subject, class Baseline>
 PairedSamples RunPairs(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
-  return RunPairs(state, [] {}, subject, baseline);
+  return RunPairs(state, [] {}, [] {}, subject, baseline);
+}
+
+// The same with both sides of each pair on one CPU (one_cpu.h), chosen afresh for
+// every pair: for work of one thread at a time, where the pair should compare the
+// work and not two CPUs.
+template <class Subject, class Baseline>
+PairedSamples RunPairsOnOneCpu(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
+  OneCpu cpu;
+  return RunPairs(state, [&] { cpu.Hold(); }, [] {}, subject, baseline);
 }
 
 }  // namespace qp_bench

@@ -81,7 +81,7 @@ void BM_PreviewPage(benchmark::State& state) {
 
   bool failed = false;
   long faults = 0;  // minor page faults taken during MakePage (the whole process's)
-  qp_bench::RunPairs(
+  qp_bench::RunPairsOnOneCpu(
       state,
       [&] {
         const long before = qp_bench::MinorFaults();

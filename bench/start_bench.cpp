@@ -1,8 +1,8 @@
 // start-scaling: QP_StartPrintV3 and QP_ClosePrint on documents of 10, 10 000 and
 // 100 000 pages, each cycle timed until the dialog has settled after the start and
 // again after the close, so that the work the start sets off on the dialog's threads
-// counts too. Each cycle of N pages is paired with one of 10; the marginal cost per
-// page, (T(N) − T(10)) / N, of the largest must stay within 2 × of the middle one's: the
+// counts too. Each round runs a cycle of each size; the marginal cost per page,
+// (T(N) − T(10)) / N, of the largest must stay within 2 × of the middle one's: the
 // fixed cost of a cycle (the first preview page) would hide growth in the time per page
 // of the whole cycle.
 // idle-poll: QP_PollPrint with nothing pending, once the dialog is quiet.
@@ -37,37 +37,43 @@ double Cycle(qp_bench::BenchHost& host, bool& failed) {
   return s;
 }
 
-// A cycle of N pages paired with one of 10 pages, in alternating order: the median of
-// the pairs' differences over N is the marginal cost per page.
-void BM_StartClose(benchmark::State& state) {
-  const uint32_t pages = uint32_t(state.range(0));
+constexpr uint32_t kFew = 10, kMiddle = 10000, kMany = 100000;
+
+// Cycles of 10, 10 000 and 100 000 pages, one of each a round in rotating order: the
+// two larger ones' marginal costs are measured side by side, so that a slow spell of
+// the machine (or of the CPUs the dialog's threads are on) falls on both instead of
+// on one benchmark's whole run. The marginal cost per page of N is the median of the
+// rounds' differences over N, (T(N) - T(10)) / N; 10 000 pages add only about a
+// millisecond to a cycle of 20 to 30, hence the many rounds.
+void BM_StartScaling(benchmark::State& state) {
   qp_bench::BenchHost host(Folder());
-  host.SetPages(pages);
+  host.SetPages(kMany);
   host.UseRenderer();
   host.ProvideImage(0, 120);  // the first preview page is drawn from an existing image
-  bool failed = false, largeFirst = true;
-  qp_bench::PairedSamples samples;
+  bool failed = false;
+  qp_bench::PairedSamples middle, many;
+  uint64_t round = 0;
   for (auto _ : state) {
-    double large = 0, small = 0;
-    auto runLarge = [&] {
-      host.SetPages(pages);
-      large = Cycle(host, failed);
-    };
-    auto runSmall = [&] {
-      host.SetPages(10);
-      small = Cycle(host, failed);
-    };
-    qp_bench::InAlternatingOrder(largeFirst, runLarge, runSmall);
-    samples.Add(large, small);
-    state.SetIterationTime(large);
+    double seconds[3] = {};
+    const uint32_t pages[3] = {kFew, kMiddle, kMany};
+    for (uint64_t i = 0; i < 3; ++i) {
+      const uint64_t which = (round + i) % 3;
+      host.SetPages(pages[which]);
+      seconds[which] = Cycle(host, failed);
+    }
+    ++round;
+    middle.Add(seconds[1], seconds[0]);
+    many.Add(seconds[2], seconds[0]);
+    state.SetIterationTime(seconds[2]);
   }
-  state.counters["marginal_us_per_page"] = samples.ExtraMedian() * 1e6 / pages;
-  state.counters["cycle_ms"] = samples.SubjectMedian() * 1e3;
-  state.counters["cycle10_ms"] = samples.BaselineMedian() * 1e3;
+  state.counters["middle_us_per_page"] = middle.ExtraMedian() * 1e6 / kMiddle;
+  state.counters["many_us_per_page"] = many.ExtraMedian() * 1e6 / kMany;
+  state.counters["cycle_few_ms"] = middle.BaselineMedian() * 1e3;
+  state.counters["cycle_middle_ms"] = middle.SubjectMedian() * 1e3;
+  state.counters["cycle_many_ms"] = many.SubjectMedian() * 1e3;
   if (failed) state.SkipWithError("a start failed or recorded a failure");
 }
-BENCHMARK(BM_StartClose)->Arg(10000)->Iterations(qp_bench::Iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartClose)->Arg(100000)->Iterations(qp_bench::Iterations(10))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartScaling)->Iterations(qp_bench::Iterations(240))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_IdlePoll(benchmark::State& state) {
   qp_bench::BenchHost host(Folder());
@@ -107,23 +113,20 @@ int main(int argc, char** argv) {
   qp_bench::RunBenchmarks(&argc, argv, reporter);
 
   qp_bench::FigureTable table;
-  auto counter = [&](const char* pages, const char* name) {
-    const std::string benchmark = std::string("BM_StartClose/") + pages;
-    const auto* run = reporter.Find(benchmark);
-    return run && !run->error_occurred ? reporter.Counter(benchmark, name) : -1.0;
-  };
-  const double middle = counter("10000", "marginal_us_per_page"), large = counter("100000", "marginal_us_per_page");
-  if (counter("10000", "cycle_ms") > 0 && counter("100000", "cycle_ms") > 0) {
-    const double growth = middle > 0 ? large / middle : 0;
+  const auto* scaling = reporter.Find("BM_StartScaling");
+  if (scaling && !scaling->error_occurred) {
+    auto c = [&](const char* name) { return reporter.Counter("BM_StartScaling", name); };
+    const double middle = c("middle_us_per_page"), many = c("many_us_per_page");
+    const double growth = middle > 0 ? many / middle : 0;
     table.Add({"start-scaling",
                qp_bench::Format("%.2f", growth) + " (us per page beyond 10 pages: 10 000: " +
-                   qp_bench::Format("%.3f", middle) + ", 100 000: " + qp_bench::Format("%.3f", large) +
-                   "; cycles: 10 pages " + qp_bench::Format("%.1f ms", counter("10000", "cycle10_ms")) +
-                   ", 10 000 " + qp_bench::Format("%.1f ms", counter("10000", "cycle_ms")) + ", 100 000 " +
-                   qp_bench::Format("%.1f ms)", counter("100000", "cycle_ms")),
+                   qp_bench::Format("%.3f", middle) + ", 100 000: " + qp_bench::Format("%.3f", many) +
+                   "; cycles: 10 pages " + qp_bench::Format("%.1f ms", c("cycle_few_ms")) + ", 10 000 " +
+                   qp_bench::Format("%.1f ms", c("cycle_middle_ms")) + ", 100 000 " +
+                   qp_bench::Format("%.1f ms)", c("cycle_many_ms")),
                "100 000 within 2 x of 10 000", middle > 0 && growth <= 2.0});
   } else {
-    table.Add({"start-scaling", "a start failed", "100 000 within 2 x of 10 000", false});
+    table.Add({"start-scaling", scaling ? scaling->error_message : "not run", "100 000 within 2 x of 10 000", false});
   }
   if (const auto* run = reporter.Find("BM_IdlePoll"); run && !run->error_occurred) {
     const double us = reporter.Counter("BM_IdlePoll", "median_us");
