@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/stored_rows_check.h"
 
 namespace qp::graphics {
 namespace {
@@ -73,6 +74,9 @@ void PdfPrintControl::Work() {
     held.unlock();
     EncodedPage page;
     HRESULT hr = EncodePage(job.drawings, job.size.width, job.size.height, page);
+    // An image that goes in as stored is proven to decode before its page is written.
+    for (const EncodedImage& image : page.images)
+      if (SUCCEEDED(hr) && image.png) hr = CheckStoredRows(*image.png);
     job.drawings.clear();
     held.lock();
     if (SUCCEEDED(hr)) {

@@ -157,6 +157,18 @@ class PrintControl : public ::testing::Test {
     return RecordPrintPage(devices, page, list);
   }
 
+  // Whether a page showing the whole image prints: the first failure of recording the
+  // page, AddPage and Close.
+  HRESULT PrintImage(const std::u16string& image) {
+    ComPtr<ID2D1PrintControl> control;
+    HRESULT hr = Create(control);
+    ComPtr<ID2D1CommandList> list;
+    if (SUCCEEDED(hr)) hr = RecordPage({image, {0, 0, 400, 550}, {0, 0, 400, 550}}, list);
+    if (SUCCEEDED(hr)) hr = control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr);
+    if (SUCCEEDED(hr)) hr = control->Close();
+    return hr;
+  }
+
   TempFolder folder;
   Devices devices;
   ComPtr<JobTarget> target;
@@ -418,6 +430,154 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
   ASSERT_EQ(page.width, 400);
   EXPECT_TRUE(Near(page.At(100, 500), 0x0000FF));
   EXPECT_TRUE(Near(page.At(300, 500), 0x7F7FFF));
+}
+
+// Images whose rows go into a job as stored (8-bit, opaque, not interlaced), 61 × 40
+// pixels of noise, rows led by every filter type in turn (palette rows unfiltered, so
+// that their indices stay within the palette's five entries).
+struct StoredLayout {
+  uint8_t colorType;
+  std::vector<uint8_t> rows;  // each led by its filter type
+  std::vector<uint8_t> palette;
+  static constexpr uint32_t kWidth = 61, kHeight = 40;
+
+  explicit StoredLayout(uint8_t type) : colorType(type) {
+    uint32_t seed = 11 + type;
+    const size_t rowBytes = size_t(kWidth) * (type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      rows.push_back(type == SPNG_COLOR_TYPE_INDEXED ? 0 : uint8_t(y % 5));
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const uint8_t v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        rows.push_back(type == SPNG_COLOR_TYPE_INDEXED ? v % 5 : v);
+      }
+    }
+    if (type == SPNG_COLOR_TYPE_INDEXED) palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 17, 34, 51, 250, 250, 250};
+  }
+  size_t RowSize() const { return rows.size() / kHeight; }
+
+  // The file with these IDAT chunks' data, other chunks after the first IDAT and after
+  // the last, and the palette given (its own by default).
+  std::vector<uint8_t> File(const std::vector<std::vector<uint8_t>>& data, const PngChunks& between = {},
+                            const PngChunks& after = {}, const std::vector<uint8_t>* plte = nullptr) const {
+    PngChunks chunks{{"IHDR", Header(kWidth, kHeight, colorType)}};
+    if (plte || !palette.empty()) chunks.push_back({"PLTE", plte ? *plte : palette});
+    for (size_t i = 0; i < data.size(); ++i) {
+      chunks.push_back({"IDAT", data[i]});
+      if (i == 0) chunks.insert(chunks.end(), between.begin(), between.end());
+    }
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    chunks.push_back({"IEND", {}});
+    return WriteChunks(chunks);
+  }
+  std::vector<uint8_t> File() const { return File({Deflated(rows)}); }
+};
+
+// The first `size` bytes of data, and the rest.
+std::vector<std::vector<uint8_t>> SplitAt(const std::vector<uint8_t>& data, std::vector<size_t> sizes) {
+  std::vector<std::vector<uint8_t>> parts;
+  size_t at = 0;
+  for (size_t size : sizes) {
+    parts.emplace_back(data.begin() + at, data.begin() + at + size);
+    at += size;
+  }
+  parts.emplace_back(data.begin() + at, data.end());
+  return parts;
+}
+
+// Image data that does not inflate to exactly the image's rows, or chunks a decoder must
+// refuse: the preview and the print both fail with the decoder's error, and no job is
+// left. Every checksum of the files is right. The files as written are taken by both.
+TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
+  const StoredLayout rgb(SPNG_COLOR_TYPE_TRUECOLOR), gray(SPNG_COLOR_TYPE_GRAYSCALE),
+      palette(SPNG_COLOR_TYPE_INDEXED);
+  const std::vector<uint8_t> rgbData = Deflated(rgb.rows), grayData = Deflated(gray.rows);
+  std::vector<uint8_t> overwritten = rgbData, badAdler = rgbData, filter5 = gray.rows, pastPalette = palette.rows;
+  for (size_t i = 0; i < 64; ++i) overwritten[100 + i] = uint8_t(0x5A + i);
+  badAdler.back() ^= 1;
+  filter5[20 * gray.RowSize()] = 5;
+  pastPalette[7 * palette.RowSize() + 30] = 5;  // the palette has entries 0 to 4
+  std::vector<uint8_t> moreRows = rgb.rows, noAdler = rgbData, trailing = rgbData;
+  moreRows.insert(moreRows.end(), rgb.rows.begin(), rgb.rows.begin() + long(rgb.RowSize()));
+  noAdler.resize(noAdler.size() - 4);
+  trailing.insert(trailing.end(), {0, 0});
+  const std::vector<uint8_t> halfRows(palette.rows.begin(), palette.rows.begin() + long(palette.rows.size() / 2));
+  const std::vector<uint8_t> fiveBytes(palette.palette.begin(), palette.palette.begin() + 5);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    HRESULT expected;
+  } cases[] = {
+      {"RGB as written", rgb.File(), S_OK},
+      {"gray as written", gray.File(), S_OK},
+      {"palette as written", palette.File(), S_OK},
+      {"RGB with 64 bytes of its data overwritten", rgb.File({overwritten}), WINCODEC_ERR_BADSTREAMDATA},
+      {"gray with its stream cut short",
+       gray.File({std::vector<uint8_t>(grayData.begin(), grayData.begin() + long(grayData.size() / 2))}),
+       WINCODEC_ERR_BADSTREAMDATA},
+      {"palette with a whole stream of half the rows", palette.File({Deflated(halfRows)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with a wrong Adler-32", rgb.File({badAdler}), WINCODEC_ERR_BADSTREAMDATA},
+      {"gray with a row of filter type 5", gray.File({Deflated(filter5)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"palette with an index past the palette", palette.File({Deflated(pastPalette)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with a row more than the image", rgb.File({Deflated(moreRows)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB whose stream lacks its Adler-32", rgb.File({noAdler}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with bytes after its stream", rgb.File({trailing}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB whose data is split by another chunk", rgb.File(SplitAt(rgbData, {100}), {{"tEXt", {'a', 0, 'b'}}}),
+       WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with an unknown critical chunk after its data", rgb.File({rgbData}, {}, {{"QPXX", {1}}}),
+       WINCODEC_ERR_BADSTREAMDATA},
+      {"palette of five bytes", palette.File({Deflated(palette.rows)}, {}, {}, &fiveBytes), WINCODEC_ERR_BADSTREAMDATA},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "stored" + std::to_string(++n) + ".png";
+    WriteBytes(folder.Path() / name, c.file);
+    PreviewPixels px;
+    EXPECT_EQ(DrawPreviewPage(devices, {400, 550}, 1.0f, {folder.Windows(name), {0, 0, 400, 550}, {0, 0, 400, 550}}, px),
+              c.expected);
+    EXPECT_EQ(PrintImage(folder.Windows(name)), c.expected);
+    EXPECT_EQ(std::filesystem::exists(folder.Path() / "job.pdf"), c.expected == S_OK);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));
+    std::filesystem::remove(folder.Path() / "job.pdf");
+  }
+}
+
+// The image data may be split anywhere, into chunks of one byte or none: the zlib header
+// too. Preview and print take every split, the print with the data as stored.
+TEST_F(PrintControl, ImageDataIsTakenHoweverItIsSplit) {
+  const StoredLayout rgb(SPNG_COLOR_TYPE_TRUECOLOR);
+  const std::vector<uint8_t> data = Deflated(rgb.rows);
+  WriteBytes(folder.Path() / "whole.png", rgb.File());
+  PreviewPixels expected;
+  ASSERT_EQ(DrawPreviewPage(devices, {400, 550}, 1.0f, {folder.Windows("whole.png"), {0, 0, 400, 550}, {0, 0, 400, 550}},
+                            expected),
+            S_OK);
+  const struct {
+    const char* what;
+    std::vector<size_t> sizes;  // of the chunks before the last
+  } cases[] = {
+      {"an empty first chunk", {0}},
+      {"a first chunk of one byte", {1}},
+      {"chunks of none, one and one byte first", {0, 1, 0, 1}},
+      {"an empty chunk in the middle", {200, 0}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "split" + std::to_string(++n) + ".png";
+    WriteBytes(folder.Path() / name, rgb.File(SplitAt(data, c.sizes)));
+    PreviewPixels px;
+    ASSERT_EQ(DrawPreviewPage(devices, {400, 550}, 1.0f, {folder.Windows(name), {0, 0, 400, 550}, {0, 0, 400, 550}}, px),
+              S_OK);
+    EXPECT_EQ(px.bgra, expected.bgra);
+    ASSERT_EQ(PrintImage(folder.Windows(name)), S_OK);
+    std::ifstream in(folder.Path() / "job.pdf", std::ios::binary);
+    const std::string job{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(job.find(std::string(data.begin(), data.end())), std::string::npos);
+    in.close();
+    std::filesystem::remove(folder.Path() / "job.pdf");
+  }
 }
 
 // A drawing from or into an empty or unbounded box puts no image into the job; the
@@ -866,6 +1026,32 @@ TEST_F(PrintSystem, AFailedPrintLeavesNoFile) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(qp::sim::JobFolder()))
     if (entry.is_regular_file()) left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// A stored page image that does not decode fails the print where the workers find it:
+// the document's AddPage or Close fails with the decoder's error, the target is
+// cancelled and no job is published.
+TEST_F(PrintSystem, AStoredPageThatDoesNotDecodeFailsThePrint) {
+  const StoredLayout rgb(SPNG_COLOR_TYPE_TRUECOLOR);
+  std::vector<uint8_t> data = Deflated(rgb.rows);
+  data.resize(data.size() - 4);  // no Adler-32
+  WriteBytes(folder.Path() / "good.png", rgb.File());
+  WriteBytes(folder.Path() / "bad.png", rgb.File({data}));
+  auto document = qp::Make<ImageDocument>(devices, std::vector{folder.Windows("good.png"), folder.Windows("bad.png")});
+  Show(document.Get());
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  qp::sim::Print();
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const auto calls = qp::sim::CallsOf("MakeDocument");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].hr, WINCODEC_ERR_BADSTREAMDATA);
+  const std::optional<qp::sim::PrintJob> job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_FALSE(job->closed);
+  EXPECT_TRUE(job->outputPath.empty());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(qp::sim::JobFolder()))
+    ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 }  // namespace
