@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <new>
@@ -296,7 +297,10 @@ HRESULT EncodePage(const std::vector<RecordedDrawing>& drawings, double pageWidt
 
 void PdfFile::Write(const void* data, size_t size) {
   if (failed_ || size == 0) return;
-  if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (std::fwrite(data, 1, size, file_) != size) {
+    failed_ = true;
+    error_ = errno;
+  }
   offset_ += size;
 }
 

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/file_error.h"
 #include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/stored_rows_check.h"
 #include "platform/win32/utf.h"
@@ -25,16 +26,9 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // Ancillary chunks (texts, profiles) that libspng keeps in memory at most.
 constexpr size_t kChunkCacheLimit = size_t(64) << 20;
 
+// Reading the file; a missing one is a file not found.
 HRESULT FromErrno(int error) {
-  switch (error) {
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EISDIR: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    case ENOMEM: return E_OUTOFMEMORY;
-  }
-  return WINCODEC_ERR_STREAMREAD;
+  return error == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : FileError(error, WINCODEC_ERR_STREAMREAD);
 }
 
 HRESULT ReadWholeFile(const std::string& path, FileBytes& bytes) {

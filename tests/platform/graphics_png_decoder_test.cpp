@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +176,32 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
   EXPECT_EQ(Decode(Write("good.png", good), pixels, w, h), S_OK);
   EXPECT_EQ(pixels[0], noise[2]);  // blue comes first
   EXPECT_EQ(pixels[2], noise[0]);
+}
+
+// A process out of descriptors cannot open the image: too many open files, as the print
+// job's file says, not a read error of the image.
+TEST_F(PngDecoding, NoDescriptorLeftIsTooManyOpenFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
+#endif
+#endif
+  const std::u16string path = Write("page.png", EncodePng(Png(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 1, 2, 3})));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(2);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = rlim_t(lowestFree);  // no descriptor is left below the limit
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  ComPtr<IWICBitmapDecoder> decoder;
+  const HRESULT hr =
+      factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad, &decoder);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
 }
 
 // As on Windows, a file path of MAX_PATH characters or more fails by its length, not as a

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -147,9 +149,10 @@ class PrintControl : public ::testing::Test {
   }
   void TearDown() override { qp::fault::Reset(); }
 
-  HRESULT Create(ComPtr<ID2D1PrintControl>& control) {
+  HRESULT Create(ComPtr<ID2D1PrintControl>& control, JobTarget* on = nullptr) {
     const D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 300.0f, D2D1_COLOR_SPACE_SRGB};
-    return devices.d2d->CreatePrintControl(devices.wic.Get(), static_cast<IPrintDocumentPackageTarget*>(target.Get()),
+    return devices.d2d->CreatePrintControl(devices.wic.Get(),
+                                           static_cast<IPrintDocumentPackageTarget*>(on ? on : target.Get()),
                                            &properties, &control);
   }
 
@@ -157,11 +160,11 @@ class PrintControl : public ::testing::Test {
     return RecordPrintPage(devices, page, list);
   }
 
-  // Whether a page showing the whole image prints: the first failure of recording the
-  // page, AddPage and Close.
-  HRESULT PrintImage(const std::u16string& image) {
+  // Whether a page showing the whole image prints (on the given target, the fixture's
+  // by default): the first failure of recording the page, AddPage and Close.
+  HRESULT PrintImage(const std::u16string& image, JobTarget* on = nullptr) {
     ComPtr<ID2D1PrintControl> control;
-    HRESULT hr = Create(control);
+    HRESULT hr = Create(control, on);
     ComPtr<ID2D1CommandList> list;
     if (SUCCEEDED(hr)) hr = RecordPage({image, {0, 0, 400, 550}, {0, 0, 400, 550}}, list);
     if (SUCCEEDED(hr)) hr = control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr);
@@ -736,6 +739,78 @@ TEST_F(PrintControl, AJobFileThatCannotBeOpenedFailsTheStartWithItsReason) {
   EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
   EXPECT_EQ(control, nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));
+}
+
+// A file system of a test's own on a fresh folder, unmounted and removed with it, even
+// when the test fails; tests running side by side each have their own. Only root can
+// mount: elsewhere Error() says why it could not.
+class TestMount {
+ public:
+  TestMount() {
+    char name[] = "/tmp/qp-mount-XXXXXX";
+    if (::mkdtemp(name)) path_ = name;
+  }
+  ~TestMount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  TestMount(const TestMount&) = delete;
+  TestMount& operator=(const TestMount&) = delete;
+
+  bool Tmpfs(const char* options) { return Done(::mount("qp-test", path_.c_str(), "tmpfs", 0, options) == 0); }
+  // The folder, seen here read-only.
+  bool ReadOnly(const std::filesystem::path& folder) {
+    if (!Done(::mount(folder.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0)) return false;
+    return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
+  const std::filesystem::path& Path() const { return path_; }
+  std::string Error() const { return "cannot mount a file system for the test (" + error_ + "); run as root"; }
+
+ private:
+  bool Done(bool ok) {
+    mounted_ = ok;
+    if (!ok) error_ = std::strerror(errno);
+    return ok;
+  }
+  std::filesystem::path path_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// A job whose file system fills up fails with "disk full", whether a page's write or
+// only the flush at the close finds it, and leaves nothing; a read-only one refuses
+// the job's file as access denied.
+TEST_F(PrintControl, AFullOrReadOnlyFileSystemFailsTheJobWithItsReason) {
+  TestMount full;
+  if (!full.Tmpfs("size=256k")) GTEST_SKIP() << full.Error();
+  // 400 × 300 pixels of noise: no compression gets them under the disk's 256 KB.
+  WriteBytes(folder.Path() / "noise.png", EncodePng(RgbImage(400, 300, [seed = 5u](uint32_t, uint32_t) mutable {
+                                                       return (seed = seed * 1664525u + 1013904223u) >> 8;
+                                                     })));
+  WriteBytes(folder.Path() / "small.png", EncodePng(Quarters(8, 8)));
+  auto onFull = qp::Make<JobTarget>(full.Path());
+  EXPECT_EQ(PrintImage(folder.Windows("noise.png"), onFull.Get()), HRESULT_FROM_WIN32(112u));  // ERROR_DISK_FULL
+  EXPECT_TRUE(std::filesystem::is_empty(full.Path()));
+  {
+    // Full before the job starts: a small job's bytes wait in the file's buffer until
+    // the close flushes them.
+    std::ofstream filler(full.Path() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) filler << block;
+  }
+  EXPECT_EQ(PrintImage(folder.Windows("small.png"), onFull.Get()), HRESULT_FROM_WIN32(112u));
+  EXPECT_FALSE(std::filesystem::exists(full.Path() / "job.partial"));
+  EXPECT_FALSE(std::filesystem::exists(full.Path() / "job.pdf"));
+
+  TestMount readOnly;
+  const std::filesystem::path shown = folder.Path() / "shown";
+  std::filesystem::create_directory(shown);
+  ASSERT_TRUE(readOnly.ReadOnly(shown)) << readOnly.Error();
+  auto onReadOnly = qp::Make<JobTarget>(readOnly.Path());
+  ComPtr<ID2D1PrintControl> control;
+  EXPECT_EQ(Create(control, onReadOnly.Get()), E_ACCESSDENIED);
+  EXPECT_EQ(control, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(shown));
 }
 
 // ---- through the print system: the dialog's preview target and its print job
