@@ -3,7 +3,7 @@
 # apt-get runs only when something is missing, as root (or through sudo).
 set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libspng-dev zlib1g-dev libpoppler-cpp-dev poppler-utils libvips-dev
+  libcairo2-dev libspng-dev zlib1g-dev libisal-dev libpoppler-cpp-dev poppler-utils libvips-dev
   nlohmann-json3-dev clang-14 libclang-rt-14-dev qpdf g++-mingw-w64-x86-64
   wine wine64 xvfb xauth)
 missing=()

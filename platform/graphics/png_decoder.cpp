@@ -232,16 +232,47 @@ HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply,
   });
 }
 
+namespace {
+
+HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
+  const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
+  const size_t bpp = file.colorType == 2 ? 3 : 1;
+  try {
+    std::vector<uint8_t> rgba(size_t(rect.Width) * 4);
+    bool stopped = false;
+    const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* row) {
+      if (y < first) return true;
+      const uint8_t* in = row + size_t(rect.X) * bpp;
+      uint8_t* out = rgba.data();
+      for (INT x = 0; x < rect.Width; ++x, out += 4, in += bpp) {
+        const uint8_t* rgb = file.colorType == 3 ? &file.palette[size_t(*in) * 3] : in;
+        if (file.colorType == 0)
+          out[0] = out[1] = out[2] = *in;
+        else
+          out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+        out[3] = 255;
+      }
+      stopped = !sink(y, rgba.data());
+      // Rows past the rectangle are not read; with the last row the stream's end is checked.
+      return !stopped && (y + 1 < last || last == file.height);
+    });
+    return hr == S_FALSE && !stopped ? S_OK : hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
 HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
   SpngContext c;
   if (int e = OpenContext(c, file); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
   const size_t rowBytes = size_t(file.width) * 4;
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);  // rows [first, last)
   const size_t offset = size_t(rect.X) * 4;
-  // Rows as stored must pass the print job's proof here too, which is stricter than
-  // libspng about the stream's end and the palette: the same file is then refused alike.
-  if (last == file.height && file.RowsUsableAsStored())
-    if (HRESULT hr = CheckStoredRows(file); FAILED(hr)) return hr;
+  // Rows a print job takes as stored are decoded by the reader that proves them there,
+  // so that preview and print refuse the same files.
+  if (file.RowsUsableAsStored()) return DecodeStoredRows(file, rect, sink);
   try {
     // Gray, palette, 16-bit and transparency-keyed images all come out as RGBA8.
     const int flags = SPNG_DECODE_TRNS | (file.interlaced ? 0 : SPNG_DECODE_PROGRESSIVE);
