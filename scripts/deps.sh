@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libspng-dev zlib1g-dev libisal-dev libpoppler-cpp-dev poppler-utils libvips-dev
-  nlohmann-json3-dev clang-14 libclang-rt-14-dev qpdf g++-mingw-w64-x86-64
+  nlohmann-json3-dev clang-14 libclang-rt-14-dev qpdf libqpdf-dev g++-mingw-w64-x86-64
   wine wine64 xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
