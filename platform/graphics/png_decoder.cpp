@@ -234,6 +234,8 @@ HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply,
 
 namespace {
 
+// A rectangle of a file whose rows a print job takes as stored, read by that job's own
+// reader; the whole stream is checked when the rectangle reaches the last row.
 HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
   const size_t bpp = file.colorType == 2 ? 3 : 1;
@@ -265,14 +267,14 @@ HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRow
 }  // namespace
 
 HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
+  // Rows a print job takes as stored are decoded by the reader that proves them there,
+  // so that preview and print refuse the same files.
+  if (file.RowsUsableAsStored()) return DecodeStoredRows(file, rect, sink);
   SpngContext c;
   if (int e = OpenContext(c, file); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
   const size_t rowBytes = size_t(file.width) * 4;
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);  // rows [first, last)
   const size_t offset = size_t(rect.X) * 4;
-  // Rows a print job takes as stored are decoded by the reader that proves them there,
-  // so that preview and print refuse the same files.
-  if (file.RowsUsableAsStored()) return DecodeStoredRows(file, rect, sink);
   try {
     // Gray, palette, 16-bit and transparency-keyed images all come out as RGBA8.
     const int flags = SPNG_DECODE_TRNS | (file.interlaced ? 0 : SPNG_DECODE_PROGRESSIVE);
