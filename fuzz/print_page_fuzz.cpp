@@ -85,7 +85,8 @@ void CheckJob(const std::filesystem::path& pdf, UINT width, UINT height, const s
   if (const std::string error = ReadPdfImages(pdf.string(), images); !error.empty()) Fail(error);
   if (images.empty()) Fail("a published job without its images");
   for (const PdfImage& image : images) {
-    if (image.width != width || image.height != height) Fail("image " + image.name + " has another size than the decoder's");
+    if (image.width != width || image.height != height)
+      Fail("image " + image.name + " has another size than the decoder's");
     for (size_t i = 0; i < size_t(width) * height; ++i) {
       const uint8_t* got = &image.rgba[i * 4];
       const uint8_t* expected = &bgra[i * 4];
@@ -104,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* png = data + 1;
   const size_t pngSize = size - 1;
   // Small images only: a large one costs time, not paths.
-  auto header = [&](size_t at) { return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3]; };
+  auto header = [&](size_t at) {
+    return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+  };
   if (uint64_t(header(16)) * header(20) > 128 * 128) return 0;
 
   // Mostly with every chunk's checksum made right, so that changed bytes reach the
@@ -166,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::filesystem::exists(setup.folder / "job.partial")) Fail("a partial job was left behind");
   if (published != (SUCCEEDED(printed) && !abandon)) Fail("a job published that did not close, or the reverse");
   if (published && FAILED(decoded)) Fail("a job published of an image the decoder refuses: " + std::to_string(decoded));
-  if (SUCCEEDED(decoded) && FAILED(printed)) Fail("the print failed for an image the decoder takes: " + std::to_string(printed));
+  if (SUCCEEDED(decoded) && FAILED(printed))
+    Fail("the print failed for an image the decoder takes: " + std::to_string(printed));
   if (published) CheckJob(setup.folder / "job.pdf", width, height, bgra);
   std::filesystem::remove(setup.folder / "job.pdf");
   return 0;

@@ -475,7 +475,7 @@ struct StoredLayout {
   std::vector<uint8_t> File() const { return File({Deflated(rows)}); }
 };
 
-// The first `size` bytes of data, and the rest.
+// The data in pieces of these sizes, and what is left as the last.
 std::vector<std::vector<uint8_t>> SplitAt(const std::vector<uint8_t>& data, std::vector<size_t> sizes) {
   std::vector<std::vector<uint8_t>> parts;
   size_t at = 0;
