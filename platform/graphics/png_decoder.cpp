@@ -84,14 +84,16 @@ uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(
 
 bool IsType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
-// Whether the image data starts as a zlib stream of deflate data without a preset
-// dictionary. Its two header bytes may lie in different chunks, and a chunk may be empty.
+// Whether the image data starts as a zlib stream of deflate data with a window zlib
+// takes (as PDF readers inflate it) and without a preset dictionary. Its two header
+// bytes may lie in different chunks, and a chunk may be empty.
 bool StartsAsZlib(const PngFile& file) {
   uint8_t header[2];
   size_t have = 0;
   for (const auto& [at, length] : file.imageData)
     for (size_t i = 0; i < length && have < 2; ++i) header[have++] = file.bytes[at + i];
-  return have == 2 && (header[0] & 0x0F) == 8 && (header[0] * 256u + header[1]) % 31 == 0 && !(header[1] & 0x20);
+  return have == 2 && (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
+         !(header[1] & 0x20);
 }
 
 // Walks the chunks after the signature: records the image data, the palette and

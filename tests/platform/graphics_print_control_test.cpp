@@ -505,6 +505,9 @@ TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
   trailing.insert(trailing.end(), {0, 0});
   const std::vector<uint8_t> halfRows(palette.rows.begin(), palette.rows.begin() + long(palette.rows.size() / 2));
   const std::vector<uint8_t> fiveBytes(palette.palette.begin(), palette.palette.begin() + 5);
+  std::vector<uint8_t> wideWindow = rgbData;  // a 64 KB window, more than zlib's 32 KB
+  wideWindow[0] = 0x88;
+  wideWindow[1] = uint8_t(31 - (0x8800 % 31));
 
   const struct {
     const char* what;
@@ -529,6 +532,7 @@ TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
        WINCODEC_ERR_BADSTREAMDATA},
       {"RGB with an unknown critical chunk after its data", rgb.File({rgbData}, {}, {{"QPXX", {1}}}),
        WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB whose zlib header asks for a 64 KB window", rgb.File({wideWindow}), WINCODEC_ERR_BADSTREAMDATA},
       {"palette of five bytes", palette.File({Deflated(palette.rows)}, {}, {}, &fiveBytes), WINCODEC_ERR_BADSTREAMDATA},
   };
   int n = 0;
