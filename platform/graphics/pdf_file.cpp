@@ -1,6 +1,7 @@
 #include "platform/graphics/pdf_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <new>
@@ -61,7 +62,10 @@ void Deflater::Run(const uint8_t* data, size_t size, int flush) {
 
 void PdfFile::Write(const void* data, size_t size) {
   if (failed_ || size == 0) return;
-  if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (std::fwrite(data, 1, size, file_) != size) {
+    failed_ = true;
+    error_ = errno;
+  }
   offset_ += size;
 }
 

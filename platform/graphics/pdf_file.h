@@ -69,6 +69,8 @@ class PdfFile {
 
   // Each returns false once a write has failed.
   bool Begin();
+  // The errno of the write that failed; 0 when none did or memory ran out.
+  int Error() const { return error_; }
   bool WritePage(const EncodedPage& page);
   // The page tree, the catalogue, the document information and the cross-reference table.
   bool Finish();
@@ -81,6 +83,7 @@ class PdfFile {
 
   FILE* file_;
   bool failed_ = false;
+  int error_ = 0;
   uint64_t offset_ = 0;
   std::vector<uint64_t> offsets_{0, 0, 0, 0};  // by object number; 1 catalogue, 2 pages, 3 information
   std::vector<int> pages_;

@@ -8,26 +8,18 @@
 #include <system_error>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/file_error.h"
 
 namespace qp::graphics {
 namespace {
 
-constexpr DWORD kErrorTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES
-constexpr DWORD kErrorWriteFault = 29;       // ERROR_WRITE_FAULT
-constexpr DWORD kErrorDiskFull = 112;        // ERROR_DISK_FULL
-
-HRESULT FromErrno(int error) {
-  switch (error) {
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EROFS: return E_ACCESSDENIED;
-    case ENOSPC: return HRESULT_FROM_WIN32(kErrorDiskFull);
-    case EMFILE: return HRESULT_FROM_WIN32(kErrorTooManyOpenFiles);
-    case ENOMEM: return E_OUTOFMEMORY;
-  }
-  return E_FAIL;
+// The job file's open: a missing folder is a path not found.
+HRESULT OpenError(int error) {
+  return error == ENOENT ? HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) : FileError(error, E_FAIL);
 }
+
+// A write, flush or close of the job file; 0 when no call failed (memory ran out).
+HRESULT WriteError(int error) { return FileError(error, HRESULT_FROM_WIN32(kErrorWriteFault)); }
 
 }  // namespace
 
@@ -43,12 +35,13 @@ HRESULT PdfPrintControl::Start() {
   path_ = target_->PartialOutputPath();
   if (path_.empty()) return E_UNEXPECTED;
   file_ = std::fopen(path_.c_str(), "wb");
-  if (!file_) return FromErrno(errno);
+  if (!file_) return OpenError(errno);
   try {
     pdf_ = std::make_unique<PdfFile>(file_);
     if (!pdf_->Begin()) {
+      const HRESULT hr = WriteError(pdf_->Error());
       Abandon();
-      return HRESULT_FROM_WIN32(kErrorWriteFault);
+      return hr;
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < std::min<unsigned>(cores, kPagesInFlight); ++i) workers_.emplace_back([this] { Work(); });
@@ -100,7 +93,7 @@ void PdfPrintControl::WriteReady(std::unique_lock<std::mutex>& held) {
     if (ok)
       ++written_;
     else if (SUCCEEDED(failure_))
-      failure_ = HRESULT_FROM_WIN32(kErrorWriteFault);
+      failure_ = WriteError(pdf_->Error());
   }
 }
 
@@ -180,15 +173,17 @@ HRESULT PdfPrintControl::Close() {
     failure = failure_;
   }
   StopWorkers();
-  const bool finished = SUCCEEDED(failure) && pdf_->Finish();
+  // Every step's failure counts, the close's too: some file systems report a full disk
+  // only there.
+  if (SUCCEEDED(failure) && !pdf_->Finish()) failure = WriteError(pdf_->Error());
   pdf_.reset();
-  const bool flushed = std::fflush(file_) == 0;
-  std::fclose(file_);
+  if (SUCCEEDED(failure) && std::fflush(file_) != 0) failure = WriteError(errno);
+  if (std::fclose(file_) != 0 && SUCCEEDED(failure)) failure = WriteError(errno);
   file_ = nullptr;
   closed_ = true;
-  if (!finished || !flushed) {
+  if (FAILED(failure)) {
     ::unlink(path_.c_str());
-    return FAILED(failure) ? failure : HRESULT_FROM_WIN32(kErrorWriteFault);
+    return failure;
   }
   return target_->JobClosed();
 }

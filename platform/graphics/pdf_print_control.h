@@ -1,8 +1,9 @@
 // Stand-in internal: the print control. Every page's command list becomes a PDF page
 // (page size in points, images at their own resolution, lines as vectors) in the file
 // of the print system's job target. Pages are encoded on worker threads while the
-// next page is drawn and written in their order; at most kPagesInFlight wait to be
-// written, and Close waits for them.
+// next page is drawn (an image going in as stored is proven to decode there first)
+// and written in their order; at most kPagesInFlight wait to be written, and Close
+// waits for them. A page that fails fails the next AddPage or Close, and the file goes.
 #pragma once
 
 #include <condition_variable>

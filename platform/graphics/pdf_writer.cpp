@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/graphics/stored_rows_check.h"
+
 namespace qp::graphics {
 namespace {
 
@@ -148,6 +150,8 @@ HRESULT AppendImage(const RecordedDrawing& d, EncodedPage& page) {
   size_t index = page.images.size();
   const bool whole = d.WholeImage();
   if (pixels.Png() && pixels.Png()->RowsUsableAsStored() && whole) {
+    // Rows that go into the job as stored are proven to decode first.
+    if (HRESULT hr = CheckStoredRows(*pixels.Png()); FAILED(hr)) return hr;
     page.images.push_back(StoredRows(pixels.Png(), d.smooth));
   } else if (HRESULT hr = DecodedImage(pixels, d.smooth, page, index); FAILED(hr)) {
     return hr;

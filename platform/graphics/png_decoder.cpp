@@ -13,7 +13,9 @@
 #include <new>
 
 #include "platform/com/fault.h"
+#include "platform/graphics/file_error.h"
 #include "platform/graphics/pixel_rows.h"
+#include "platform/graphics/stored_rows_check.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32.h"
 
@@ -24,16 +26,9 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // Ancillary chunks (texts, profiles) that libspng keeps in memory at most.
 constexpr size_t kChunkCacheLimit = size_t(64) << 20;
 
+// Reading the file; a missing one is a file not found.
 HRESULT FromErrno(int error) {
-  switch (error) {
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EISDIR: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    case ENOMEM: return E_OUTOFMEMORY;
-  }
-  return WINCODEC_ERR_STREAMREAD;
+  return error == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : FileError(error, WINCODEC_ERR_STREAMREAD);
 }
 
 HRESULT ReadWholeFile(const std::string& path, FileBytes& bytes) {
@@ -87,38 +82,59 @@ int OpenContext(SpngContext& c, const PngFile& file) {
 
 uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
+bool IsType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+// Whether the image data starts as a zlib stream of deflate data with a window zlib
+// takes (as PDF readers inflate it) and without a preset dictionary. Its two header
+// bytes may lie in different chunks, and a chunk may be empty.
+bool StartsAsZlib(const PngFile& file) {
+  uint8_t header[2];
+  size_t have = 0;
+  for (const auto& [at, length] : file.imageData)
+    for (size_t i = 0; i < length && have < 2; ++i) header[have++] = file.bytes[at + i];
+  return have == 2 && (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
+         !(header[1] & 0x20);
+}
+
 // Walks the chunks after the signature: records the image data, the palette and
-// whether there is transparency, and checks every checksum and the zlib header, so
-// that a damaged or cut file is refused when its bitmap is made, as when its pixels were
+// whether there is transparency, and checks every checksum, the order of the image
+// data, the critical chunks, the palette's length and the zlib header, so that a
+// damaged or cut file is refused when its bitmap is made, as when its pixels were
 // decoded there.
 void ScanChunks(PngFile& file) {
   const FileBytes& b = file.bytes;
   size_t at = sizeof kPngSignature;
+  bool dataEnded = false;  // another chunk came after the image data
+  auto refuse = [&] { file.chunks = WINCODEC_ERR_BADSTREAMDATA; };
   while (b.size() - at >= 12) {
     const uint32_t length = BigEndian32(&b[at]);
     if (length > 0x7FFFFFFFu || b.size() - at - 12 < length) break;
     const uint8_t* type = &b[at + 4];
     const uint8_t* data = type + 4;
     const uint32_t stored = BigEndian32(data + length);
-    if (uint32_t(crc32_z(crc32_z(0, nullptr, 0), type, size_t(length) + 4)) != stored) {
-      file.chunks = WINCODEC_ERR_BADSTREAMDATA;
-      return;
+    if (uint32_t(crc32_z(crc32_z(0, nullptr, 0), type, size_t(length) + 4)) != stored) return refuse();
+    if (IsType(type, "IDAT")) {
+      if (dataEnded) return refuse();  // image data split by another chunk
+      file.imageData.emplace_back(at + 8, length);
+    } else if (!file.imageData.empty()) {
+      dataEnded = true;
     }
-    if (std::memcmp(type, "IDAT", 4) == 0) file.imageData.emplace_back(at + 8, length);
-    if (std::memcmp(type, "PLTE", 4) == 0) file.palette.assign(data, data + length - length % 3);
-    if (std::memcmp(type, "tRNS", 4) == 0) file.transparency = true;
-    if (std::memcmp(type, "IEND", 4) == 0) {
-      // The image data must at least start as a zlib stream of deflate data.
-      const auto& first = file.imageData;
-      const bool zlib = !first.empty() && first[0].second >= 2 && (b[first[0].first] & 0x0F) == 8 &&
-                        (b[first[0].first] * 256u + b[first[0].first + 1]) % 31 == 0 &&
-                        !(b[first[0].first + 1] & 0x20);  // no preset dictionary
-      if (!zlib) file.chunks = WINCODEC_ERR_BADSTREAMDATA;
+    // A critical chunk (upper-case first letter) that is not known cannot be skipped.
+    if (!(type[0] & 0x20) && !IsType(type, "IHDR") && !IsType(type, "PLTE") && !IsType(type, "IDAT") &&
+        !IsType(type, "IEND"))
+      return refuse();
+    if (IsType(type, "PLTE")) {
+      if (length == 0 || length % 3 != 0 || length > 256 * 3) return refuse();
+      file.palette.assign(data, data + length);
+    }
+    if (IsType(type, "tRNS")) file.transparency = true;
+    if (IsType(type, "IEND")) {
+      if (!StartsAsZlib(file)) refuse();
       return;
     }
     at += size_t(length) + 12;
   }
-  file.chunks = WINCODEC_ERR_BADSTREAMDATA;  // cut short before IEND
+  refuse();  // cut short before IEND
 }
 
 }  // namespace
@@ -218,7 +234,44 @@ HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply,
   });
 }
 
+namespace {
+
+// A rectangle of a file whose rows a print job takes as stored, read by that job's own
+// reader; the whole stream is checked when the rectangle reaches the last row.
+HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
+  const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
+  const size_t bpp = file.colorType == 2 ? 3 : 1;
+  try {
+    std::vector<uint8_t> rgba(size_t(rect.Width) * 4);
+    bool stopped = false;
+    const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* row) {
+      if (y < first) return true;
+      const uint8_t* in = row + size_t(rect.X) * bpp;
+      uint8_t* out = rgba.data();
+      for (INT x = 0; x < rect.Width; ++x, out += 4, in += bpp) {
+        const uint8_t* rgb = file.colorType == 3 ? &file.palette[size_t(*in) * 3] : in;
+        if (file.colorType == 0)
+          out[0] = out[1] = out[2] = *in;
+        else
+          out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+        out[3] = 255;
+      }
+      stopped = !sink(y, rgba.data());
+      // Rows past the rectangle are not read; with the last row the stream's end is checked.
+      return !stopped && (y + 1 < last || last == file.height);
+    });
+    return hr == S_FALSE && !stopped ? S_OK : hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
 HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
+  // Rows a print job takes as stored are decoded by the reader that proves them there,
+  // so that preview and print refuse the same files.
+  if (file.RowsUsableAsStored()) return DecodeStoredRows(file, rect, sink);
   SpngContext c;
   if (int e = OpenContext(c, file); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
   const size_t rowBytes = size_t(file.width) * 4;

@@ -1,5 +1,6 @@
-// Stand-in internal: the PNG decoder of the imaging factory (libspng), its frame, and
-// the limits that keep a hostile header from reserving absurd amounts of memory.
+// Stand-in internal: the PNG decoder of the imaging factory (libspng, and for the rows a
+// print job takes as stored that job's own reader), its frame, and the limits that keep
+// a hostile header from reserving absurd amounts of memory.
 #pragma once
 
 #include <algorithm>
@@ -59,8 +60,9 @@ struct PngFile {
   std::vector<uint8_t> palette;  // PLTE: red, green, blue per entry
   // The image data: (offset, length) in bytes of each IDAT chunk's data, in order.
   std::vector<std::pair<size_t, size_t>> imageData;
-  // S_OK when every chunk up to IEND is whole and its checksum right; otherwise the
-  // error that decoding the pixels would give.
+  // S_OK when every chunk up to IEND is whole, its checksum right, and the image data,
+  // the critical chunks and the palette as a decoder takes them; otherwise the error
+  // that decoding the pixels would give.
   HRESULT chunks = S_OK;
 
   // Whether the image data can be used as it is, as one zlib stream of rows each led

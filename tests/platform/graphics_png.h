@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct PngImage {
@@ -86,6 +89,41 @@ inline std::vector<uint8_t> WithBrokenStream(std::vector<uint8_t> png) {
   png[chunk + 10] |= 0x06;  // after the zlib header: BTYPE 11
   FixChunkCrc(png, chunk);
   return png;
+}
+
+// A PNG written chunk by chunk, for image data and chunk orders no encoder writes: the
+// signature, then each chunk (type, data) with its checksum.
+using PngChunks = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+inline std::vector<uint8_t> WriteChunks(const PngChunks& chunks) {
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [type, data] : chunks) {
+    const size_t at = png.size();
+    for (int i = 0; i < 4; ++i) png.push_back(uint8_t(data.size() >> (24 - 8 * i)));
+    png.insert(png.end(), type.begin(), type.end());
+    png.insert(png.end(), data.begin(), data.end());
+    png.resize(png.size() + 4);
+    FixChunkCrc(png, at);
+  }
+  return png;
+}
+
+// An IHDR chunk's data: 8 bits per sample, not interlaced.
+inline std::vector<uint8_t> Header(uint32_t width, uint32_t height, uint8_t colorType) {
+  std::vector<uint8_t> d;
+  for (uint32_t v : {width, height})
+    for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (24 - 8 * i)));
+  d.insert(d.end(), {8, colorType, 0, 0, 0});
+  return d;
+}
+
+// Bytes as one zlib stream.
+inline std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> out(size);
+  EXPECT_EQ(compress2(out.data(), &size, raw.data(), uLong(raw.size()), 6), Z_OK);
+  out.resize(size);
+  return out;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

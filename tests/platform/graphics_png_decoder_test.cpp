@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -112,6 +114,69 @@ TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
   }
 }
 
+// The files whose rows a print takes as stored are decoded by the stand-in's own row
+// reader: its pixels must be libspng's for every filter type, whole and in part.
+TEST_F(PngDecoding, RowsAsStoredDecodeAsLibspngDecodesThem) {
+  constexpr uint32_t w = 33, h = 17;
+  uint32_t seed = 3;
+  auto noise = [&] { return uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
+  std::vector<uint8_t> fullPalette, shortPalette;
+  for (int i = 0; i < 256 * 3; ++i) fullPalette.push_back(noise());
+  shortPalette.assign(fullPalette.begin(), fullPalette.begin() + 7 * 3);
+  const struct {
+    const char* what;
+    uint8_t colorType;
+    size_t bpp;
+    const std::vector<uint8_t>* palette;
+  } cases[] = {
+      {"gray", SPNG_COLOR_TYPE_GRAYSCALE, 1, nullptr},
+      {"RGB", SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr},
+      {"palette of 256 entries", SPNG_COLOR_TYPE_INDEXED, 1, &fullPalette},
+      {"palette of 7 entries", SPNG_COLOR_TYPE_INDEXED, 1, &shortPalette},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool anyIndex = !c.palette || c.palette->size() == 256 * 3;
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < h; ++y) {
+      rows.push_back(anyIndex ? uint8_t(y % 5) : 0);  // every filter where every byte is a pixel
+      for (size_t i = 0; i < w * c.bpp; ++i) rows.push_back(anyIndex ? noise() : uint8_t(noise() % 7));
+    }
+    PngChunks chunks{{"IHDR", Header(w, h, c.colorType)}};
+    if (c.palette) chunks.push_back({"PLTE", *c.palette});
+    chunks.push_back({"IDAT", Deflated(rows)});
+    chunks.push_back({"IEND", {}});
+    const std::vector<uint8_t> file = WriteChunks(chunks);
+
+    std::vector<uint8_t> expected(size_t(w) * h * 4);
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, file.data(), file.size());
+    ASSERT_EQ(spng_decode_image(ctx, expected.data(), expected.size(), SPNG_FMT_RGBA8, 0), 0);
+    spng_ctx_free(ctx);
+    for (size_t i = 0; i < expected.size(); i += 4) std::swap(expected[i], expected[i + 2]);  // to BGRA
+
+    std::vector<uint8_t> pixels;
+    UINT width = 0, height = 0;
+    ASSERT_EQ(Decode(Write("stored.png", file), pixels, width, height), S_OK);
+    EXPECT_EQ(pixels, expected);
+
+    ComPtr<IWICBitmapDecoder> decoder;
+    ASSERT_EQ(factory->CreateDecoderFromFilename(folder.Windows("stored.png").c_str(), nullptr, GENERIC_READ,
+                                                 WICDecodeMetadataCacheOnLoad, &decoder),
+              S_OK);
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
+    const WICRect part{5, 3, 20, 7};
+    std::vector<uint8_t> partPixels(size_t(part.Width) * part.Height * 4);
+    ASSERT_EQ(frame->CopyPixels(&part, part.Width * 4, UINT(partPixels.size()), partPixels.data()), S_OK);
+    size_t wrong = 0;
+    for (INT y = 0; y < part.Height; ++y)
+      for (INT x = 0; x < part.Width * 4; ++x)
+        wrong += partPixels[size_t(y * part.Width * 4 + x)] != expected[(size_t(part.Y + y) * w + size_t(part.X)) * 4 + size_t(x)];
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 // Rewrites the IHDR size of an encoded PNG, with its checksum.
 void SetHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
   auto put = [&](size_t at, uint32_t v) {
@@ -174,6 +239,32 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
   EXPECT_EQ(Decode(Write("good.png", good), pixels, w, h), S_OK);
   EXPECT_EQ(pixels[0], noise[2]);  // blue comes first
   EXPECT_EQ(pixels[2], noise[0]);
+}
+
+// A process out of descriptors cannot open the image: too many open files, as the print
+// job's file says, not a read error of the image.
+TEST_F(PngDecoding, NoDescriptorLeftIsTooManyOpenFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
+#endif
+#endif
+  const std::u16string path = Write("page.png", EncodePng(Png(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 1, 2, 3})));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(2);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = rlim_t(lowestFree);  // no descriptor is left below the limit
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  ComPtr<IWICBitmapDecoder> decoder;
+  const HRESULT hr =
+      factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad, &decoder);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
 }
 
 // As on Windows, a file path of MAX_PATH characters or more fails by its length, not as a

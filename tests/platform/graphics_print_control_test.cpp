@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -147,14 +149,27 @@ class PrintControl : public ::testing::Test {
   }
   void TearDown() override { qp::fault::Reset(); }
 
-  HRESULT Create(ComPtr<ID2D1PrintControl>& control) {
+  HRESULT Create(ComPtr<ID2D1PrintControl>& control, JobTarget* on = nullptr) {
     const D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 300.0f, D2D1_COLOR_SPACE_SRGB};
-    return devices.d2d->CreatePrintControl(devices.wic.Get(), static_cast<IPrintDocumentPackageTarget*>(target.Get()),
+    return devices.d2d->CreatePrintControl(devices.wic.Get(),
+                                           static_cast<IPrintDocumentPackageTarget*>(on ? on : target.Get()),
                                            &properties, &control);
   }
 
   HRESULT RecordPage(const PageDrawing& page, ComPtr<ID2D1CommandList>& list) {
     return RecordPrintPage(devices, page, list);
+  }
+
+  // Whether a page showing the whole image prints (on the given target, the fixture's
+  // by default): the first failure of recording the page, AddPage and Close.
+  HRESULT PrintImage(const std::u16string& image, JobTarget* on = nullptr) {
+    ComPtr<ID2D1PrintControl> control;
+    HRESULT hr = Create(control, on);
+    ComPtr<ID2D1CommandList> list;
+    if (SUCCEEDED(hr)) hr = RecordPage({image, {0, 0, 400, 550}, {0, 0, 400, 550}}, list);
+    if (SUCCEEDED(hr)) hr = control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr);
+    if (SUCCEEDED(hr)) hr = control->Close();
+    return hr;
   }
 
   TempFolder folder;
@@ -420,6 +435,158 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
   EXPECT_TRUE(Near(page.At(300, 500), 0x7F7FFF));
 }
 
+// Images whose rows go into a job as stored (8-bit, opaque, not interlaced), 61 × 40
+// pixels of noise, rows led by every filter type in turn (palette rows unfiltered, so
+// that their indices stay within the palette's five entries).
+struct StoredLayout {
+  uint8_t colorType;
+  std::vector<uint8_t> rows;  // each led by its filter type
+  std::vector<uint8_t> palette;
+  static constexpr uint32_t kWidth = 61, kHeight = 40;
+
+  explicit StoredLayout(uint8_t type) : colorType(type) {
+    uint32_t seed = 11 + type;
+    const size_t rowBytes = size_t(kWidth) * (type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      rows.push_back(type == SPNG_COLOR_TYPE_INDEXED ? 0 : uint8_t(y % 5));
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const uint8_t v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        rows.push_back(type == SPNG_COLOR_TYPE_INDEXED ? v % 5 : v);
+      }
+    }
+    if (type == SPNG_COLOR_TYPE_INDEXED) palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 17, 34, 51, 250, 250, 250};
+  }
+  size_t RowSize() const { return rows.size() / kHeight; }
+
+  // The file with these IDAT chunks' data, other chunks after the first IDAT and after
+  // the last, and the palette given (its own by default).
+  std::vector<uint8_t> File(const std::vector<std::vector<uint8_t>>& data, const PngChunks& between = {},
+                            const PngChunks& after = {}, const std::vector<uint8_t>* plte = nullptr) const {
+    PngChunks chunks{{"IHDR", Header(kWidth, kHeight, colorType)}};
+    if (plte || !palette.empty()) chunks.push_back({"PLTE", plte ? *plte : palette});
+    for (size_t i = 0; i < data.size(); ++i) {
+      chunks.push_back({"IDAT", data[i]});
+      if (i == 0) chunks.insert(chunks.end(), between.begin(), between.end());
+    }
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    chunks.push_back({"IEND", {}});
+    return WriteChunks(chunks);
+  }
+  std::vector<uint8_t> File() const { return File({Deflated(rows)}); }
+};
+
+// The data in pieces of these sizes, and what is left as the last.
+std::vector<std::vector<uint8_t>> SplitAt(const std::vector<uint8_t>& data, std::vector<size_t> sizes) {
+  std::vector<std::vector<uint8_t>> parts;
+  size_t at = 0;
+  for (size_t size : sizes) {
+    parts.emplace_back(data.begin() + at, data.begin() + at + size);
+    at += size;
+  }
+  parts.emplace_back(data.begin() + at, data.end());
+  return parts;
+}
+
+// Image data that does not inflate to exactly the image's rows, or chunks a decoder must
+// refuse: the preview and the print both fail with the decoder's error, and no job is
+// left. Every checksum of the files is right. The files as written are taken by both.
+TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
+  const StoredLayout rgb(SPNG_COLOR_TYPE_TRUECOLOR), gray(SPNG_COLOR_TYPE_GRAYSCALE),
+      palette(SPNG_COLOR_TYPE_INDEXED);
+  const std::vector<uint8_t> rgbData = Deflated(rgb.rows), grayData = Deflated(gray.rows);
+  std::vector<uint8_t> overwritten = rgbData, badAdler = rgbData, filter5 = gray.rows, pastPalette = palette.rows;
+  for (size_t i = 0; i < 64; ++i) overwritten[100 + i] = uint8_t(0x5A + i);
+  badAdler.back() ^= 1;
+  filter5[20 * gray.RowSize()] = 5;
+  pastPalette[7 * palette.RowSize() + 30] = 5;  // the palette has entries 0 to 4
+  std::vector<uint8_t> moreRows = rgb.rows, noAdler = rgbData, trailing = rgbData;
+  moreRows.insert(moreRows.end(), rgb.rows.begin(), rgb.rows.begin() + long(rgb.RowSize()));
+  noAdler.resize(noAdler.size() - 4);
+  trailing.insert(trailing.end(), {0, 0});
+  const std::vector<uint8_t> halfRows(palette.rows.begin(), palette.rows.begin() + long(palette.rows.size() / 2));
+  const std::vector<uint8_t> fiveBytes(palette.palette.begin(), palette.palette.begin() + 5);
+  std::vector<uint8_t> wideWindow = rgbData;  // a 64 KB window, more than zlib's 32 KB
+  wideWindow[0] = 0x88;
+  wideWindow[1] = uint8_t(31 - (0x8800 % 31));
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    HRESULT expected;
+  } cases[] = {
+      {"RGB as written", rgb.File(), S_OK},
+      {"gray as written", gray.File(), S_OK},
+      {"palette as written", palette.File(), S_OK},
+      {"RGB with 64 bytes of its data overwritten", rgb.File({overwritten}), WINCODEC_ERR_BADSTREAMDATA},
+      {"gray with its stream cut short",
+       gray.File({std::vector<uint8_t>(grayData.begin(), grayData.begin() + long(grayData.size() / 2))}),
+       WINCODEC_ERR_BADSTREAMDATA},
+      {"palette with a whole stream of half the rows", palette.File({Deflated(halfRows)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with a wrong Adler-32", rgb.File({badAdler}), WINCODEC_ERR_BADSTREAMDATA},
+      {"gray with a row of filter type 5", gray.File({Deflated(filter5)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"palette with an index past the palette", palette.File({Deflated(pastPalette)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with a row more than the image", rgb.File({Deflated(moreRows)}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB whose stream lacks its Adler-32", rgb.File({noAdler}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with bytes after its stream", rgb.File({trailing}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB whose data is split by another chunk", rgb.File(SplitAt(rgbData, {100}), {{"tEXt", {'a', 0, 'b'}}}),
+       WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with an unknown critical chunk after its data", rgb.File({rgbData}, {}, {{"QPXX", {1}}}),
+       WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB whose zlib header asks for a 64 KB window", rgb.File({wideWindow}), WINCODEC_ERR_BADSTREAMDATA},
+      {"palette of five bytes", palette.File({Deflated(palette.rows)}, {}, {}, &fiveBytes), WINCODEC_ERR_BADSTREAMDATA},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "stored" + std::to_string(++n) + ".png";
+    WriteBytes(folder.Path() / name, c.file);
+    PreviewPixels px;
+    EXPECT_EQ(DrawPreviewPage(devices, {400, 550}, 1.0f, {folder.Windows(name), {0, 0, 400, 550}, {0, 0, 400, 550}}, px),
+              c.expected);
+    EXPECT_EQ(PrintImage(folder.Windows(name)), c.expected);
+    EXPECT_EQ(std::filesystem::exists(folder.Path() / "job.pdf"), c.expected == S_OK);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));
+    std::filesystem::remove(folder.Path() / "job.pdf");
+  }
+}
+
+// The image data may be split anywhere, into chunks of one byte or none: the zlib header
+// too. Preview and print take every split, the print with the data as stored.
+TEST_F(PrintControl, ImageDataIsTakenHoweverItIsSplit) {
+  const StoredLayout rgb(SPNG_COLOR_TYPE_TRUECOLOR);
+  const std::vector<uint8_t> data = Deflated(rgb.rows);
+  WriteBytes(folder.Path() / "whole.png", rgb.File());
+  PreviewPixels expected;
+  ASSERT_EQ(DrawPreviewPage(devices, {400, 550}, 1.0f, {folder.Windows("whole.png"), {0, 0, 400, 550}, {0, 0, 400, 550}},
+                            expected),
+            S_OK);
+  const struct {
+    const char* what;
+    std::vector<size_t> sizes;  // of the chunks before the last
+  } cases[] = {
+      {"an empty first chunk", {0}},
+      {"a first chunk of one byte", {1}},
+      {"chunks of none, one and one byte first", {0, 1, 0, 1}},
+      {"an empty chunk in the middle", {200, 0}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "split" + std::to_string(++n) + ".png";
+    WriteBytes(folder.Path() / name, rgb.File(SplitAt(data, c.sizes)));
+    PreviewPixels px;
+    ASSERT_EQ(DrawPreviewPage(devices, {400, 550}, 1.0f, {folder.Windows(name), {0, 0, 400, 550}, {0, 0, 400, 550}}, px),
+              S_OK);
+    EXPECT_EQ(px.bgra, expected.bgra);
+    ASSERT_EQ(PrintImage(folder.Windows(name)), S_OK);
+    std::ifstream in(folder.Path() / "job.pdf", std::ios::binary);
+    const std::string job{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(job.find(std::string(data.begin(), data.end())), std::string::npos);
+    in.close();
+    std::filesystem::remove(folder.Path() / "job.pdf");
+  }
+}
+
 // A drawing from or into an empty or unbounded box puts no image into the job; the
 // page is still there and the file sound.
 TEST_F(PrintControl, DrawingsWithAnEmptyOrUnboundedBoxLeaveNoImage) {
@@ -576,6 +743,78 @@ TEST_F(PrintControl, AJobFileThatCannotBeOpenedFailsTheStartWithItsReason) {
   EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
   EXPECT_EQ(control, nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));
+}
+
+// A file system of a test's own on a fresh folder, unmounted and removed with it, even
+// when the test fails; tests running side by side each have their own. Only root can
+// mount: elsewhere Error() says why it could not.
+class TestMount {
+ public:
+  TestMount() {
+    char name[] = "/tmp/qp-mount-XXXXXX";
+    if (::mkdtemp(name)) path_ = name;
+  }
+  ~TestMount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  TestMount(const TestMount&) = delete;
+  TestMount& operator=(const TestMount&) = delete;
+
+  bool Tmpfs(const char* options) { return Done(::mount("qp-test", path_.c_str(), "tmpfs", 0, options) == 0); }
+  // The folder, seen here read-only.
+  bool ReadOnly(const std::filesystem::path& folder) {
+    if (!Done(::mount(folder.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0)) return false;
+    return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
+  const std::filesystem::path& Path() const { return path_; }
+  std::string Error() const { return "cannot mount a file system for the test (" + error_ + "); run as root"; }
+
+ private:
+  bool Done(bool ok) {
+    mounted_ = ok;
+    if (!ok) error_ = std::strerror(errno);
+    return ok;
+  }
+  std::filesystem::path path_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// A job whose file system fills up fails with "disk full", whether a page's write or
+// only the flush at the close finds it, and leaves nothing; a read-only one refuses
+// the job's file as access denied.
+TEST_F(PrintControl, AFullOrReadOnlyFileSystemFailsTheJobWithItsReason) {
+  TestMount full;
+  if (!full.Tmpfs("size=256k")) GTEST_SKIP() << full.Error();
+  // 400 × 300 pixels of noise: no compression gets them under the disk's 256 KB.
+  WriteBytes(folder.Path() / "noise.png", EncodePng(RgbImage(400, 300, [seed = 5u](uint32_t, uint32_t) mutable {
+                                                       return (seed = seed * 1664525u + 1013904223u) >> 8;
+                                                     })));
+  WriteBytes(folder.Path() / "small.png", EncodePng(Quarters(8, 8)));
+  auto onFull = qp::Make<JobTarget>(full.Path());
+  EXPECT_EQ(PrintImage(folder.Windows("noise.png"), onFull.Get()), HRESULT_FROM_WIN32(112u));  // ERROR_DISK_FULL
+  EXPECT_TRUE(std::filesystem::is_empty(full.Path()));
+  {
+    // Full before the job starts: a small job's bytes wait in the file's buffer until
+    // the close flushes them.
+    std::ofstream filler(full.Path() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) filler << block;
+  }
+  EXPECT_EQ(PrintImage(folder.Windows("small.png"), onFull.Get()), HRESULT_FROM_WIN32(112u));
+  EXPECT_FALSE(std::filesystem::exists(full.Path() / "job.partial"));
+  EXPECT_FALSE(std::filesystem::exists(full.Path() / "job.pdf"));
+
+  TestMount readOnly;
+  const std::filesystem::path shown = folder.Path() / "shown";
+  std::filesystem::create_directory(shown);
+  ASSERT_TRUE(readOnly.ReadOnly(shown)) << readOnly.Error();
+  auto onReadOnly = qp::Make<JobTarget>(readOnly.Path());
+  ComPtr<ID2D1PrintControl> control;
+  EXPECT_EQ(Create(control, onReadOnly.Get()), E_ACCESSDENIED);
+  EXPECT_EQ(control, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(shown));
 }
 
 // ---- through the print system: the dialog's preview target and its print job
@@ -866,6 +1105,32 @@ TEST_F(PrintSystem, AFailedPrintLeavesNoFile) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(qp::sim::JobFolder()))
     if (entry.is_regular_file()) left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// A stored page image that does not decode fails the print where the workers find it:
+// the document's AddPage or Close fails with the decoder's error, the target is
+// cancelled and no job is published.
+TEST_F(PrintSystem, AStoredPageThatDoesNotDecodeFailsThePrint) {
+  const StoredLayout rgb(SPNG_COLOR_TYPE_TRUECOLOR);
+  std::vector<uint8_t> data = Deflated(rgb.rows);
+  data.resize(data.size() - 4);  // no Adler-32
+  WriteBytes(folder.Path() / "good.png", rgb.File());
+  WriteBytes(folder.Path() / "bad.png", rgb.File({data}));
+  auto document = qp::Make<ImageDocument>(devices, std::vector{folder.Windows("good.png"), folder.Windows("bad.png")});
+  Show(document.Get());
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  qp::sim::Print();
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  const auto calls = qp::sim::CallsOf("MakeDocument");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].hr, WINCODEC_ERR_BADSTREAMDATA);
+  const std::optional<qp::sim::PrintJob> job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_FALSE(job->closed);
+  EXPECT_TRUE(job->outputPath.empty());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(qp::sim::JobFolder()))
+    ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 }  // namespace

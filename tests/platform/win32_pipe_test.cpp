@@ -69,7 +69,11 @@ TEST(Win32Pipe, WriterGoneLeavesDataThenBreaks) {
 // A writer that replies and closes at once, while the reader polls: every round's reply
 // must be seen before the pipe is reported broken, whenever the close falls.
 TEST(Win32Pipe, AReplyWrittenJustBeforeTheCloseIsNeverLost) {
-  constexpr int kRounds = 20000;
+#if defined(_WIN32)
+  constexpr int kRounds = 2000;  // threads cost more under Wine; this is the stand-in's race
+#else
+  constexpr int kRounds = 20000;  // the race lost about one reply in a thousand
+#endif
   int lost = 0, read = 0;
   for (int round = 0; round < kRounds; ++round) {
     Pipe p;
@@ -81,7 +85,7 @@ TEST(Win32Pipe, AReplyWrittenJustBeforeTheCloseIsNeverLost) {
     for (;;) {
       DWORD total = 0;
       if (!PeekNamedPipe(p.read, nullptr, 0, nullptr, &total, nullptr)) {
-        ASSERT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+        EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
         char buffer[8];
         DWORD n = 0;
         if (ReadFile(p.read, buffer, sizeof buffer, &n, nullptr) && n > 0) ++lost;

@@ -1,10 +1,12 @@
 // Through the dialog: the task is created and preset, the source handed over, the
 // document paginated, and the outcome reaches the host.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/winrt_names.h"
+#include "tests/platform/graphics_png.h"
 #include "tests/scenarios/host.h"
 
 namespace {
@@ -58,6 +60,40 @@ TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
   // A final outcome stays until the host closes the session.
   o = Poll();
   EXPECT_EQ(o.status, 1);
+}
+
+// A print page image whose data does not decode (here its zlib stream lacks the
+// Adler-32; every chunk checksum is right) fails the print where the print control
+// finds it: the status is failed with the decoder's error, the job cancelled, no file.
+TEST_F(PrintFlow, APageImageThatDoesNotDecodeFailsThePrint) {
+  std::atomic<bool> printing{false};
+  renderer = std::make_unique<qp_test::Renderer>(prefixTexts, [&](uint32_t index, uint32_t dpi, const std::string& path) {
+    if (!printing) return qp_test::Renderer::CopyFixtureImage(index, dpi, path);
+    std::ifstream in(QP_TEST_DATA_DIR "/scenario-page.png", std::ios::binary);
+    std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), {}};
+    const size_t chunk = size_t(std::search(png.begin(), png.end(), "IDAT", "IDAT" + 4) - png.begin()) - 4;
+    const uint32_t length = uint32_t(png[chunk]) << 24 | uint32_t(png[chunk + 1]) << 16 | uint32_t(png[chunk + 2]) << 8 |
+                            png[chunk + 3];
+    png.erase(png.begin() + long(chunk + 8 + length - 4), png.begin() + long(chunk + 8 + length));
+    png[chunk + 3] = uint8_t(length - 4);
+    png[chunk + 2] = uint8_t((length - 4) >> 8);
+    FixChunkCrc(png, chunk);
+    WriteBytes(path + ".tmp", png);
+    std::filesystem::rename(path + ".tmp", path);
+  });
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(Poll().status, 0);  // the preview's page is whole
+  printing = true;
+  qp::sim::Print();
+  const Outcome o = Settle();
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(uint32_t(o.firstFailure), 0x88982F70u);  // WINCODEC_ERR_BADSTREAMDATA
+  const auto job = qp::sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_FALSE(job->closed);
+  EXPECT_TRUE(job->outputPath.empty());
 }
 
 TEST_F(PrintFlow, CancelReportsCancelled) {

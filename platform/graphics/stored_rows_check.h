@@ -1,0 +1,31 @@
+// Stand-in internal: reading the image data of a PNG whose rows a print job takes as
+// stored (non-interlaced 8-bit gray, RGB or palette), through a small buffer. The print
+// control's workers prove with it that every stored image decodes before its page is
+// written, and the decoder decodes such files with it, so that preview and print give
+// the same answer for the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/graphics/png_decoder.h"
+
+namespace qp::graphics {
+
+// Receives each row in order: its index and, when rows were asked for, its bytes with
+// the filter undone (else null). Returning false stops the reading (S_FALSE).
+using StoredRowSink = std::function<bool(uint32_t y, const uint8_t* row)>;
+
+// Inflates the image data and checks that it is one zlib stream, Adler-32 right, ending
+// with the data, of exactly height × (1 + row bytes) bytes, every row led by a filter
+// type 0 to 4 and, where the palette has fewer than 256 entries, no index past it.
+// Rows are unfiltered only when `rows` is set (or to check palette indices). S_OK, S_FALSE
+// when the sink stopped, else WINCODEC_ERR_BADSTREAMDATA (E_OUTOFMEMORY without memory).
+HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink);
+
+// The proof alone, as the print control's workers run it.
+inline HRESULT CheckStoredRows(const PngFile& file) {
+  return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; });
+}
+
+}  // namespace qp::graphics
