@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include "base/winrt_names.h"
-#include "tests/platform/graphics_png.h"
 #include "tests/scenarios/host.h"
+#ifndef _WIN32
+#include "tests/platform/graphics_png.h"
+#endif
 
 namespace {
 
@@ -62,9 +64,11 @@ TEST_F(PrintFlow, ThreePagesPaginateAndPrintAsSubmitted) {
   EXPECT_EQ(o.status, 1);
 }
 
+#ifndef _WIN32
 // A print page image whose data does not decode (here its zlib stream lacks the
 // Adler-32; every chunk checksum is right) fails the print where the print control
 // finds it: the status is failed with the decoder's error, the job cancelled, no file.
+// The stand-in's decoder and print control; under Wine, Wine's own decoder judges.
 TEST_F(PrintFlow, APageImageThatDoesNotDecodeFailsThePrint) {
   std::atomic<bool> printing{false};
   renderer = std::make_unique<qp_test::Renderer>(prefixTexts, [&](uint32_t index, uint32_t dpi, const std::string& path) {
@@ -95,6 +99,7 @@ TEST_F(PrintFlow, APageImageThatDoesNotDecodeFailsThePrint) {
   EXPECT_FALSE(job->closed);
   EXPECT_TRUE(job->outputPath.empty());
 }
+#endif
 
 TEST_F(PrintFlow, CancelReportsCancelled) {
   UseRenderer();
