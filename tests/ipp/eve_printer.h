@@ -70,28 +70,28 @@ inline bool Answers(int port) {
 
 class EvePrinter {
  public:
-  EvePrinter(const PrinterSpec& spec, const std::filesystem::path& folder) : folder_(folder) {
+  EvePrinter(const PrinterSpec& printer, const std::filesystem::path& folder) : folder_(folder) {
     std::filesystem::create_directories(spool());
     std::ofstream conf(folder / "printer.conf");
     std::string names;
-    for (const Paper& p : spec.papers) names += (names.empty() ? "" : ",") + p.name;
+    for (const Paper& p : printer.papers) names += (names.empty() ? "" : ",") + p.name;
     conf << "ATTR keyword media-supported " << names << "\n";
     conf << "ATTR collection media-col-database ";
-    for (size_t i = 0; i < spec.papers.size(); ++i) {
-      const Paper& p = spec.papers[i];
+    for (size_t i = 0; i < printer.papers.size(); ++i) {
+      const Paper& p = printer.papers[i];
       conf << (i ? "," : "") << "{ MEMBER collection media-size { MEMBER integer x-dimension " << p.width
            << " MEMBER integer y-dimension " << p.length << " } MEMBER keyword media-size-name " << p.name
            << " MEMBER integer media-left-margin " << p.left << " MEMBER integer media-top-margin " << p.top
            << " MEMBER integer media-right-margin " << p.right << " MEMBER integer media-bottom-margin " << p.bottom
            << " }";
     }
-    conf << "\nATTR keyword media-default " << spec.defaultPaper << "\n";
-    conf << "ATTR keyword media-ready " << spec.defaultPaper << "\n";
-    conf << "ATTR keyword sides-supported " << spec.sides << "\n";
-    conf << "ATTR rangeOfInteger copies-supported " << spec.copies << "\n";
-    conf << "ATTR resolution printer-resolution-default " << spec.dpi << "dpi\n";
+    conf << "\nATTR keyword media-default " << printer.defaultPaper << "\n";
+    conf << "ATTR keyword media-ready " << printer.defaultPaper << "\n";
+    conf << "ATTR keyword sides-supported " << printer.sides << "\n";
+    conf << "ATTR rangeOfInteger copies-supported " << printer.copies << "\n";
+    conf << "ATTR resolution printer-resolution-default " << printer.dpi << "dpi\n";
     // (ippeveprinter takes no -f with -a; the first list is the one it goes by.)
-    if (!spec.formats.empty()) conf << "ATTR mimeMediaType document-format-supported " << spec.formats << "\n";
+    if (!printer.formats.empty()) conf << "ATTR mimeMediaType document-format-supported " << printer.formats << "\n";
     conf.close();
 
     port_ = FreeLoopbackPort();
@@ -106,8 +106,8 @@ class EvePrinter {
                                      spool().string(),
                                      "-k",
                                      "-c",
-                                     spec.command};
-    args.push_back(spec.name);
+                                     printer.command};
+    args.push_back(printer.name);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

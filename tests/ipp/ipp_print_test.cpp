@@ -111,7 +111,7 @@ class IppPrint : public scenario::Host {
 
 TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
   struct Case {
-    const PrinterSpec& spec;
+    const PrinterSpec& setup;
     Items papers;
     std::u16string defaultPaper;
     std::vector<std::u16string> sides;
@@ -126,11 +126,11 @@ TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
        {u"OneSided"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec.name);
-    EvePrinter printer(c.spec, TestFolder(c.spec.name));
+    SCOPED_TRACE(c.setup.name);
+    EvePrinter printer(c.setup, TestFolder(c.setup.name));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     StartOn(printer.Uri());
-    EXPECT_EQ(qp::sim::GetPrinterModel().dpi, static_cast<UINT32>(c.spec.dpi));
+    EXPECT_EQ(qp::sim::GetPrinterModel().dpi, static_cast<UINT32>(c.setup.dpi));
 
     auto media = qp::sim::Option(u"PageMediaSize");
     ASSERT_TRUE(media);
@@ -147,8 +147,8 @@ TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
 
     // Each paper's imageable area is its own margins, edge by edge (portrait: the
     // product turns the sheet to its pages' shape, which are upright here).
-    for (size_t i = 0; i < c.spec.papers.size(); ++i) {
-      const Paper& paper = c.spec.papers[i];
+    for (size_t i = 0; i < c.setup.papers.size(); ++i) {
+      const Paper& paper = c.setup.papers[i];
       SCOPED_TRACE(paper.name);
       qp::sim::SetOptionValue(u"PageMediaSize", c.papers[i].first);
       ASSERT_TRUE(qp::sim::WaitIdle());
@@ -163,13 +163,13 @@ TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
         EXPECT_NEAR(page->ImageableRect.Y, top * kDipsPerHundredthMm, 0.01);
         EXPECT_NEAR(page->ImageableRect.Width, (width - left - right) * kDipsPerHundredthMm, 0.01);
         EXPECT_NEAR(page->ImageableRect.Height, (height - top - bottom) * kDipsPerHundredthMm, 0.01);
-        EXPECT_EQ(page->DpiX, static_cast<UINT32>(c.spec.dpi));
+        EXPECT_EQ(page->DpiX, static_cast<UINT32>(c.setup.dpi));
       }
     }
 
     // More copies than the printer makes are not taken.
     const UINT32 most = qp::sim::GetPrinterModel().maxCopies;
-    EXPECT_EQ(most, c.spec.copies == "1-9" ? 9u : 99u);
+    EXPECT_EQ(most, c.setup.copies == "1-9" ? 9u : 99u);
     qp::sim::SetOptionValue(u"JobCopiesAllDocuments", scenario::Wide(std::to_string(most)));
     qp::sim::SetOptionValue(u"JobCopiesAllDocuments", scenario::Wide(std::to_string(most + 1)));
     ASSERT_TRUE(qp::sim::WaitIdle());
@@ -305,10 +305,10 @@ std::vector<RasterPage> ReadPwgRaster(const std::string& path) {
 }
 
 TEST_F(IppPrint, APrinterThatTakesNoPdfGetsThePagesAsPwgRaster) {
-  PrinterSpec spec = kOffice;
-  spec.formats = "image/pwg-raster";
-  spec.dpi = 100;
-  EvePrinter printer(spec, TestFolder("raster"));
+  PrinterSpec setup = kOffice;
+  setup.formats = "image/pwg-raster";
+  setup.dpi = 100;
+  EvePrinter printer(setup, TestFolder("raster"));
   ASSERT_TRUE(printer.Ready()) << printer.Log();
   UseRenderer();
   StartOn(printer.Uri());
@@ -405,10 +405,10 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(started);
-    PrinterSpec spec = kLabels;
-    spec.formats = c.formats;
-    spec.command = c.command;
-    EvePrinter printer(spec, TestFolder(std::string("failure-") + std::to_string(&c - cases)));
+    PrinterSpec setup = kLabels;
+    setup.formats = c.formats;
+    setup.command = c.command;
+    EvePrinter printer(setup, TestFolder(std::string("failure-") + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     UseRenderer();
     StartOn(printer.Uri());
@@ -498,9 +498,9 @@ TEST(QpDemoPrinter, SaysWhichPrinterPaperAndJobAndHowTheJobEnded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    PrinterSpec spec = kLabels;
-    spec.command = c.command;
-    EvePrinter printer(spec, folder / (std::string("printer") + std::to_string(&c - cases)));
+    PrinterSpec setup = kLabels;
+    setup.command = c.command;
+    EvePrinter printer(setup, folder / (std::string("printer") + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     const auto out = folder / (std::string("out") + std::to_string(&c - cases));
     const std::string command = std::string(QP_DEMO_PATH) + " --printer " + printer.Uri() + " --out " + out.string() +
