@@ -163,7 +163,9 @@ void Dialog::DoPaginateAndShow() {
   call.page = page;
   call.hr = collection->Paginate(page, options.Get());
   Record(std::move(call));
-  DoMakePage(page, width, height);
+  // After a pagination the choice of page is the document's; the page on display
+  // becomes the one it draws.
+  DoMakePage(JOB_PAGE_APPLICATION_DEFINED, width, height);
 }
 
 void Dialog::DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height) {
@@ -190,7 +192,6 @@ void Dialog::ShowPage(UINT32 jobPage, FLOAT width, FLOAT height) {
     {
       std::lock_guard guard(self->lock_);
       if (self->ended_) return self->Refuse("ShowPage", E_ILLEGAL_METHOD_CALL);
-      self->shownPage_ = jobPage;
       self->shownWidth_ = width;
       self->shownHeight_ = height;
     }
@@ -207,6 +208,11 @@ void Dialog::InvalidatePreview() {
   Post(Lane::Preview, [self = shared_from_this()] { self->DoPaginateAndShow(); });
 }
 
+UINT32 Dialog::DisplayedPage() const {
+  std::lock_guard guard(lock_);
+  return shownPage_;
+}
+
 void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
   std::lock_guard guard(recordsLock_);
   jobPageCount_ = count;
@@ -215,6 +221,10 @@ void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
 bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCapture& capture) {
   std::shared_ptr<const PagePixels> pixels = capture();
   if (!pixels) return false;
+  {
+    std::lock_guard guard(lock_);
+    shownPage_ = jobPage;
+  }
   std::lock_guard guard(recordsLock_);
   DrawnPage& drawn = previewPages_[jobPage];
   PreviewPage& page = drawn.page;

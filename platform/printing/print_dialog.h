@@ -71,6 +71,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   std::vector<DialogCall> Calls() const;
   std::vector<PreviewPage> PreviewPages() const;
   std::optional<UINT32> JobPageCount() const;
+  // The job page the preview shows: the last one the document drew (1 before any).
+  UINT32 DisplayedPage() const;
   std::optional<PrintJob> Job() const;
   // The task's standard options as they were when its source request was over.
   std::optional<TaskPresets> PresetsAtSource() const;

@@ -156,6 +156,12 @@ std::optional<UINT32> JobPageCount() {
   return dialog ? dialog->JobPageCount() : std::nullopt;
 }
 
+std::optional<UINT32> DisplayedPage() {
+  auto dialog = CurrentDialog();
+  if (!dialog) return std::nullopt;
+  return dialog->DisplayedPage();
+}
+
 std::vector<PreviewPage> PreviewPages() {
   auto dialog = CurrentDialog();
   return dialog ? dialog->PreviewPages() : std::vector<PreviewPage>{};

@@ -72,7 +72,8 @@ QP_COMPONENT_API void SetKeepSentJobs(bool keep);
 
 // ---- acting as the user (asynchronous; on the dialog on show)
 
-// Shows job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) at width x height DIPs (0 x 0 allowed).
+// Moves the preview to job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) at width x height DIPs
+// (0 x 0 allowed). After every pagination the dialog asks for JOB_PAGE_APPLICATION_DEFINED itself.
 QP_COMPONENT_API void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
 // Chooses an item or types a text (cut to MaxCharacters) for the option id, then raises OptionChanged.
 QP_COMPONENT_API void SetOptionValue(const std::u16string& id, const std::u16string& value);
@@ -129,6 +130,8 @@ QP_COMPONENT_API std::vector<OptionInfo> Options();
 QP_COMPONENT_API std::optional<OptionInfo> Option(const std::u16string& id);
 // The job page count the document last set on the preview target.
 QP_COMPONENT_API std::optional<UINT32> JobPageCount();
+// The job page the preview shows: the one the document last drew (nothing without a dialog).
+QP_COMPONENT_API std::optional<UINT32> DisplayedPage();
 // Every preview page delivered, by job page number.
 QP_COMPONENT_API std::vector<PreviewPage> PreviewPages();
 // One preview page by job page number.

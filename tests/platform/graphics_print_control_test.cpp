@@ -604,6 +604,7 @@ class ImageDocument final
     return hr;
   }
   HRESULT STDMETHODCALLTYPE MakePage(UINT32 page, FLOAT width, FLOAT height) override {
+    if (page == JOB_PAGE_APPLICATION_DEFINED) page = 1;  // as the product chooses
     if (page < 1 || page > images_.size()) return E_INVALIDARG;
     const float s = width > 0 ? width / description_.PageSize.Width : 0.5f;
     ComPtr<IDXGISurface> surface;

@@ -67,7 +67,7 @@ TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
     EXPECT_EQ(sim::PreviewPageOf(1)->drawCount, 1);
 
     // An option change: the host sees the id and invalidates, the dialog paginates
-    // again and draws the shown page again.
+    // again and leaves the page to the document, which draws its first page.
     sim::SetOptionValue(u"qpScaleMode", u"actual");
     ASSERT_TRUE(sim::WaitIdle());
     EXPECT_EQ(sim::Option(u"qpScaleMode")->value, u"actual");
@@ -76,7 +76,10 @@ TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
       EXPECT_EQ(host.seen.changedIds, std::vector<std::u16string>{u"qpScaleMode"});
     }
     EXPECT_EQ(host.source->paginations.load(), 2);
-    EXPECT_EQ(sim::PreviewPageOf(2)->drawCount, 2);
+    EXPECT_EQ(sim::CallsOf("MakePage").back().page, JOB_PAGE_APPLICATION_DEFINED);
+    EXPECT_EQ(sim::PreviewPageOf(1)->drawCount, 2);
+    EXPECT_EQ(sim::PreviewPageOf(2)->drawCount, 1);
+    EXPECT_EQ(sim::DisplayedPage(), 1u);
 
     sim::Print();
     ASSERT_TRUE(sim::WaitIdle());
