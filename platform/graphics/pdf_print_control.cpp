@@ -139,7 +139,7 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
   if (!list->Closed()) return D2DERR_WRONG_STATE;
   if (target_->IsCancelled()) {
     Abandon();
-    return E_ABORT;
+    return kPrintJobCancelled;
   }
   HRESULT failure = S_OK;
   {
@@ -171,7 +171,7 @@ HRESULT PdfPrintControl::Close() {
   if (closed_) return D2DERR_PRINT_JOB_CLOSED;
   if (target_->IsCancelled()) {
     Abandon();
-    return E_ABORT;
+    return kPrintJobCancelled;
   }
   HRESULT failure = S_OK;
   {
