@@ -1,6 +1,8 @@
 #include "platform/printing/print_dialog.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/printing/dialog_threads.h"
 #include "platform/printing/package_targets.h"
@@ -326,17 +328,34 @@ void Dialog::DoPrint() {
   }
   Record(call);
 
-  bool published = false;
-  if (record) {
-    std::lock_guard guard(record->lock);
-    published = record->job.closed;
-  }
+  const JobEnd end = SUCCEEDED(call.hr) ? WaitForJobEnd(*target.Get(), *record) : JobEnd::Unfinished;
   // A job that the document did not finish is not printed: nothing stays behind.
-  if (!published && target) target->Cancel();
-  PrintTaskCompletion completion =
-      SUCCEEDED(call.hr) && published ? PrintTaskCompletion_Submitted : PrintTaskCompletion_Failed;
+  if (end != JobEnd::Published && target) target->Cancel();
+  PrintTaskCompletion completion = end == JobEnd::Published     ? PrintTaskCompletion_Submitted
+                                   : end == JobEnd::GivenUp     ? PrintTaskCompletion_Abandoned
+                                                                : PrintTaskCompletion_Failed;
   if (completion == PrintTaskCompletion_Submitted && model_.link) completion = SendToPrinter(*task.Get(), *record);
   DoFinishTask(completion, S_OK);
+}
+
+Dialog::JobEnd Dialog::WaitForJobEnd(DocumentPackageTarget& target, JobRecord& record) {
+  // The document may go on spooling after MakeDocument returned, holding the target
+  // until it closes its print control. The print is over once the job is closed,
+  // cancelled, or let go of unclosed; the user's cancel gives up the spooling job.
+  NoteActivity("waiting for the job to be closed");
+  for (;;) {
+    {
+      std::lock_guard guard(record.lock);
+      if (record.job.closed) return JobEnd::Published;
+      if (record.job.cancelled) return JobEnd::Unfinished;
+    }
+    if (target.RefCountForTesting() <= 1) return JobEnd::Unfinished;  // only the dialog holds it
+    {
+      std::lock_guard guard(lock_);
+      if (aborted_ || closeRequested_ || ShuttingDown()) return JobEnd::GivenUp;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& record) {

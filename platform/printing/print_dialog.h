@@ -24,6 +24,7 @@ namespace qp::printing {
 
 class PrintManagerObject;
 class PreviewPackageTarget;
+class DocumentPackageTarget;
 struct JobRecord;
 
 class Dialog : public std::enable_shared_from_this<Dialog> {
@@ -85,6 +86,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void DoSetOption(const std::u16string& id, const std::u16string& value);
   void DoRaiseOptionChange(const std::optional<std::u16string>& id);
   void DoPrint();
+  enum class JobEnd { Published, Unfinished, GivenUp };
+  JobEnd WaitForJobEnd(DocumentPackageTarget& target, JobRecord& record);
   // Hands the published job to the model's printer and follows it to its end.
   PrintTaskCompletion SendToPrinter(PrintTaskObject& task, JobRecord& record);
   void DoClose();

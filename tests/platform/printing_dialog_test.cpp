@@ -176,6 +176,58 @@ TEST_F(PrintDialog, FailedOrUnfinishedPrintJobsLeaveNothingThatLooksPrinted) {
   }
 }
 
+TEST_F(PrintDialog, AJobStillSpoolingWhenMakeDocumentReturnsEndsAsItsCloseOrTheUsersCancel) {
+  // closed later: submitted and published; cancelled by the user while it spools:
+  // abandoned, and the control's close reports the spooler's cancel.
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled while spooling" : "closed after MakeDocument returned");
+    TestHost host;
+    host.source->closeJobLater = true;
+    ASSERT_EQ(host.Show(), S_OK);
+    ASSERT_TRUE(sim::WaitIdle());
+    sim::Print();
+    ComPtr<IQpPrintJobTarget> job;
+    for (int i = 0; i < 2000 && !job; ++i) {
+      job = host.source->SpoolingJob();
+      if (!job) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(job);
+    host.source->DropSpoolingJob();
+    // MakeDocument has returned; the task is not over while the job spools.
+    for (int i = 0; i < 2000 && sim::CallsOf("MakeDocument").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sim::CallsOf("MakeDocument").size(), 1u);
+    EXPECT_EQ(sim::CallsOf("MakeDocument")[0].hr, S_OK);
+    EXPECT_TRUE(sim::CallsOf("Completed").empty());
+    if (cancel) {
+      sim::Cancel();
+      for (int i = 0; i < 2000 && !sim::DialogEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(job->JobClosed(), kPrintJobCancelled);
+    } else {
+      EXPECT_EQ(job->JobClosed(), S_OK);
+    }
+    job = nullptr;
+    ASSERT_TRUE(sim::WaitIdle());
+    {
+      std::lock_guard guard(host.seen.lock);
+      EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{cancel ? PrintTaskCompletion_Abandoned
+                                                                              : PrintTaskCompletion_Submitted});
+    }
+    auto printed = sim::Job();
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->closed, !cancel);
+    EXPECT_EQ(printed->cancelled, cancel);
+    EXPECT_EQ(!printed->outputPath.empty() && std::filesystem::exists(printed->outputPath), !cancel);
+    size_t files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_)) ++files;
+    EXPECT_EQ(files, cancel ? 0u : 1u);
+    if (!cancel) std::filesystem::remove(printed->outputPath);
+    host.Close();
+    sim::Reset();
+    sim::SetJobFolder(folder_.string());
+  }
+}
+
 TEST_F(PrintDialog, FaultAtCreatePrintTaskLeavesTheDialogWithoutATask) {
   sim::Inject("IPrintTaskRequest::CreatePrintTask", E_OUTOFMEMORY);
   TestHost host;
