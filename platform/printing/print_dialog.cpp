@@ -18,7 +18,12 @@ Dialog::Dialog(HWND window, ComPtr<PrintManagerObject> manager, ComPtr<UiOperati
       operation_(std::move(operation)),
       manager_(std::move(manager)),
       shownWidth_(model_.initialPreviewWidth),
-      shownHeight_(model_.initialPreviewHeight) {}
+      shownHeight_(model_.initialPreviewHeight) {
+  if (!(shownWidth_ > 0 && shownHeight_ > 0)) {
+    shownWidth_ = PrinterModel{}.initialPreviewWidth;
+    shownHeight_ = PrinterModel{}.initialPreviewHeight;
+  }
+}
 
 Dialog::~Dialog() = default;
 
@@ -190,12 +195,18 @@ void Dialog::DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height) {
 
 void Dialog::ShowPage(UINT32 jobPage, FLOAT width, FLOAT height) {
   // Through the user lane, so that it follows what the user did before.
-  Post(Lane::User, [self = shared_from_this(), jobPage, width, height] {
+  Post(Lane::User, [self = shared_from_this(), jobPage, width, height]() mutable {
     {
       std::lock_guard guard(self->lock_);
       if (self->ended_) return self->Refuse("ShowPage", E_ILLEGAL_METHOD_CALL);
-      self->shownWidth_ = width;
-      self->shownHeight_ = height;
+      // A pane has a size: 0 x 0 keeps the one it has.
+      if (width > 0 && height > 0) {
+        self->shownWidth_ = width;
+        self->shownHeight_ = height;
+      } else {
+        width = self->shownWidth_;
+        height = self->shownHeight_;
+      }
     }
     Post(Lane::Preview, [self, jobPage, width, height] { self->DoMakePage(jobPage, width, height); });
   });

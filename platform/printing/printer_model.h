@@ -59,9 +59,11 @@ struct PrinterModel {
   // The print-task request is raised (on a dialog thread) before
   // ShowPrintUIForWindowAsync returns, while the caller waits.
   bool taskRequestedBeforeShowReturns = false;
-  // The preview size the dialog first asks for, in DIPs (0 x 0: the page's own size).
-  float initialPreviewWidth = 0;
-  float initialPreviewHeight = 0;
+  // The size of the dialog's preview pane in DIPs, which every preview request asks
+  // for until the user picks another; a request never asks for 0 x 0. The default is
+  // a pane of a dialog at its usual size.
+  float initialPreviewWidth = 400;
+  float initialPreviewHeight = 520;
   // Where printed jobs go once written; null: the job folder is the printer.
   std::shared_ptr<const PrinterLink> link;
 };

@@ -72,8 +72,9 @@ QP_COMPONENT_API void SetKeepSentJobs(bool keep);
 
 // ---- acting as the user (asynchronous; on the dialog on show)
 
-// Moves the preview to job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) at width x height DIPs
-// (0 x 0 allowed). After every pagination the dialog asks for JOB_PAGE_APPLICATION_DEFINED itself.
+// Moves the preview to job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) in a pane of width x
+// height DIPs (0 x 0: the pane keeps its size; the model's initialPreviewWidth/Height at first). After
+// every pagination the dialog asks for JOB_PAGE_APPLICATION_DEFINED itself.
 QP_COMPONENT_API void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
 // Chooses an item or types a text (cut to MaxCharacters) for the option id, then raises OptionChanged.
 QP_COMPONENT_API void SetOptionValue(const std::u16string& id, const std::u16string& value);

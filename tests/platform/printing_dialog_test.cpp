@@ -228,6 +228,45 @@ TEST_F(PrintDialog, AJobStillSpoolingWhenMakeDocumentReturnsEndsAsItsCloseOrTheU
   }
 }
 
+TEST_F(PrintDialog, PreviewRequestsAskForThePanesSizeNeverNothing) {
+  // A model without a pane size gets the default pane; 0 x 0 from the user keeps the
+  // pane as it is; a size the user picks stays for the next pagination.
+  auto model = sim::GetPrinterModel();
+  const float paneWidth = model.initialPreviewWidth, paneHeight = model.initialPreviewHeight;
+  ASSERT_GT(paneWidth, 0);
+  ASSERT_GT(paneHeight, 0);
+  model.initialPreviewWidth = 0;
+  model.initialPreviewHeight = 0;
+  sim::SetPrinterModel(model);
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  sim::ShowPage(2, 0, 0);
+  sim::ShowPage(2, 300, 440);
+  ASSERT_TRUE(sim::WaitIdle());
+  ASSERT_EQ(host.source->Invalidate(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  struct Asked {
+    UINT32 page;
+    FLOAT width, height;
+  };
+  const Asked expected[] = {{JOB_PAGE_APPLICATION_DEFINED, paneWidth, paneHeight},
+                            {2, paneWidth, paneHeight},
+                            {2, 300, 440},
+                            {JOB_PAGE_APPLICATION_DEFINED, 300, 440}};
+  auto makePages = sim::CallsOf("MakePage");
+  ASSERT_EQ(makePages.size(), std::size(expected));
+  for (size_t i = 0; i < makePages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(makePages[i].page, expected[i].page);
+    EXPECT_EQ(makePages[i].width, expected[i].width);
+    EXPECT_EQ(makePages[i].height, expected[i].height);
+    EXPECT_EQ(makePages[i].hr, S_OK);
+  }
+  EXPECT_EQ(sim::DisplayedPage(), 1u);  // the document chose its first page
+  host.Close();
+}
+
 TEST_F(PrintDialog, FaultAtCreatePrintTaskLeavesTheDialogWithoutATask) {
   sim::Inject("IPrintTaskRequest::CreatePrintTask", E_OUTOFMEMORY);
   TestHost host;
