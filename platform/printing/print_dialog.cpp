@@ -275,6 +275,14 @@ void Dialog::RaiseOptionChange(const std::optional<std::u16string>& id) {
   });
 }
 
+void Dialog::ChangePrinter() {
+  Post(Lane::User, [self = shared_from_this()] {
+    if (!self->Task() || self->Ended()) return self->Refuse("ChangePrinter", E_ILLEGAL_METHOD_CALL);
+    // No single option changed: the event names none.
+    self->DoRaiseOptionChange(std::nullopt);
+  });
+}
+
 void Dialog::DoRaiseOptionChange(const std::optional<std::u16string>& id) {
   ComPtr<PrintTaskObject> task = Task();
   if (!task) return;

@@ -42,6 +42,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
   void SetOption(const std::u16string& id, const std::u16string& value);
   void RaiseOptionChange(const std::optional<std::u16string>& id);
+  void ChangePrinter();
   void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
   void Print();
   // Cancel once a task exists; before that, closing ends the UI operation with false.

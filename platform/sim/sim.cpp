@@ -62,6 +62,9 @@ void RaiseOptionChange(const std::u16string& id) {
 void RaiseNullOptionChange() {
   WithDialog("RaiseNullOptionChange", [&](printing::Dialog& d) { d.RaiseOptionChange(std::nullopt); });
 }
+void ChangePrinter() {
+  WithDialog("ChangePrinter", [&](printing::Dialog& d) { d.ChangePrinter(); });
+}
 void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges) {
   WithDialog("SetCustomPageRanges", [&](printing::Dialog& d) { d.SetCustomPageRanges(ranges); });
 }

@@ -82,6 +82,9 @@ QP_COMPONENT_API void SetOptionValue(const std::u16string& id, const std::u16str
 QP_COMPONENT_API void RaiseOptionChange(const std::u16string& id);
 // Raises OptionChanged with a null option id.
 QP_COMPONENT_API void RaiseNullOptionChange();
+// The user picks another printer (one with the model's capabilities): the options keep
+// their values and OptionChanged is raised with a null option id, as Windows does.
+QP_COMPONENT_API void ChangePrinter();
 // Replaces the task's custom page ranges (first, last) and raises OptionChanged for "CustomPageRanges".
 QP_COMPONENT_API void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
 // Presses Print: BeginValidation, MakeDocument into a new job, then the task completes (Submitted or Failed).
