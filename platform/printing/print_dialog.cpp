@@ -69,7 +69,7 @@ void Dialog::DoOpen(const std::function<void()>& requestRaised) {
   if (requestRaised) requestRaised();
   // Without a task the dialog has nothing to show and stays open until the user
   // closes it.
-  if (Task()) DoRequestSource();
+  if (Task() && model_.raisesSourceRequested) DoRequestSource();
 }
 
 void Dialog::DoRequestSource() {

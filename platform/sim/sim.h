@@ -87,7 +87,9 @@ QP_COMPONENT_API void RaiseNullOptionChange();
 QP_COMPONENT_API void ChangePrinter();
 // Replaces the task's custom page ranges (first, last) and raises OptionChanged for "CustomPageRanges".
 QP_COMPONENT_API void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
-// Presses Print: BeginValidation, MakeDocument into a new job, then the task completes (Submitted or Failed).
+// Presses Print: BeginValidation, MakeDocument into a new job; once the job is closed (also after
+// MakeDocument returned) or let go of, the task completes (Submitted or Failed; Abandoned when the
+// user cancels while the job spools).
 QP_COMPONENT_API void Print();
 // Presses Cancel: the task completes as Canceled (before a task exists: as CloseDialog); stops a deferral wait.
 QP_COMPONENT_API void Cancel();
