@@ -132,7 +132,7 @@ HRESULT PdfPrintControl::AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageS
   if (!list->Closed()) return D2DERR_WRONG_STATE;
   if (target_->IsCancelled()) {
     Abandon();
-    return E_ABORT;
+    return kPrintJobCancelled;
   }
   HRESULT failure = S_OK;
   {
@@ -164,7 +164,7 @@ HRESULT PdfPrintControl::Close() {
   if (closed_) return D2DERR_PRINT_JOB_CLOSED;
   if (target_->IsCancelled()) {
     Abandon();
-    return E_ABORT;
+    return kPrintJobCancelled;
   }
   HRESULT failure = S_OK;
   {

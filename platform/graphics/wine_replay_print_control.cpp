@@ -218,7 +218,7 @@ class ReplayPrintControl final : public RuntimeClass<ID2D1PrintControl> {
     if (!commandList || !(pageSize.width > 0) || !(pageSize.height > 0)) return E_INVALIDARG;
     if (target_->IsCancelled()) {
       Abandon();
-      return E_ABORT;
+      return kPrintJobCancelled;
     }
     EncodedPage page;
     // Wine's Stream also replays a list that is still open, so such a page is printed
@@ -238,7 +238,7 @@ class ReplayPrintControl final : public RuntimeClass<ID2D1PrintControl> {
     if (closed_) return D2DERR_PRINT_JOB_CLOSED;
     if (target_->IsCancelled()) {
       Abandon();
-      return E_ABORT;
+      return kPrintJobCancelled;
     }
     const bool finished = pdf_->Finish();
     pdf_.reset();

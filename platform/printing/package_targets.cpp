@@ -112,7 +112,7 @@ HRESULT DocumentPackageTarget::JobClosed() {
   std::error_code error;
   if (record_->job.cancelled) {
     std::filesystem::remove(record_->partialPath, error);
-    return E_ABORT;
+    return kPrintJobCancelled;
   }
   if (record_->job.closed) return E_ILLEGAL_METHOD_CALL;
   std::filesystem::rename(record_->partialPath, record_->finalPath, error);

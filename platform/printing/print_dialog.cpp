@@ -1,6 +1,8 @@
 #include "platform/printing/print_dialog.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/printing/dialog_threads.h"
 #include "platform/printing/package_targets.h"
@@ -16,7 +18,12 @@ Dialog::Dialog(HWND window, ComPtr<PrintManagerObject> manager, ComPtr<UiOperati
       operation_(std::move(operation)),
       manager_(std::move(manager)),
       shownWidth_(model_.initialPreviewWidth),
-      shownHeight_(model_.initialPreviewHeight) {}
+      shownHeight_(model_.initialPreviewHeight) {
+  if (!(shownWidth_ > 0 && shownHeight_ > 0)) {
+    shownWidth_ = PrinterModel{}.initialPreviewWidth;
+    shownHeight_ = PrinterModel{}.initialPreviewHeight;
+  }
+}
 
 Dialog::~Dialog() = default;
 
@@ -62,7 +69,7 @@ void Dialog::DoOpen(const std::function<void()>& requestRaised) {
   if (requestRaised) requestRaised();
   // Without a task the dialog has nothing to show and stays open until the user
   // closes it.
-  if (Task()) DoRequestSource();
+  if (Task() && model_.raisesSourceRequested) DoRequestSource();
 }
 
 void Dialog::DoRequestSource() {
@@ -163,7 +170,9 @@ void Dialog::DoPaginateAndShow() {
   call.page = page;
   call.hr = collection->Paginate(page, options.Get());
   Record(std::move(call));
-  DoMakePage(page, width, height);
+  // After a pagination the choice of page is the document's; the page on display
+  // becomes the one it draws.
+  DoMakePage(JOB_PAGE_APPLICATION_DEFINED, width, height);
 }
 
 void Dialog::DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height) {
@@ -186,13 +195,18 @@ void Dialog::DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height) {
 
 void Dialog::ShowPage(UINT32 jobPage, FLOAT width, FLOAT height) {
   // Through the user lane, so that it follows what the user did before.
-  Post(Lane::User, [self = shared_from_this(), jobPage, width, height] {
+  Post(Lane::User, [self = shared_from_this(), jobPage, width, height]() mutable {
     {
       std::lock_guard guard(self->lock_);
       if (self->ended_) return self->Refuse("ShowPage", E_ILLEGAL_METHOD_CALL);
-      self->shownPage_ = jobPage;
-      self->shownWidth_ = width;
-      self->shownHeight_ = height;
+      // A pane has a size: 0 x 0 keeps the one it has.
+      if (width > 0 && height > 0) {
+        self->shownWidth_ = width;
+        self->shownHeight_ = height;
+      } else {
+        width = self->shownWidth_;
+        height = self->shownHeight_;
+      }
     }
     Post(Lane::Preview, [self, jobPage, width, height] { self->DoMakePage(jobPage, width, height); });
   });
@@ -207,6 +221,11 @@ void Dialog::InvalidatePreview() {
   Post(Lane::Preview, [self = shared_from_this()] { self->DoPaginateAndShow(); });
 }
 
+UINT32 Dialog::DisplayedPage() const {
+  std::lock_guard guard(lock_);
+  return shownPage_;
+}
+
 void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
   std::lock_guard guard(recordsLock_);
   jobPageCount_ = count;
@@ -215,6 +234,10 @@ void Dialog::JobPageCountSet(PageCountType type, UINT32 count) {
 bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCapture& capture) {
   std::shared_ptr<const PagePixels> pixels = capture();
   if (!pixels) return false;
+  {
+    std::lock_guard guard(lock_);
+    shownPage_ = jobPage;
+  }
   std::lock_guard guard(recordsLock_);
   DrawnPage& drawn = previewPages_[jobPage];
   PreviewPage& page = drawn.page;
@@ -249,6 +272,14 @@ void Dialog::RaiseOptionChange(const std::optional<std::u16string>& id) {
   Post(Lane::User, [self = shared_from_this(), id] {
     if (!self->Task() || self->Ended()) return self->Refuse("OptionChanged", E_ILLEGAL_METHOD_CALL);
     self->DoRaiseOptionChange(id);
+  });
+}
+
+void Dialog::ChangePrinter() {
+  Post(Lane::User, [self = shared_from_this()] {
+    if (!self->Task() || self->Ended()) return self->Refuse("ChangePrinter", E_ILLEGAL_METHOD_CALL);
+    // No single option changed: the event names none.
+    self->DoRaiseOptionChange(std::nullopt);
   });
 }
 
@@ -316,17 +347,34 @@ void Dialog::DoPrint() {
   }
   Record(call);
 
-  bool published = false;
-  if (record) {
-    std::lock_guard guard(record->lock);
-    published = record->job.closed;
-  }
+  const JobEnd end = SUCCEEDED(call.hr) ? WaitForJobEnd(*target.Get(), *record) : JobEnd::Unfinished;
   // A job that the document did not finish is not printed: nothing stays behind.
-  if (!published && target) target->Cancel();
-  PrintTaskCompletion completion =
-      SUCCEEDED(call.hr) && published ? PrintTaskCompletion_Submitted : PrintTaskCompletion_Failed;
+  if (end != JobEnd::Published && target) target->Cancel();
+  PrintTaskCompletion completion = end == JobEnd::Published     ? PrintTaskCompletion_Submitted
+                                   : end == JobEnd::GivenUp     ? PrintTaskCompletion_Abandoned
+                                                                : PrintTaskCompletion_Failed;
   if (completion == PrintTaskCompletion_Submitted && model_.link) completion = SendToPrinter(*task.Get(), *record);
   DoFinishTask(completion, S_OK);
+}
+
+Dialog::JobEnd Dialog::WaitForJobEnd(DocumentPackageTarget& target, JobRecord& record) {
+  // The document may go on spooling after MakeDocument returned, holding the target
+  // until it closes its print control. The print is over once the job is closed,
+  // cancelled, or let go of unclosed; the user's cancel gives up the spooling job.
+  NoteActivity("waiting for the job to be closed");
+  for (;;) {
+    {
+      std::lock_guard guard(record.lock);
+      if (record.job.closed) return JobEnd::Published;
+      if (record.job.cancelled) return JobEnd::Unfinished;
+    }
+    if (target.RefCountForTesting() <= 1) return JobEnd::Unfinished;  // only the dialog holds it
+    {
+      std::lock_guard guard(lock_);
+      if (aborted_ || closeRequested_ || ShuttingDown()) return JobEnd::GivenUp;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& record) {

@@ -24,6 +24,7 @@ namespace qp::printing {
 
 class PrintManagerObject;
 class PreviewPackageTarget;
+class DocumentPackageTarget;
 struct JobRecord;
 
 class Dialog : public std::enable_shared_from_this<Dialog> {
@@ -41,6 +42,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
   void SetOption(const std::u16string& id, const std::u16string& value);
   void RaiseOptionChange(const std::optional<std::u16string>& id);
+  void ChangePrinter();
   void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
   void Print();
   // Cancel once a task exists; before that, closing ends the UI operation with false.
@@ -71,6 +73,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   std::vector<DialogCall> Calls() const;
   std::vector<PreviewPage> PreviewPages() const;
   std::optional<UINT32> JobPageCount() const;
+  // The job page the preview shows: the last one the document drew (1 before any).
+  UINT32 DisplayedPage() const;
   std::optional<PrintJob> Job() const;
   // The task's standard options as they were when its source request was over.
   std::optional<TaskPresets> PresetsAtSource() const;
@@ -83,6 +87,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void DoSetOption(const std::u16string& id, const std::u16string& value);
   void DoRaiseOptionChange(const std::optional<std::u16string>& id);
   void DoPrint();
+  enum class JobEnd { Published, Unfinished, GivenUp };
+  JobEnd WaitForJobEnd(DocumentPackageTarget& target, JobRecord& record);
   // Hands the published job to the model's printer and follows it to its end.
   PrintTaskCompletion SendToPrinter(PrintTaskObject& task, JobRecord& record);
   void DoClose();

@@ -7,6 +7,10 @@
 #include "platform/com/unknown.h"
 #include "platform/com/uuid.h"
 
+// What the print control and the target return once the job was cancelled while it
+// spooled, as the Windows spooler reports it.
+inline const HRESULT kPrintJobCancelled = HRESULT_FROM_WIN32(ERROR_PRINT_CANCELLED);
+
 // Answered by the document package target that the dialog hands to MakeDocument.
 struct IQpPrintJobTarget : IUnknown {
   // Where the print control writes the job while it is being produced (UTF-8 path).

@@ -59,9 +59,14 @@ struct PrinterModel {
   // The print-task request is raised (on a dialog thread) before
   // ShowPrintUIForWindowAsync returns, while the caller waits.
   bool taskRequestedBeforeShowReturns = false;
-  // The preview size the dialog first asks for, in DIPs (0 x 0: the page's own size).
-  float initialPreviewWidth = 0;
-  float initialPreviewHeight = 0;
+  // Whether the dialog asks the task for its source (some Windows 10 builds never do;
+  // closing the dialog then cancels the task all the same).
+  bool raisesSourceRequested = true;
+  // The size of the dialog's preview pane in DIPs, which every preview request asks
+  // for until the user picks another; a request never asks for 0 x 0 (a model without
+  // a size gets the default, a size picked for the stand-in).
+  float initialPreviewWidth = 400;
+  float initialPreviewHeight = 520;
   // Where printed jobs go once written; null: the job folder is the printer.
   std::shared_ptr<const PrinterLink> link;
 };

@@ -62,6 +62,9 @@ void RaiseOptionChange(const std::u16string& id) {
 void RaiseNullOptionChange() {
   WithDialog("RaiseNullOptionChange", [&](printing::Dialog& d) { d.RaiseOptionChange(std::nullopt); });
 }
+void ChangePrinter() {
+  WithDialog("ChangePrinter", [&](printing::Dialog& d) { d.ChangePrinter(); });
+}
 void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges) {
   WithDialog("SetCustomPageRanges", [&](printing::Dialog& d) { d.SetCustomPageRanges(ranges); });
 }
@@ -154,6 +157,12 @@ std::optional<OptionInfo> Option(const std::u16string& id) {
 std::optional<UINT32> JobPageCount() {
   auto dialog = CurrentDialog();
   return dialog ? dialog->JobPageCount() : std::nullopt;
+}
+
+std::optional<UINT32> DisplayedPage() {
+  auto dialog = CurrentDialog();
+  if (!dialog) return std::nullopt;
+  return dialog->DisplayedPage();
 }
 
 std::vector<PreviewPage> PreviewPages() {

@@ -72,7 +72,9 @@ QP_COMPONENT_API void SetKeepSentJobs(bool keep);
 
 // ---- acting as the user (asynchronous; on the dialog on show)
 
-// Shows job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) at width x height DIPs (0 x 0 allowed).
+// Moves the preview to job page jobPage (JOB_PAGE_APPLICATION_DEFINED allowed) in a pane of width x
+// height DIPs (0 x 0: the pane keeps its size; the model's initialPreviewWidth/Height at first). After
+// every pagination the dialog asks for JOB_PAGE_APPLICATION_DEFINED itself.
 QP_COMPONENT_API void ShowPage(UINT32 jobPage, FLOAT width, FLOAT height);
 // Chooses an item or types a text (cut to MaxCharacters) for the option id, then raises OptionChanged.
 QP_COMPONENT_API void SetOptionValue(const std::u16string& id, const std::u16string& value);
@@ -80,9 +82,14 @@ QP_COMPONENT_API void SetOptionValue(const std::u16string& id, const std::u16str
 QP_COMPONENT_API void RaiseOptionChange(const std::u16string& id);
 // Raises OptionChanged with a null option id.
 QP_COMPONENT_API void RaiseNullOptionChange();
+// The user picks another printer (one with the model's capabilities): the options keep
+// their values and OptionChanged is raised with a null option id, as Windows does.
+QP_COMPONENT_API void ChangePrinter();
 // Replaces the task's custom page ranges (first, last) and raises OptionChanged for "CustomPageRanges".
 QP_COMPONENT_API void SetCustomPageRanges(const std::vector<std::pair<INT32, INT32>>& ranges);
-// Presses Print: BeginValidation, MakeDocument into a new job, then the task completes (Submitted or Failed).
+// Presses Print: BeginValidation, MakeDocument into a new job; once the job is closed (also after
+// MakeDocument returned) or let go of, the task completes (Submitted or Failed; Abandoned when the
+// user cancels while the job spools).
 QP_COMPONENT_API void Print();
 // Presses Cancel: the task completes as Canceled (before a task exists: as CloseDialog); stops a deferral wait.
 QP_COMPONENT_API void Cancel();
@@ -129,6 +136,8 @@ QP_COMPONENT_API std::vector<OptionInfo> Options();
 QP_COMPONENT_API std::optional<OptionInfo> Option(const std::u16string& id);
 // The job page count the document last set on the preview target.
 QP_COMPONENT_API std::optional<UINT32> JobPageCount();
+// The job page the preview shows: the one the document last drew (nothing without a dialog).
+QP_COMPONENT_API std::optional<UINT32> DisplayedPage();
 // Every preview page delivered, by job page number.
 QP_COMPONENT_API std::vector<PreviewPage> PreviewPages();
 // One preview page by job page number.

@@ -674,7 +674,9 @@ TEST_F(PrintControl, ATextureIsPrintedAsItWasWhenItWasDrawn) {
 TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
   WriteBytes(folder.Path() / "page.png", EncodePng(Quarters(100, 100)));
   const PageDrawing page{folder.Windows("page.png"), {0, 0, 400, 550}, {0, 0, 400, 550}};
-  // Cancelled before Close; released without Close; cancelled before a page.
+  // Cancelled before Close; released without Close; cancelled before a page. A cancel
+  // is reported as the spooler does: HRESULT_FROM_WIN32(ERROR_PRINT_CANCELLED).
+  ASSERT_EQ(kPrintJobCancelled, static_cast<HRESULT>(0x8007003F));
   for (int way = 0; way < 3; ++way) {
     target->cancelled = false;
     ComPtr<ID2D1PrintControl> control;
@@ -682,10 +684,10 @@ TEST_F(PrintControl, AnAbandonedJobLeavesNothingThatLooksFinished) {
     ComPtr<ID2D1CommandList> list;
     ASSERT_EQ(RecordPage(page, list), S_OK);
     if (way == 2) target->cancelled = true;
-    EXPECT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), way == 2 ? E_ABORT : S_OK);
+    EXPECT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), way == 2 ? kPrintJobCancelled : S_OK);
     if (way == 0) {
       target->cancelled = true;
-      EXPECT_EQ(control->Close(), E_ABORT);
+      EXPECT_EQ(control->Close(), kPrintJobCancelled);
     }
     control.Reset();
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial")) << way;
@@ -843,6 +845,7 @@ class ImageDocument final
     return hr;
   }
   HRESULT STDMETHODCALLTYPE MakePage(UINT32 page, FLOAT width, FLOAT height) override {
+    if (page == JOB_PAGE_APPLICATION_DEFINED) page = 1;  // as the product chooses
     if (page < 1 || page > images_.size()) return E_INVALIDARG;
     const float s = width > 0 ? width / description_.PageSize.Width : 0.5f;
     ComPtr<IDXGISurface> surface;

@@ -67,7 +67,7 @@ TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
     EXPECT_EQ(sim::PreviewPageOf(1)->drawCount, 1);
 
     // An option change: the host sees the id and invalidates, the dialog paginates
-    // again and draws the shown page again.
+    // again and leaves the page to the document, which draws its first page.
     sim::SetOptionValue(u"qpScaleMode", u"actual");
     ASSERT_TRUE(sim::WaitIdle());
     EXPECT_EQ(sim::Option(u"qpScaleMode")->value, u"actual");
@@ -76,7 +76,10 @@ TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
       EXPECT_EQ(host.seen.changedIds, std::vector<std::u16string>{u"qpScaleMode"});
     }
     EXPECT_EQ(host.source->paginations.load(), 2);
-    EXPECT_EQ(sim::PreviewPageOf(2)->drawCount, 2);
+    EXPECT_EQ(sim::CallsOf("MakePage").back().page, JOB_PAGE_APPLICATION_DEFINED);
+    EXPECT_EQ(sim::PreviewPageOf(1)->drawCount, 2);
+    EXPECT_EQ(sim::PreviewPageOf(2)->drawCount, 1);
+    EXPECT_EQ(sim::DisplayedPage(), 1u);
 
     sim::Print();
     ASSERT_TRUE(sim::WaitIdle());
@@ -171,6 +174,97 @@ TEST_F(PrintDialog, FailedOrUnfinishedPrintJobsLeaveNothingThatLooksPrinted) {
     sim::Reset();
     sim::SetJobFolder(folder_.string());
   }
+}
+
+TEST_F(PrintDialog, AJobStillSpoolingWhenMakeDocumentReturnsEndsAsItsCloseOrTheUsersCancel) {
+  // closed later: submitted and published; cancelled by the user while it spools:
+  // abandoned, and the control's close reports the spooler's cancel.
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled while spooling" : "closed after MakeDocument returned");
+    TestHost host;
+    host.source->closeJobLater = true;
+    ASSERT_EQ(host.Show(), S_OK);
+    ASSERT_TRUE(sim::WaitIdle());
+    sim::Print();
+    ComPtr<IQpPrintJobTarget> job;
+    for (int i = 0; i < 2000 && !job; ++i) {
+      job = host.source->SpoolingJob();
+      if (!job) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(job);
+    host.source->DropSpoolingJob();
+    // MakeDocument has returned; the task is not over while the job spools.
+    for (int i = 0; i < 2000 && sim::CallsOf("MakeDocument").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sim::CallsOf("MakeDocument").size(), 1u);
+    EXPECT_EQ(sim::CallsOf("MakeDocument")[0].hr, S_OK);
+    EXPECT_TRUE(sim::CallsOf("Completed").empty());
+    if (cancel) {
+      sim::Cancel();
+      for (int i = 0; i < 2000 && !sim::DialogEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(job->JobClosed(), kPrintJobCancelled);
+    } else {
+      EXPECT_EQ(job->JobClosed(), S_OK);
+    }
+    job = nullptr;
+    ASSERT_TRUE(sim::WaitIdle());
+    {
+      std::lock_guard guard(host.seen.lock);
+      EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{cancel ? PrintTaskCompletion_Abandoned
+                                                                              : PrintTaskCompletion_Submitted});
+    }
+    auto printed = sim::Job();
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->closed, !cancel);
+    EXPECT_EQ(printed->cancelled, cancel);
+    EXPECT_EQ(!printed->outputPath.empty() && std::filesystem::exists(printed->outputPath), !cancel);
+    size_t files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_)) ++files;
+    EXPECT_EQ(files, cancel ? 0u : 1u);
+    if (!cancel) std::filesystem::remove(printed->outputPath);
+    host.Close();
+    sim::Reset();
+    sim::SetJobFolder(folder_.string());
+  }
+}
+
+TEST_F(PrintDialog, PreviewRequestsAskForThePanesSizeNeverNothing) {
+  // A model without a pane size gets the default pane; 0 x 0 from the user keeps the
+  // pane as it is; a size the user picks stays for the next pagination.
+  auto model = sim::GetPrinterModel();
+  const float paneWidth = model.initialPreviewWidth, paneHeight = model.initialPreviewHeight;
+  ASSERT_GT(paneWidth, 0);
+  ASSERT_GT(paneHeight, 0);
+  model.initialPreviewWidth = 0;
+  model.initialPreviewHeight = 0;
+  sim::SetPrinterModel(model);
+  TestHost host;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  sim::ShowPage(2, 0, 0);
+  sim::ShowPage(2, 300, 440);
+  ASSERT_TRUE(sim::WaitIdle());
+  ASSERT_EQ(host.source->Invalidate(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  struct Asked {
+    UINT32 page;
+    FLOAT width, height;
+  };
+  const Asked expected[] = {{JOB_PAGE_APPLICATION_DEFINED, paneWidth, paneHeight},
+                            {2, paneWidth, paneHeight},
+                            {2, 300, 440},
+                            {JOB_PAGE_APPLICATION_DEFINED, 300, 440}};
+  auto makePages = sim::CallsOf("MakePage");
+  ASSERT_EQ(makePages.size(), std::size(expected));
+  for (size_t i = 0; i < makePages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(makePages[i].page, expected[i].page);
+    EXPECT_EQ(makePages[i].width, expected[i].width);
+    EXPECT_EQ(makePages[i].height, expected[i].height);
+    EXPECT_EQ(makePages[i].hr, S_OK);
+  }
+  EXPECT_EQ(sim::DisplayedPage(), 1u);  // the document chose its first page
+  host.Close();
 }
 
 TEST_F(PrintDialog, FaultAtCreatePrintTaskLeavesTheDialogWithoutATask) {

@@ -187,6 +187,11 @@ class TestSource final
     }
     out.close();
     if (leaveJobOpen) return S_OK;
+    if (closeJobLater) {
+      std::lock_guard guard(lock_);
+      spooling_ = job;
+      return S_OK;
+    }
     return job->JobClosed();
   }
 
@@ -214,6 +219,16 @@ class TestSource final
   std::atomic<bool> closed{false};
   std::atomic<bool> failPrint{false};
   std::atomic<bool> leaveJobOpen{false};
+  // MakeDocument returns with the job still open; the test closes it with SpoolingJob.
+  std::atomic<bool> closeJobLater{false};
+  ComPtr<IQpPrintJobTarget> SpoolingJob() {
+    std::lock_guard guard(lock_);
+    return spooling_;
+  }
+  void DropSpoolingJob() {
+    std::lock_guard guard(lock_);
+    spooling_ = nullptr;
+  }
   std::atomic<int> paginations{0};
   // Runs at the start of every MakePage (set it while the dialog is idle).
   std::function<void(UINT32 page)> onMakePage;
@@ -223,6 +238,7 @@ class TestSource final
   ComPtr<ID3D11Device> device_;
   std::mutex lock_;
   ComPtr<IPrintPreviewDxgiPackageTarget> preview_;
+  ComPtr<IQpPrintJobTarget> spooling_;
 };
 
 // What a printing application does: registers for the print-task request, creates the

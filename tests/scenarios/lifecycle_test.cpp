@@ -51,6 +51,24 @@ TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
   EXPECT_TRUE(job->pageSizesDips.empty());
 }
 
+TEST_F(Lifecycle, ADialogThatNeverAsksForTheSourceEndsCancelledWhenTheUserClosesIt) {
+  auto model = qp::sim::GetPrinterModel();
+  model.raisesSourceRequested = false;
+  qp::sim::SetPrinterModel(model);
+  ASSERT_EQ(Start(), S_OK);
+  Outcome open = Settle();
+  EXPECT_TRUE(qp::sim::HasTask());
+  EXPECT_FALSE(qp::sim::HasSource());
+  EXPECT_TRUE(qp::sim::CallsOf("SourceRequested").empty());
+  EXPECT_EQ(open.status, 0);
+  qp::sim::CloseDialog();
+  Outcome closed = Settle();
+  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(closed.firstFailure, 0);
+  EXPECT_EQ(qp::sim::UiOperationStatus(), Completed);
+  EXPECT_TRUE(qp::sim::DialogEnded());
+}
+
 TEST_F(Lifecycle, CloseBeforeTheTaskRequestArrives) {
   ASSERT_EQ(Start(), S_OK);
   QP_ClosePrint(session);

@@ -95,4 +95,34 @@ TEST_F(PrintOptions, ThePageBorderFramesTheImageInThePreview) {
   EXPECT_EQ(appData.Setting("PageBorder"), "1");
 }
 
+TEST_F(PrintOptions, AnOrientationChangeWhilePageThreeIsShownShowsTheFirstPage) {
+  // After a pagination the dialog leaves the page to the document, which answers
+  // with its first page: the user who was looking at page 3 is taken back to page 1.
+  UseLetterPreviews();
+  UseRenderer();
+  paperWidthMm = 215.9;
+  paperHeightMm = 279.4;
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  qp::sim::ShowPage(3, 816, 1056);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(qp::sim::DisplayedPage(), 3u);
+  ASSERT_TRUE(qp::sim::PreviewPageOf(3));
+  const qp::sim::PreviewPage first = *qp::sim::PreviewPageOf(1);
+
+  qp::sim::SetOptionValue(u"PageOrientation", u"Landscape");  // the dialog paginates again
+  Outcome o = Settle();
+  EXPECT_EQ(o.firstFailure, 0);
+  const auto paginations = qp::sim::CallsOf("Paginate");
+  ASSERT_EQ(paginations.size(), 2u);
+  EXPECT_EQ(paginations.back().page, 3u);  // paginated while page 3 was on display
+  const auto makePages = qp::sim::CallsOf("MakePage");
+  ASSERT_EQ(makePages.size(), 3u);
+  EXPECT_EQ(makePages.back().page, JOB_PAGE_APPLICATION_DEFINED);
+  EXPECT_EQ(makePages.back().hr, S_OK);
+  EXPECT_EQ(qp::sim::DisplayedPage(), 1u);
+  EXPECT_EQ(qp::sim::PreviewPageOf(3)->drawCount, 1);
+  EXPECT_GT(qp::sim::PreviewPageOf(1)->drawCount, first.drawCount);  // drawn again
+}
+
 }  // namespace

@@ -250,4 +250,35 @@ TEST_F(SourceRequest, OptionChangesAreTracedAndOnlyOursAndTheOrientationApply) {
   EXPECT_EQ(trace[before + 3].event, "refresh");
 }
 
+TEST_F(SourceRequest, APrinterChangeLeavesTheSettingsAndThePrintAsTheyWere) {
+  // Another printer: OptionChanged without an option id, which names nothing of ours.
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  qp::sim::SetOptionValue(u"qpScaleMode", u"actual");
+  Outcome before = Settle();
+  const size_t traced = appData.Trace().size();
+  const auto options = qp::sim::Options();
+  const size_t makePages = qp::sim::CallsOf("MakePage").size();
+
+  qp::sim::ChangePrinter();
+  Outcome after = Settle();
+  auto changes = qp::sim::CallsOf("OptionChanged");
+  ASSERT_FALSE(changes.empty());
+  EXPECT_TRUE(changes.back().optionId.empty());
+  EXPECT_EQ(changes.back().hr, S_OK);
+  EXPECT_EQ(appData.Trace().size(), traced);
+  EXPECT_EQ(after.status, before.status);
+  EXPECT_EQ(after.firstFailure, 0);
+  EXPECT_EQ(qp::sim::CallsOf("MakePage").size(), makePages);
+  ASSERT_EQ(qp::sim::Options().size(), options.size());
+  for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(qp::sim::Options()[i].value, options[i].value) << i;
+
+  qp::sim::Print();
+  Outcome printed = Settle();
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.firstFailure, 0);
+  EXPECT_EQ(appData.Setting("Mode"), "actual");
+}
+
 }  // namespace

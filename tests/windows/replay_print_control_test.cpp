@@ -407,8 +407,8 @@ TEST_F(ReplayPrint, ACancelledOrFailedJobLeavesNothingBehind) {
     HRESULT close;
   };
   const Case cases[] = {
-      {"cancelled between pages", true, E_ABORT, kJobClosed},
-      {"cancelled before Close", false, S_OK, E_ABORT},
+      {"cancelled between pages", true, kPrintJobCancelled, kJobClosed},
+      {"cancelled before Close", false, S_OK, kPrintJobCancelled},
   };
   Resources();
   for (const Case& c : cases) {
