@@ -29,25 +29,6 @@ std::u16string Wide(const std::string& text) {
   return wide;
 }
 
-bool EndsWithIgnoringCase(const std::u16string& text, const std::u16string& end) {
-  if (end.size() > text.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i)
-    if (towlower(text[text.size() - end.size() + i]) != towlower(end[i])) return false;
-  return true;
-}
-
-// Orientation and paper name an item by the end of its value ("landscape", "A4").
-bool ChooseItem(const std::u16string& id, const std::string& choice) {
-  std::optional<OptionInfo> option = Option(id);
-  if (option)
-    for (const auto& item : option->items)
-      if (EndsWithIgnoringCase(item.first, Wide(choice))) {
-        SetOptionValue(id, item.first);
-        return true;
-      }
-  return false;
-}
-
 bool Act(const ScriptAction& action) {
   using Kind = ScriptAction::Kind;
   switch (action.kind) {
@@ -61,9 +42,8 @@ bool Act(const ScriptAction& action) {
       SetOptionValue(Wide(action.id), Wide(action.value));
       return true;
     case Kind::Orientation:
-      return ChooseItem(u"PageOrientation", action.value);
     case Kind::Paper:
-      return ChooseItem(u"PageMediaSize", action.value);
+      return false;  // qp-demo's names for items; here "set ID VALUE" with the item's value
     case Kind::Ranges: {
       std::vector<std::pair<INT32, INT32>> ranges;
       for (const PageRun& run : action.ranges)
@@ -102,7 +82,7 @@ void Play(const std::vector<ScriptAction>& actions) {
     if (!WaitIdle()) return GiveUp("the dialog stayed busy", &action);
     if (DialogEnded()) return GiveUp("the dialog has ended", &action);
     size_t first = Calls().size();
-    if (!Act(action)) return GiveUp("the option has no such item", &action);
+    if (!Act(action)) return GiveUp("not played here: set the option by its item's value", &action);
     if (!WaitIdle()) return GiveUp("the dialog stayed busy", &action);
     std::vector<DialogCall> calls = Calls();
     for (size_t i = first; i < calls.size(); ++i)

@@ -113,6 +113,15 @@ if [[ $rc != 1 ]] || ! grep -q "^qpprintsystem: QP_DIALOG_USER: .*print or cance
   echo "$output"
   failures=$((failures + 1))
 fi
+# An action the dialog refuses ends the print as cancelled instead of leaving it open.
+output=$(QP_DIALOG_USER="set qpNoSuchOption 1; print" "$wine" "$host" "$(windows "$work/pages")" 2>&1)
+rc=$?
+if [[ $rc != 1 ]] || ! grep -q "^qpprintsystem: dialog user: line 1 'set qpNoSuchOption 1': the dialog refused it" <<<"$output" ||
+  ! grep -q "^cancelled" <<<"$output"; then
+  echo "FAILED: a refused action gave exit status $rc, output:"
+  echo "$output"
+  failures=$((failures + 1))
+fi
 run fit fit "show 1; print"
 run custom 50 "set qpScaleMode custom; set qpScalePercent 50; show 1; print"
 ((failures == 0))
