@@ -170,7 +170,8 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
     std::string rejected;
     if (user.Act(action, rejected)) {
       if (action.kind == qp::sim::ScriptAction::Kind::Print) poller.SetPrinting();
-      bool final = action.kind == qp::sim::ScriptAction::Kind::Print || action.kind == qp::sim::ScriptAction::Kind::Cancel;
+      bool final =
+          action.kind == qp::sim::ScriptAction::Kind::Print || action.kind == qp::sim::ScriptAction::Kind::Cancel;
       ok = poller.Settle(outcome, final, why);
       // The dialog does nothing for an action it turns down; the script meant something else.
       std::vector<std::string> refusals = user.RefusalsSince(callsBefore);

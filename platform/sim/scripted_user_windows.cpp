@@ -86,7 +86,8 @@ void Play(const std::vector<ScriptAction>& actions) {
     if (!WaitIdle()) return GiveUp("the dialog stayed busy", &action);
     std::vector<DialogCall> calls = Calls();
     for (size_t i = first; i < calls.size(); ++i)
-      if (calls[i].what.rfind("Refused:", 0) == 0) return GiveUp(("the dialog refused it: " + calls[i].what).c_str(), &action);
+      if (calls[i].what.rfind("Refused:", 0) == 0)
+        return GiveUp(("the dialog refused it: " + calls[i].what).c_str(), &action);
   }
 }
 

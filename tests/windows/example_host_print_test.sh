@@ -104,24 +104,28 @@ run() {
     failures=$((failures + 1))
   fi
 }
-# A script that does not parse fails the start loudly rather than leave the dialog open.
-output=$(QP_DIALOG_USER="show 1" "$wine" "$host" "$(windows "$work/pages")" 2>&1)
-rc=$?
-if [[ $rc != 1 ]] || ! grep -q "^qpprintsystem: QP_DIALOG_USER: .*print or cancel" <<<"$output" ||
-  ! grep -q "^cannot start printing: 0x80070057" <<<"$output"; then
-  echo "FAILED: a script without print or cancel gave exit status $rc, output:"
-  echo "$output"
-  failures=$((failures + 1))
-fi
-# An action the dialog refuses ends the print as cancelled instead of leaving it open.
-output=$(QP_DIALOG_USER="set qpNoSuchOption 1; print" "$wine" "$host" "$(windows "$work/pages")" 2>&1)
-rc=$?
-if [[ $rc != 1 ]] || ! grep -q "^qpprintsystem: dialog user: line 1 'set qpNoSuchOption 1': the dialog refused it" <<<"$output" ||
-  ! grep -q "^cancelled" <<<"$output"; then
-  echo "FAILED: a refused action gave exit status $rc, output:"
-  echo "$output"
-  failures=$((failures + 1))
-fi
+# refused SCRIPT PATTERN...: a script the component cannot play ends the print with exit
+# status 1 and says so, rather than leave the dialog open; each PATTERN must be a line.
+refused() {
+  local script=$1 output rc pattern
+  shift
+  output=$(QP_DIALOG_USER=$script "$wine" "$host" "$(windows "$work/pages")" 2>&1)
+  rc=$?
+  for pattern in "$@"; do
+    if [[ $rc != 1 ]] || ! grep -q "$pattern" <<<"$output"; then
+      echo "FAILED: '$script' gave exit status $rc (expected 1 and '$pattern'), output:"
+      echo "$output"
+      failures=$((failures + 1))
+      return
+    fi
+  done
+  echo "ok: '$script' -> 1"
+}
+# It does not parse: the start fails.
+refused "show 1" "^qpprintsystem: QP_DIALOG_USER: .*print or cancel" "^cannot start printing: 0x80070057"
+# The dialog turns the action down: the user cancels.
+refused "set qpNoSuchOption 1; print" \
+  "^qpprintsystem: dialog user: line 1 'set qpNoSuchOption 1': the dialog refused it" "^cancelled"
 run fit fit "show 1; print"
 run custom 50 "set qpScaleMode custom; set qpScalePercent 50; show 1; print"
 ((failures == 0))
