@@ -37,7 +37,10 @@ bmp() {
 }
 mkdir -p "$work/pages"
 images=("1.bmp 480 320" "2.bmp 300 500" "3.bmp 200 200")
-for image in "${images[@]}"; do bmp "$work/pages/"$image; done
+for image in "${images[@]}"; do
+  read -r name width height <<<"$image"
+  bmp "$work/pages/$name" "$width" "$height"
+done
 
 # The paper: the printer model's default, A4, turned to page 1's landscape; its
 # imageable area is 18 points in from every edge.
@@ -73,7 +76,6 @@ points() {
   done
 }
 
-failures=0
 # run NAME SCALE SCRIPT: prints the folder with the scripted user SCRIPT and checks the job.
 run() {
   local name=$1 scale=$2 script=$3 output rc
@@ -86,22 +88,21 @@ run() {
   if [[ $rc != 0 ]] || ! grep -q "^submitted: ${#images[@]} pages printed" <<<"$output"; then
     echo "FAILED: '$script' gave exit status $rc (expected 0 and submitted), output:"
     echo "$output"
-    failures=$((failures + 1))
-    return
+    return 1
   fi
   points "$scale" >"$work/$name.points"
   local jobs=("$work/$name/job"/*.pdf)
   if [[ ! -s $work/$name/local/quorbelPDF/logs/scaling-trace.txt ]]; then
     echo "FAILED: '$script' did not use its own LOCALAPPDATA"
-    failures=$((failures + 1))
+    return 1
   elif ((${#jobs[@]} != 1)); then
     echo "FAILED: '$script' left ${#jobs[@]} jobs: ${jobs[*]}"
-    failures=$((failures + 1))
+    return 1
   elif bash "$here/check_wine_job.sh" "${jobs[0]}" ${#images[@]} 842 595 "$work/$name.points"; then
     echo "ok: '$script': submitted, its job holds its pages"
   else
     echo "FAILED: the job of '$script' (above)"
-    failures=$((failures + 1))
+    return 1
   fi
 }
 # refused SCRIPT PATTERN...: a script the component cannot play ends the print with exit
@@ -115,17 +116,24 @@ refused() {
     if [[ $rc != 1 ]] || ! grep -q "$pattern" <<<"$output"; then
       echo "FAILED: '$script' gave exit status $rc (expected 1 and '$pattern'), output:"
       echo "$output"
-      failures=$((failures + 1))
-      return
+      return 1
     fi
   done
   echo "ok: '$script' -> 1"
 }
-# It does not parse: the start fails.
-refused "show 1" "^qpprintsystem: QP_DIALOG_USER: .*print or cancel" "^cannot start printing: 0x80070057"
-# The dialog turns the action down: the user cancels.
-refused "set qpNoSuchOption 1; print" \
-  "^qpprintsystem: dialog user: line 1 'set qpNoSuchOption 1': the dialog refused it" "^cancelled"
-run fit fit "show 1; print"
-run custom 50 "set qpScaleMode custom; set qpScalePercent 50; show 1; print"
+# The cases run at the same time (each program is its own process with its own scripted
+# user, job folder and profile folder); their reports follow in order.
+# A script that does not parse: the start fails.
+refused "show 1" "^qpprintsystem: QP_DIALOG_USER: .*print or cancel" "^cannot start printing: 0x80070057" \
+  >"$work/case-1.log" 2>&1 &
+# An action the dialog turns down: the user cancels.
+refused "set qpNoSuchOption 1; print" "^cancelled" \
+  "^qpprintsystem: dialog user: line 1 'set qpNoSuchOption 1': the dialog refused it" >"$work/case-2.log" 2>&1 &
+run fit fit "show 1; print" >"$work/case-3.log" 2>&1 &
+run custom 50 "set qpScaleMode custom; set qpScalePercent 50; show 1; print" >"$work/case-4.log" 2>&1 &
+failures=0
+for _ in 1 2 3 4; do
+  wait -n || failures=$((failures + 1))
+done
+cat "$work"/case-{1,2,3,4}.log
 ((failures == 0))
