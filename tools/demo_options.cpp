@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/demo_script.h"
+#include "platform/sim/user_script.h"
 
 const char* const kDemoUsage =
     "usage: qp-demo [options] [DOCUMENT.pdf]\n"
@@ -65,10 +65,10 @@ DemoOptions ParseCommandLine(int argc, char** argv) {
       options.scriptPath = value(i);
     } else if (arg == "--select") {
       std::string text = value(i);
-      std::vector<PageRun> runs;
+      std::vector<qp::sim::PageRun> runs;
       std::string why;
-      if (!ParsePageRuns(text, runs, why)) throw UsageError{"--select: " + why};
-      for (const PageRun& run : runs)
+      if (!qp::sim::ParsePageRuns(text, runs, why)) throw UsageError{"--select: " + why};
+      for (const qp::sim::PageRun& run : runs)
         for (uint64_t page = run.first; page <= run.last; ++page) {
           if (options.selected.size() >= 100000) throw UsageError{"--select: too many pages"};
           options.selected.push_back(static_cast<uint32_t>(page));

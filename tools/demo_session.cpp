@@ -116,7 +116,7 @@ class Poller {
 }  // namespace
 
 SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& options,
-                          const std::vector<ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
+                          const std::vector<qp::sim::ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
                           ProgressLine& progress) {
   SessionOutcome outcome;
   const std::vector<PageSize>& pages = document.Pages();
@@ -154,23 +154,24 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
 
   // How many pages the job will have, for "printing page N of M".
   size_t jobPages = options.selected.empty() ? pages.size() : options.selected.size();
-  for (const ScriptAction& action : script)
-    if (action.kind == ScriptAction::Kind::Ranges) {
+  for (const qp::sim::ScriptAction& action : script)
+    if (action.kind == qp::sim::ScriptAction::Kind::Ranges) {
       jobPages = 0;
-      for (const PageRun& run : action.ranges) jobPages += run.last - run.first + 1;
+      for (const qp::sim::PageRun& run : action.ranges) jobPages += run.last - run.first + 1;
     }
   Poller poller(session, user, renderer, progress, jobPages);
   std::string why;
   // The dialog opens and shows its first preview before the user does anything.
   bool ok = poller.Settle(outcome, false, why);
-  for (const ScriptAction& action : script) {
+  for (const qp::sim::ScriptAction& action : script) {
     if (!ok || outcome.status != 0) break;
     poller.SetAction(action.text);
     const size_t callsBefore = user.CallCount();
     std::string rejected;
     if (user.Act(action, rejected)) {
-      if (action.kind == ScriptAction::Kind::Print) poller.SetPrinting();
-      bool final = action.kind == ScriptAction::Kind::Print || action.kind == ScriptAction::Kind::Cancel;
+      if (action.kind == qp::sim::ScriptAction::Kind::Print) poller.SetPrinting();
+      bool final =
+          action.kind == qp::sim::ScriptAction::Kind::Print || action.kind == qp::sim::ScriptAction::Kind::Cancel;
       ok = poller.Settle(outcome, final, why);
       // The dialog does nothing for an action it turns down; the script meant something else.
       std::vector<std::string> refusals = user.RefusalsSince(callsBefore);

@@ -12,7 +12,7 @@
 
 #include "tools/demo_document.h"
 #include "tools/demo_options.h"
-#include "tools/demo_script.h"
+#include "platform/sim/user_script.h"
 #include "tools/dialog_user.h"
 #include "tools/page_renderer.h"
 #include "tools/progress_line.h"
@@ -38,5 +38,5 @@ struct SessionOutcome {
 extern const char16_t* const kOptionLabels[13];
 
 SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& options,
-                          const std::vector<ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
+                          const std::vector<qp::sim::ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
                           ProgressLine& progress);

@@ -59,8 +59,8 @@ class SimDialogUser : public DialogUser {
     return why.empty();
   }
 
-  bool Act(const ScriptAction& action, std::string& why) override {
-    using Kind = ScriptAction::Kind;
+  bool Act(const qp::sim::ScriptAction& action, std::string& why) override {
+    using Kind = qp::sim::ScriptAction::Kind;
     switch (action.kind) {
       case Kind::Show: {
         // Without a size, the size the dialog itself asks for first.
@@ -80,7 +80,7 @@ class SimDialogUser : public DialogUser {
         return ChooseItem(u"PageMediaSize", action.value, why);
       case Kind::Ranges: {
         std::vector<std::pair<INT32, INT32>> ranges;
-        for (const PageRun& run : action.ranges)
+        for (const qp::sim::PageRun& run : action.ranges)
           ranges.emplace_back(static_cast<INT32>(run.first), static_cast<INT32>(run.last));
         qp::sim::SetCustomPageRanges(ranges);
         return true;

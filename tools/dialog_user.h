@@ -12,7 +12,7 @@
 
 #include "platform/com/base.h"
 #include "tools/demo_outputs.h"
-#include "tools/demo_script.h"
+#include "platform/sim/user_script.h"
 
 struct OptionValue {
   std::string id;
@@ -44,7 +44,7 @@ class DialogUser {
   // job folder; false with why when it cannot be used.
   virtual bool UsePrinter(const std::string& name, std::string& why) = 0;
   // Starts doing action as the user would; the dialog carries it out on its own threads.
-  virtual bool Act(const ScriptAction& action, std::string& why) = 0;
+  virtual bool Act(const qp::sim::ScriptAction& action, std::string& why) = 0;
   // Blocks until everything the dialog started has returned; false when it is still
   // busy after timeout. Safe to call on another thread while the host polls.
   virtual bool WaitIdle(std::chrono::milliseconds timeout) = 0;

@@ -12,7 +12,7 @@
 #include "tools/demo_document.h"
 #include "tools/demo_options.h"
 #include "tools/demo_outputs.h"
-#include "tools/demo_script.h"
+#include "platform/sim/user_script.h"
 #include "tools/demo_session.h"
 #include "tools/dialog_user.h"
 #include "tools/file_io.h"
@@ -47,18 +47,18 @@ std::string ScriptSource(const DemoOptions& options) {
   return options.inlineScript.empty() ? "the built-in script" : "--do";
 }
 
-std::vector<ScriptAction> LoadScript(const DemoOptions& options) {
+std::vector<qp::sim::ScriptAction> LoadScript(const DemoOptions& options) {
   try {
     if (!options.scriptPath.empty()) {
       std::string text, why;
       if (!ReadWholeFile(options.scriptPath, text, why)) throw UsageError{"the script " + options.scriptPath + " " + why};
-      return ParseScript(text);
+      return qp::sim::ParseScript(text);
     }
-    if (!options.inlineScript.empty()) return ParseInlineScript(options.inlineScript);
-  } catch (const ScriptError& error) {
-    throw ScriptError{ScriptSource(options) + " " + error.message};
+    if (!options.inlineScript.empty()) return qp::sim::ParseInlineScript(options.inlineScript);
+  } catch (const qp::sim::ScriptError& error) {
+    throw qp::sim::ScriptError{ScriptSource(options) + " " + error.message};
   }
-  return DefaultScript();
+  return qp::sim::DefaultScript();
 }
 
 // The library finds LOCALAPPDATA through the platform, as on Windows.
@@ -90,14 +90,14 @@ int Run(int argc, char** argv) {
     std::fputs(kDemoUsage, stdout);
     return kExitPrinted;
   }
-  std::vector<ScriptAction> script = LoadScript(options);
+  std::vector<qp::sim::ScriptAction> script = LoadScript(options);
   std::unique_ptr<DemoDocument> document =
       options.documentPath.empty() ? MakeSampleDocument() : LoadPdfDocument(options.documentPath);
   CheckSelectedPages(options, document->Pages().size());
   try {
-    CheckScriptPages(script, document->Pages().size());
-  } catch (const ScriptError& error) {
-    throw ScriptError{ScriptSource(options) + " " + error.message};
+    qp::sim::CheckScriptPages(script, document->Pages().size());
+  } catch (const qp::sim::ScriptError& error) {
+    throw qp::sim::ScriptError{ScriptSource(options) + " " + error.message};
   }
 
   // Every folder given is checked before the output folder is touched: unusable ones are
@@ -184,7 +184,7 @@ int Run(int argc, char** argv) {
                          {"failures", renderer.Failures()},
                          {"firstError", renderer.FirstError()}};
   summary["script"] = nlohmann::ordered_json::array();
-  for (const ScriptAction& action : script) summary["script"].push_back(action.text);
+  for (const qp::sim::ScriptAction& action : script) summary["script"].push_back(action.text);
   summary["problems"] = problems;
   // Written last: its presence says the run finished writing everything else.
   if (!outputs.WriteSummary(summary.dump(2) + "\n", why)) problems.push_back(why);
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "qp-demo: %s\n", error.message.c_str());
-  } catch (const ScriptError& error) {
+  } catch (const qp::sim::ScriptError& error) {
     std::fprintf(stderr, "qp-demo: %s\n", error.message.c_str());
   } catch (const DocumentError& error) {
     std::fprintf(stderr, "qp-demo: %s\n", error.message.c_str());

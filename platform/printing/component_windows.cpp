@@ -10,6 +10,8 @@
 
 // The print control that Wine lacks.
 #include "platform/graphics/wine_print_control.h"
+// The dialog's user for hosts that do not drive the control surface themselves.
+#include "platform/sim/scripted_user.h"
 
 namespace qp::printing {
 namespace {
@@ -18,6 +20,12 @@ namespace {
 HRESULT PreparePrintControl() {
   // It installs once; every later call gives the first call's result.
   return qp::graphics::InstallReplayPrintControl();
+}
+
+// Once, at the first activation: the environment's scripted user, if any.
+HRESULT PrepareScriptedUser() {
+  static const HRESULT started = qp::sim::StartScriptedUserFromEnvironment();
+  return started;
 }
 
 }  // namespace
@@ -31,6 +39,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllGetActivationFactory(HSTRING 
   std::u16string name = qp::printing::TextOf(activatableClassId);
   if (HRESULT hr = qp::fault::Check("RoGetActivationFactory", name.c_str()); FAILED(hr)) return hr;
   if (HRESULT hr = qp::printing::PreparePrintControl(); FAILED(hr)) return hr;
+  if (HRESULT hr = qp::printing::PrepareScriptedUser(); FAILED(hr)) return hr;
   qp::activation::FactoryFunction function = qp::activation::FindRuntimeClass(name);
   if (!function) return CLASS_E_CLASSNOTAVAILABLE;
   return function(__uuidof(IActivationFactory), reinterpret_cast<void**>(factory));

@@ -1,4 +1,5 @@
-// The demo's script: what the dialog's user does, one action per line or per ';'.
+// The dialog user's script (qp-demo's, and the print system component's scripted user
+// under Wine): what the dialog's user does, one action per line or per ';'.
 //   show N [W H]       preview page N (one-based), optionally at W x H DIPs
 //   set ID VALUE       set any option, custom or standard (VALUE is the rest of the line)
 //   orientation portrait|landscape
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace qp::sim {
 
 struct PageRun {
   uint32_t first;
@@ -52,3 +55,5 @@ std::vector<ScriptAction> DefaultScript();
 
 // Parses "1-3,7" (one-based, each run ascending); false with why.
 bool ParsePageRuns(std::string_view text, std::vector<PageRun>& runs, std::string& why);
+
+}  // namespace qp::sim

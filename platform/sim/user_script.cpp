@@ -1,9 +1,10 @@
-#include "tools/demo_script.h"
+#include "platform/sim/user_script.h"
 
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
+namespace qp::sim {
 namespace {
 
 // The largest preview a person would ask for; keeps a typo from asking for gigapixels.
@@ -176,3 +177,5 @@ void CheckScriptPages(const std::vector<ScriptAction>& actions, size_t pageCount
 std::vector<ScriptAction> DefaultScript() {
   return ParseInlineScript("show 1; set qpScaleMode custom; set qpScalePercent 50; show 1; print");
 }
+
+}  // namespace qp::sim
