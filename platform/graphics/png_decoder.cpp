@@ -240,7 +240,7 @@ namespace {
 // reader; the whole stream is checked when the rectangle reaches the last row.
 HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
-  const size_t bpp = file.colorType == 2 ? 3 : file.colorType == 4 ? 2 : file.colorType == 6 ? 4 : 1;
+  const size_t bpp = file.RowBytesPerPixel();
   try {
     std::vector<uint8_t> rgba(file.colorType == 6 ? 0 : size_t(rect.Width) * 4);
     bool stopped = false;
