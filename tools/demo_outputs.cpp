@@ -16,6 +16,10 @@ constexpr int kCellHeight = 360;
 constexpr int kMaxCellWidth = 640;
 constexpr int kGap = 24;
 constexpr int kLabelHeight = 28;
+constexpr size_t kColumns = 8;
+constexpr int kMaxSheetHeight = 4096;
+
+std::string PreviewName(uint32_t page) { return "preview/page-" + std::to_string(page) + ".png"; }
 
 // A cairo image of the preview's pixels (cairo's ARGB32 is premultiplied BGRA in
 // memory on little-endian machines, as the captures are). Null when invalid.
@@ -63,32 +67,38 @@ bool DemoOutputs::WritePreview(const PreviewImage& image, std::string& why) {
     why = "preview of page " + std::to_string(image.page) + " has no usable pixels";
     return false;
   }
-  bool written = WritePngAtomically(surface, PathOf("preview/page-" + std::to_string(image.page) + ".png"), why);
+  bool written = WritePngAtomically(surface, PathOf(PreviewName(image.page)), why);
   cairo_surface_destroy(surface);
   return written;
 }
 
 bool DemoOutputs::WriteContactSheet(const std::vector<PreviewImage>& images, std::string& why) {
-  struct Cell {
-    cairo_surface_t* surface;
-    double scale;
-    int width;
-    uint32_t page;
-  };
-  std::vector<Cell> cells;
-  for (const PreviewImage& image : images) {
-    cairo_surface_t* surface = SurfaceOf(image);
-    if (!surface) continue;
-    double scale = std::min(double(kCellHeight) / image.height, double(kMaxCellWidth) / image.width);
-    cells.push_back({surface, scale, std::max(1, int(image.width * scale + 0.5)), image.page});
-  }
-  if (cells.empty()) {
+  std::vector<const PreviewImage*> shown;
+  for (const PreviewImage& image : images)
+    if (image.width > 0 && image.height > 0 && std::filesystem::exists(PathOf(PreviewName(image.page))))
+      shown.push_back(&image);
+  if (shown.empty()) {
     why = "no preview to put on the contact sheet";
     return false;
   }
-  int width = kGap;
-  for (const Cell& cell : cells) width += cell.width + kGap;
-  int height = kGap + kCellHeight + kLabelHeight + kGap;
+  // A grid of rows of at most kColumns; the cells shrink as rows are added, so that any
+  // number of pages fits a sheet cairo can make (and memory does not grow with them).
+  const int columns = int(std::min<size_t>(shown.size(), kColumns));
+  const int rows = int((shown.size() + size_t(columns) - 1) / size_t(columns));
+  const int rowHeight = std::min(kCellHeight + kLabelHeight + kGap, (kMaxSheetHeight - kGap) / rows);
+  const int cellHeight = std::max(1, rowHeight - kLabelHeight - kGap);
+  const int maxCellWidth = std::max(1, kMaxCellWidth * cellHeight / kCellHeight);
+  auto scaleOf = [&](const PreviewImage& image) {
+    return std::min(double(cellHeight) / image.height, double(maxCellWidth) / image.width);
+  };
+  auto widthOf = [&](const PreviewImage& image) { return std::max(1, int(image.width * scaleOf(image) + 0.5)); };
+  int width = 0;
+  for (size_t first = 0; first < shown.size(); first += size_t(columns)) {
+    int rowWidth = kGap;
+    for (size_t i = first; i < std::min(shown.size(), first + size_t(columns)); ++i) rowWidth += widthOf(*shown[i]) + kGap;
+    width = std::max(width, rowWidth);
+  }
+  const int height = kGap + rows * rowHeight;
 
   cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(sheet);
@@ -97,30 +107,41 @@ bool DemoOutputs::WriteContactSheet(const std::vector<PreviewImage>& images, std
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 16);
   int x = kGap;
-  for (const Cell& cell : cells) {
-    // Previews are drawn at their own proportions; the bottom edges line up.
-    double cellHeight = cairo_image_surface_get_height(cell.surface) * cell.scale;
-    double top = kGap + (kCellHeight - cellHeight);
-    cairo_save(cr);
-    cairo_translate(cr, x, top);
-    cairo_scale(cr, cell.scale, cell.scale);
-    cairo_set_source_surface(cr, cell.surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_restore(cr);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const PreviewImage& image = *shown[i];
+    if (i % size_t(columns) == 0) x = kGap;
+    const int rowTop = kGap + int(i / size_t(columns)) * rowHeight;
+    const int cellWidth = widthOf(image);
+    // One preview in memory at a time, read back from its file.
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(PathOf(PreviewName(image.page)).c_str());
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+      // Previews are drawn at their own proportions; the bottom edges line up.
+      const double scale = scaleOf(image);
+      const double top = rowTop + (cellHeight - cairo_image_surface_get_height(surface) * scale);
+      cairo_save(cr);
+      cairo_translate(cr, x, top);
+      cairo_scale(cr, scale, scale);
+      cairo_set_source_surface(cr, surface, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+    cairo_surface_destroy(surface);
 
-    std::string label = "page " + std::to_string(cell.page) + "  " +
-                        std::to_string(cairo_image_surface_get_width(cell.surface)) + " x " +
-                        std::to_string(cairo_image_surface_get_height(cell.surface));
+    // A small cell has room for the page number only.
+    std::string label = "page " + std::to_string(image.page);
+    if (cellHeight >= kCellHeight / 2)
+      label += "  " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    else if (cellWidth < 64)
+      label = std::to_string(image.page);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, label.c_str(), &extents);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_move_to(cr, x + (cell.width - extents.width) / 2 - extents.x_bearing, kGap + kCellHeight + 20);
+    cairo_move_to(cr, x + (cellWidth - extents.width) / 2 - extents.x_bearing, rowTop + cellHeight + 20);
     cairo_show_text(cr, label.c_str());
-    x += cell.width + kGap;
+    x += cellWidth + kGap;
   }
   cairo_destroy(cr);
-  for (const Cell& cell : cells) cairo_surface_destroy(cell.surface);
   bool written = WritePngAtomically(sheet, PathOf("contact-sheet.png"), why);
   cairo_surface_destroy(sheet);
   return written;

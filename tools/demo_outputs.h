@@ -1,6 +1,6 @@
 // DemoOutputs: what a run leaves in its output folder for a person to look at:
 //   preview/page-N.png   the latest preview of page N, as the dialog showed it
-//   contact-sheet.png    all previews side by side, labelled
+//   contact-sheet.png    all previews in a grid, labelled, made from preview/
 //   job.pdf              the print job
 //   scaling-trace.txt    the library's trace log, in UTF-8
 //   summary.json         what happened
@@ -18,7 +18,8 @@ struct PreviewImage {
   uint32_t page;  // one-based
   uint32_t width;
   uint32_t height;
-  std::vector<uint8_t> bgra;
+  std::vector<uint8_t> bgra;  // empty once written
+  int drawCount = 0;          // how many times the dialog drew the page
 };
 
 class DemoOutputs {
@@ -31,7 +32,8 @@ class DemoOutputs {
   // Makes the folder (and preview/) and removes the files an earlier run left.
   bool Prepare(std::string& why);
   bool WritePreview(const PreviewImage& image, std::string& why);
-  // Needs at least one preview.
+  // From the previews already written (one at a time, so that a long run holds none of
+  // them); needs at least one.
   bool WriteContactSheet(const std::vector<PreviewImage>& images, std::string& why);
   bool WriteJob(const std::string& jobFile, std::string& why);
   // Converts the UTF-16LE trace log to UTF-8; false when it is missing or malformed.

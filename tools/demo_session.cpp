@@ -1,5 +1,6 @@
 #include "tools/demo_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -117,8 +118,24 @@ class Poller {
 
 SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& options,
                           const std::vector<qp::sim::ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
-                          ProgressLine& progress) {
+                          ProgressLine& progress, const std::function<void(const PreviewImage&)>& previewArrived) {
   SessionOutcome outcome;
+  // The previews drawn since the last look go on; the outcome keeps what they were.
+  auto takePreviews = [&] {
+    for (PreviewImage& image : user.Previews()) {
+      auto known = std::find_if(outcome.previews.begin(), outcome.previews.end(),
+                                [&](const PreviewImage& p) { return p.page == image.page; });
+      if (known != outcome.previews.end() && known->drawCount == image.drawCount) continue;
+      previewArrived(image);
+      image.bgra = {};
+      if (known != outcome.previews.end())
+        *known = std::move(image);
+      else
+        outcome.previews.insert(std::upper_bound(outcome.previews.begin(), outcome.previews.end(), image,
+                                                 [](const PreviewImage& a, const PreviewImage& b) { return a.page < b.page; }),
+                                std::move(image));
+    }
+  };
   const std::vector<PageSize>& pages = document.Pages();
 
   std::vector<std::u16string> prefixes;
@@ -163,6 +180,7 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
   std::string why;
   // The dialog opens and shows its first preview before the user does anything.
   bool ok = poller.Settle(outcome, false, why);
+  takePreviews();
   for (const qp::sim::ScriptAction& action : script) {
     if (!ok || outcome.status != 0) break;
     poller.SetAction(action.text);
@@ -173,6 +191,7 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
       bool final =
           action.kind == qp::sim::ScriptAction::Kind::Print || action.kind == qp::sim::ScriptAction::Kind::Cancel;
       ok = poller.Settle(outcome, final, why);
+      takePreviews();
       // The dialog does nothing for an action it turns down; the script meant something else.
       std::vector<std::string> refusals = user.RefusalsSince(callsBefore);
       for (const std::string& refusal : refusals)
@@ -193,7 +212,7 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
   poller.Poll(outcome);
   progress.Finish();
 
-  outcome.previews = user.Previews();
+  takePreviews();
   outcome.displayedOptions = user.DisplayedOptions();
   outcome.presets = user.Presets();
   outcome.job = user.Job();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct SessionOutcome {
   int32_t phase = 0;
   int32_t previewPages = 0;
   int32_t documentPages = 0;
-  std::vector<PreviewImage> previews;
+  std::vector<PreviewImage> previews;  // by page, without pixels: each went to previewArrived
   std::vector<OptionValue> displayedOptions;
   nlohmann::ordered_json presets = nlohmann::ordered_json::object();
   PrintedJob job;
@@ -37,6 +38,8 @@ struct SessionOutcome {
 // The thirteen display texts of the library's own options, in the library's order.
 extern const char16_t* const kOptionLabels[13];
 
+// Each preview the dialog draws goes to previewArrived after the action that drew it,
+// so that a long run keeps none of their pixels.
 SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& options,
                           const std::vector<qp::sim::ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
-                          ProgressLine& progress);
+                          ProgressLine& progress, const std::function<void(const PreviewImage&)>& previewArrived);

@@ -116,7 +116,7 @@ class SimDialogUser : public DialogUser {
     std::vector<PreviewImage> images;
     for (qp::sim::PreviewPage& page : qp::sim::PreviewPages()) {
       if (page.bgra.empty()) continue;
-      images.push_back({page.jobPage, page.pixelWidth, page.pixelHeight, std::move(page.bgra)});
+      images.push_back({page.jobPage, page.pixelWidth, page.pixelHeight, std::move(page.bgra), page.drawCount});
     }
     return images;
   }

@@ -123,17 +123,18 @@ int Run(int argc, char** argv) {
   }
 
   ProgressLine progress(stdout);
-  SessionOutcome outcome = RunSession(*document, options, script, renderer, *user, progress);
+  // What the run produced, each file whole or not at all; each preview as it arrives.
+  std::vector<std::string> problems, previewProblems;
+  SessionOutcome outcome = RunSession(*document, options, script, renderer, *user, progress, [&](const PreviewImage& preview) {
+    if (std::string failed; !outputs.WritePreview(preview, failed)) previewProblems.push_back(failed);
+  });
   renderer.Stop();
 
-  // What the run produced, each file whole or not at all.
-  std::vector<std::string> problems;
   const std::string scriptProblem =
       outcome.scriptProblem.empty() ? "" : ScriptSource(options) + " " + outcome.scriptProblem;
   if (!scriptProblem.empty()) problems.push_back(scriptProblem);
   if (!outcome.problem.empty()) problems.push_back(outcome.problem);
-  for (const PreviewImage& preview : outcome.previews)
-    if (!outputs.WritePreview(preview, why)) problems.push_back(why);
+  problems.insert(problems.end(), previewProblems.begin(), previewProblems.end());
   if (!outcome.previews.empty() && !outputs.WriteContactSheet(outcome.previews, why)) problems.push_back(why);
   std::vector<PageSize> jobPages;
   bool jobWritten = false;

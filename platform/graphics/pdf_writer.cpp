@@ -4,10 +4,60 @@
 #include <cmath>
 #include <new>
 
+#include <isa-l/igzip_lib.h>
+
+#include <memory>
+
 #include "platform/graphics/stored_rows_check.h"
 
 namespace qp::graphics {
 namespace {
+
+// Compresses decoded rows into a zlib stream with ISA-L's level 1, several times
+// faster than zlib's on page images; any inflater reads the stream.
+class FastDeflater {
+ public:
+  explicit FastDeflater(std::vector<uint8_t>& out) : out_(out), level_(new (std::nothrow) uint8_t[ISAL_DEF_LVL1_DEFAULT]) {
+    isal_deflate_init(&z_);
+    z_.level = 1;
+    z_.level_buf = level_.get();
+    z_.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    z_.gzip_flag = IGZIP_ZLIB;
+    ok_ = level_ != nullptr;
+  }
+  void Add(const uint8_t* data, size_t size) { Run(data, size, false); }
+  // False when compression failed on the way.
+  bool Finish() {
+    Run(nullptr, 0, true);
+    if (ok_) out_.resize(used_);
+    return ok_;
+  }
+
+ private:
+  void Run(const uint8_t* data, size_t size, bool finish) {
+    if (!ok_) return;
+    z_.next_in = const_cast<uint8_t*>(data);
+    z_.avail_in = uint32_t(size);
+    z_.end_of_stream = finish;
+    for (;;) {
+      if (out_.size() - used_ < 16384) out_.resize(std::max<size_t>(out_.size() * 2, 1 << 20));
+      z_.next_out = out_.data() + used_;
+      z_.avail_out = uint32_t(std::min<size_t>(out_.size() - used_, UINT32_MAX));
+      if (isal_deflate(&z_) != COMP_OK) {
+        ok_ = false;
+        return;
+      }
+      used_ = size_t(z_.next_out - out_.data());
+      if (finish ? z_.internal_state.state == ZSTATE_END : z_.avail_in == 0 && z_.avail_out > 0) return;
+    }
+  }
+
+  std::vector<uint8_t>& out_;
+  std::unique_ptr<uint8_t[]> level_;
+  isal_zstream z_{};
+  size_t used_ = 0;
+  bool ok_ = false;
+};
 
 constexpr double kPointsPerDip = 72.0 / 96.0;
 
@@ -68,9 +118,12 @@ EncodedImage StoredRows(const std::shared_ptr<const PngFile>& png, bool smooth) 
 HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedImage& color, EncodedImage& alpha,
                      bool& opaque) {
   const uint32_t width = pixels.Width(), height = pixels.Height();
-  Deflater colorOut(color.data), alphaOut(alpha.data);
+  FastDeflater colorOut(color.data), alphaOut(alpha.data);
   std::vector<uint8_t> colorRow(size_t(width) * (gray ? 1 : 3)), alphaRow(width);
   opaque = true;
+  // Rows of alpha not compressed yet: all opaque until a pixel is not, when they are
+  // caught up, so that an opaque page spends nothing on a mask it will not have.
+  uint32_t opaqueRows = 0;
   // One row of straight RGBA (or premultiplied BGRA, unpremultiplied here) to the streams.
   auto addRow = [&](const uint8_t* p, bool bgra) {
     const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
@@ -93,7 +146,16 @@ HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedI
       opaque &= a == 255;
     }
     colorOut.Add(colorRow.data(), colorRow.size());
-    if (mayHaveAlpha) alphaOut.Add(alphaRow.data(), alphaRow.size());
+    if (!mayHaveAlpha) return true;
+    if (opaque) {
+      ++opaqueRows;
+      return true;
+    }
+    if (opaqueRows > 0) {
+      const std::vector<uint8_t> white(width, 255);
+      for (; opaqueRows > 0; --opaqueRows) alphaOut.Add(white.data(), white.size());
+    }
+    alphaOut.Add(alphaRow.data(), alphaRow.size());
     return true;
   };
   HRESULT hr = S_OK;
@@ -107,7 +169,8 @@ HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedI
       if (!addRow(buffer->data.get() + size_t(y) * buffer->stride, true)) hr = S_FALSE;
   }
   if (hr != S_OK) return hr;
-  if (!colorOut.Finish() || (mayHaveAlpha && !alphaOut.Finish())) return E_OUTOFMEMORY;
+  // An opaque image's alpha is never used; its stream stays empty.
+  if (!colorOut.Finish() || (mayHaveAlpha && !opaque && !alphaOut.Finish())) return E_OUTOFMEMORY;
   color.colorSpace = gray ? "/DeviceGray" : "/DeviceRGB";
   return S_OK;
 }

@@ -240,23 +240,27 @@ namespace {
 // reader; the whole stream is checked when the rectangle reaches the last row.
 HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
-  const size_t bpp = file.colorType == 2 ? 3 : 1;
+  const size_t bpp = file.RowBytesPerPixel();
   try {
-    std::vector<uint8_t> rgba(size_t(rect.Width) * 4);
+    std::vector<uint8_t> rgba(file.colorType == 6 ? 0 : size_t(rect.Width) * 4);
     bool stopped = false;
     const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* row) {
       if (y < first) return true;
       const uint8_t* in = row + size_t(rect.X) * bpp;
-      uint8_t* out = rgba.data();
-      for (INT x = 0; x < rect.Width; ++x, out += 4, in += bpp) {
-        const uint8_t* rgb = file.colorType == 3 ? &file.palette[size_t(*in) * 3] : in;
-        if (file.colorType == 0)
-          out[0] = out[1] = out[2] = *in;
-        else
-          out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
-        out[3] = 255;
+      if (file.colorType == 6) {
+        stopped = !sink(y, in);  // already RGBA
+      } else {
+        uint8_t* out = rgba.data();
+        for (INT x = 0; x < rect.Width; ++x, out += 4, in += bpp) {
+          const uint8_t* rgb = file.colorType == 3 ? &file.palette[size_t(*in) * 3] : in;
+          if (file.colorType == 0 || file.colorType == 4)
+            out[0] = out[1] = out[2] = *in;
+          else
+            out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+          out[3] = file.colorType == 4 ? in[1] : 255;
+        }
+        stopped = !sink(y, rgba.data());
       }
-      stopped = !sink(y, rgba.data());
       // Rows past the rectangle are not read; with the last row the stream's end is checked.
       return !stopped && (y + 1 < last || last == file.height);
     });
@@ -270,8 +274,9 @@ HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRow
 
 HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
   // Rows a print job takes as stored are decoded by the reader that proves them there,
-  // so that preview and print refuse the same files.
-  if (file.RowsUsableAsStored()) return DecodeStoredRows(file, rect, sink);
+  // so that preview and print refuse the same files; 8-bit rows with alpha go through
+  // it too, its inflater being several times faster than libspng's zlib.
+  if (file.RowsReadDirectly()) return DecodeStoredRows(file, rect, sink);
   SpngContext c;
   if (int e = OpenContext(c, file); e != 0) return e == SPNG_EMEM ? E_OUTOFMEMORY : WINCODEC_ERR_BADSTREAMDATA;
   const size_t rowBytes = size_t(file.width) * 4;

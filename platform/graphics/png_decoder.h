@@ -71,6 +71,14 @@ struct PngFile {
     return SUCCEEDED(chunks) && bitDepth == 8 && !interlaced && !transparency &&
            (colorType == 0 || colorType == 2 || (colorType == 3 && !palette.empty() && palette.size() <= 256 * 3));
   }
+  // Rows the stored-rows reader decodes: those, and 8-bit gray or RGB with alpha, whose
+  // rows need no more than an unfilter (and, for gray, a widening) to be RGBA.
+  // Bytes of one pixel in such rows.
+  size_t RowBytesPerPixel() const { return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1; }
+  bool RowsReadDirectly() const {
+    return RowsUsableAsStored() ||
+           (SUCCEEDED(chunks) && bitDepth == 8 && !interlaced && !transparency && (colorType == 4 || colorType == 6));
+  }
 };
 
 // Opens and checks a PNG: a missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),

@@ -40,7 +40,7 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, s
 }  // namespace
 
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink) {
-  const size_t bpp = file.colorType == 2 ? 3 : 1;
+  const size_t bpp = file.RowBytesPerPixel();
   const size_t rowBytes = size_t(file.width) * bpp;
   const uint64_t expected = uint64_t(file.height) * (rowBytes + 1);
   const size_t entries = file.palette.size() / 3;

@@ -2,7 +2,8 @@
 // stored (non-interlaced 8-bit gray, RGB or palette), through a small buffer. The print
 // control's workers prove with it that every stored image decodes before its page is
 // written, and the decoder decodes such files with it, so that preview and print give
-// the same answer for the same bytes.
+// the same answer for the same bytes. The decoder reads 8-bit rows with alpha (gray or
+// RGB) through it too, for its faster inflater.
 #pragma once
 
 #include <cstdint>

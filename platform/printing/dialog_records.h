@@ -46,7 +46,8 @@ struct PreviewPage {
   FLOAT dpiY = 0;
   int drawCount = 0;
   // The latest drawing's premultiplied BGRA pixels (pixelWidth * 4 bytes a row);
-  // empty when the surface could not be read.
+  // empty when the surface could not be read, or when newer pages were drawn since
+  // (the dialog keeps the pixels of its few latest pages only).
   std::vector<uint8_t> bgra;
 };
 

@@ -248,6 +248,16 @@ bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCaptur
   page.dpiY = dpiY;
   page.drawCount += 1;
   drawn.pixels = std::move(pixels);
+  drawn.drawnAt = ++deliveries_;
+  // Past the newest few, the oldest capture goes; its page keeps its record.
+  size_t kept = 0;
+  DrawnPage* oldest = nullptr;
+  for (auto& entry : previewPages_) {
+    if (!entry.second.pixels) continue;
+    ++kept;
+    if (!oldest || entry.second.drawnAt < oldest->drawnAt) oldest = &entry.second;
+  }
+  if (kept > kKeptCaptures) oldest->pixels.reset();
   return true;
 }
 

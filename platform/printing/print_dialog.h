@@ -124,12 +124,16 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
 
   mutable std::mutex recordsLock_;
   std::vector<DialogCall> calls_;
-  // The pages delivered, their pixels kept as captured (PreviewPages copies them out).
+  // The pages delivered, the pixels of the newest few kept as captured (PreviewPages
+  // copies them out); a long preview would otherwise hold every page it ever showed.
+  static constexpr size_t kKeptCaptures = 4;
   struct DrawnPage {
     PreviewPage page;  // bgra left empty
     std::shared_ptr<const PagePixels> pixels;
+    uint64_t drawnAt = 0;  // when it was last drawn, in delivery order
   };
   std::map<UINT32, DrawnPage> previewPages_;
+  uint64_t deliveries_ = 0;
   std::optional<UINT32> jobPageCount_;
   std::shared_ptr<JobRecord> job_;
   std::optional<TaskPresets> presets_;

@@ -10,6 +10,7 @@
 #include "platform/com/comptr.h"
 #include "platform/com/fault.h"
 #include "platform/com/roapi.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/png_decoder.h"
 #include "platform/graphics/wincodec.h"
 #include "platform/win32/win32.h"
@@ -114,8 +115,9 @@ TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
   }
 }
 
-// The files whose rows a print takes as stored are decoded by the stand-in's own row
-// reader: its pixels must be libspng's for every filter type, whole and in part.
+// The files whose rows a print takes as stored, and 8-bit rows with alpha, are decoded
+// by the stand-in's own row reader: its pixels must be libspng's for every filter type,
+// whole and in part.
 TEST_F(PngDecoding, RowsAsStoredDecodeAsLibspngDecodesThem) {
   constexpr uint32_t w = 33, h = 17;
   uint32_t seed = 3;
@@ -133,6 +135,8 @@ TEST_F(PngDecoding, RowsAsStoredDecodeAsLibspngDecodesThem) {
       {"RGB", SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr},
       {"palette of 256 entries", SPNG_COLOR_TYPE_INDEXED, 1, &fullPalette},
       {"palette of 7 entries", SPNG_COLOR_TYPE_INDEXED, 1, &shortPalette},
+      {"gray and alpha", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 2, nullptr},
+      {"RGBA", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,10 +159,12 @@ TEST_F(PngDecoding, RowsAsStoredDecodeAsLibspngDecodesThem) {
     spng_ctx_free(ctx);
     for (size_t i = 0; i < expected.size(); i += 4) std::swap(expected[i], expected[i + 2]);  // to BGRA
 
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels, premultiplied = expected;  // what the converter to PBGRA gives
+    for (size_t i = 0; i < premultiplied.size(); i += 4)
+      for (size_t k = 0; k < 3; ++k) premultiplied[i + k] = qp::graphics::MulDiv255(premultiplied[i + k], premultiplied[i + 3]);
     UINT width = 0, height = 0;
     ASSERT_EQ(Decode(Write("stored.png", file), pixels, width, height), S_OK);
-    EXPECT_EQ(pixels, expected);
+    EXPECT_EQ(pixels, premultiplied);
 
     ComPtr<IWICBitmapDecoder> decoder;
     ASSERT_EQ(factory->CreateDecoderFromFilename(folder.Windows("stored.png").c_str(), nullptr, GENERIC_READ,

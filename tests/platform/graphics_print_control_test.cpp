@@ -353,6 +353,11 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
     }
   PngImage grayAlpha = rgba;  // gray pixels in an RGBA image: written as gray
   for (size_t i = 0; i < grayAlpha.pixels.size(); i += 4) grayAlpha.pixels[i + 1] = grayAlpha.pixels[i + 2] = grayAlpha.pixels[i];
+  PngImage opaqueRgba = rgba;  // every alpha 255: no mask at all
+  for (size_t i = 3; i < opaqueRgba.pixels.size(); i += 4) opaqueRgba.pixels[i] = 255;
+  PngImage lateAlpha = opaqueRgba;  // opaque rows before the first transparent one
+  for (uint32_t x = 0; x < w; ++x) lateAlpha.pixels[(size_t(h - 3) * w + x) * 4 + 3] = uint8_t(x * 4);
+  PngImage twoChannels = image(SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, 2);
   PngImage interlaced = rgb;
   interlaced.interlaced = true;
   PngImage deep = image(SPNG_COLOR_TYPE_GRAYSCALE, 16, 1);
@@ -370,6 +375,9 @@ TEST_F(PrintControl, PngRowsGoIntoTheJobAsStoredWhereTheyCanAndDecodedOtherwise)
       {"RGBA with transparency", rgba, false, true, "rgb"},
       {"gray RGBA with transparency", grayAlpha, false, true, "gray"},
       {"palette with transparent entries", keyedPalette, false, true, "rgb"},
+      {"opaque RGBA", opaqueRgba, false, false, "rgb"},
+      {"RGBA transparent near the bottom", lateAlpha, false, true, "rgb"},
+      {"gray and alpha", twoChannels, false, true, "gray"},
       {"interlaced", interlaced, false, false, "rgb"},
       {"16-bit gray", deep, false, false, "gray"},
   };

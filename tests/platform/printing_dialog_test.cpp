@@ -25,6 +25,37 @@ AsyncStatus Status(IAsyncOperation<bool>* operation) {
 
 using PrintDialog = PrintingTest;
 
+// A long preview keeps every page's record but the pixels of the latest few only, and
+// a page shown again has its pixels again.
+TEST_F(PrintDialog, ALongPreviewKeepsThePixelsOfItsLatestPagesOnly) {
+  TestHost host(false);
+  host.source = qp::Make<TestSource>(8);
+  host.Register();
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  for (UINT32 page = 2; page <= 8; ++page) {
+    sim::ShowPage(page, 400, 600);
+    ASSERT_TRUE(sim::WaitIdle());
+  }
+  sim::ShowPage(1, 400, 600);
+  ASSERT_TRUE(sim::WaitIdle());
+  const std::vector<qp::sim::PreviewPage> pages = sim::PreviewPages();
+  ASSERT_EQ(pages.size(), 8u);
+  std::vector<UINT32> withPixels;
+  for (const auto& page : pages) {
+    EXPECT_EQ(page.drawCount, page.jobPage == 1 ? 2 : 1);
+    EXPECT_EQ(page.pixelWidth, 100u);
+    if (!page.bgra.empty()) withPixels.push_back(page.jobPage);
+  }
+  EXPECT_EQ(withPixels, (std::vector<UINT32>{1, 6, 7, 8}));
+  auto colour = PageColour(1);
+  const auto first = sim::PreviewPageOf(1);
+  ASSERT_EQ(first->bgra.size(), 100u * 150u * 4u);
+  EXPECT_TRUE(std::equal(colour.begin(), colour.end(), first->bgra.begin() + 4 * (75 * 100 + 50)));
+  sim::Cancel();
+  ASSERT_TRUE(sim::WaitIdle());
+}
+
 TEST_F(PrintDialog, OpenPreviewTwoPagesChangeAnOptionAndPrint) {
   {
     TestHost host;

@@ -304,6 +304,24 @@ TEST_F(QpDemoTest, SampleRunPreviewsEveryPageAndPrintsTheRangeAskedFor) {
   EXPECT_EQ(trace.find('\0'), std::string::npos);
 }
 
+// A long preview: every page is written as it arrives, and the contact sheet of them
+// all shrinks its cells to stay a size cairo can make (one row of 120 pages could not).
+TEST_F(QpDemoTest, ALongPreviewWritesEveryPageAndFitsThemOnOneSheet) {
+  constexpr int kPages = 120;
+  fs::path pdf = MakePdf("long.pdf", kPages, kA5Width, kA5Height, 200);
+  std::string actions;
+  for (int page = 1; page <= kPages; ++page) actions += "show " + std::to_string(page) + "; ";
+  DemoRun run = Run({"--do", actions + "cancel", pdf.string()});
+  ASSERT_EQ(run.exitCode, 1) << run.err;  // cancelled
+  json summary = Summary();
+  ASSERT_EQ(summary["previews"].size(), size_t(kPages));
+  for (int page = 1; page <= kPages; ++page)
+    EXPECT_GT(PngSize(root_ / "out" / ("preview/page-" + std::to_string(page) + ".png")).height, 0) << page;
+  ImageSize sheet = PngSize(root_ / "out/contact-sheet.png");
+  EXPECT_GT(sheet.height, sheet.width) << "rows of cells";
+  EXPECT_LE(sheet.height, 4096);
+}
+
 TEST_F(QpDemoTest, PdfPagesTwoAndThreeAtFiftyPercent) {
   // A5 pages with a 200-point square in the middle.
   fs::path pdf = MakePdf("four.pdf", 4, kA5Width, kA5Height, 200);
