@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "platform/printing/package_targets.h"
 #include "platform/printing/print_dialog.h"
@@ -32,7 +33,10 @@ std::string DefaultJobFolder() {
   std::error_code error;
   std::filesystem::path temp = std::filesystem::temp_directory_path(error);
   if (error) temp = "/tmp";
-  return (temp / ("qp-print-jobs-" + std::to_string(::getpid()))).string();
+  // The process id and a random number: in a namespace of its own every run's process
+  // may have the same id.
+  static const std::string token = std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+  return (temp / ("qp-print-jobs-" + token)).string();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "tests/ipp/eve_printer.h"
 #include "tests/scenarios/host.h"
+#include "tests/unique_folder.h"
 
 namespace {
 
@@ -46,8 +47,21 @@ const PrinterSpec kLabels{"Labels",
                           "1-99",
                           600};
 
+// This run's folder, removed at exit. Not named after the process: in the printer
+// namespace every run's process has the same id, and runs may share /tmp.
+const std::filesystem::path& RunFolder() {
+  static const struct Folder {
+    std::filesystem::path path = qp_test::MakeUniqueFolder("qp-ipp");
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  return folder.path;
+}
+
 std::filesystem::path TestFolder(const std::string& name) {
-  auto folder = std::filesystem::temp_directory_path() / ("qp-ipp-" + std::to_string(::getpid())) / name;
+  auto folder = RunFolder() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -74,8 +88,8 @@ class IppPrint : public scenario::Host {
     Host::SetUp();
     UseFreshJobFolder();
   }
-  // The job folder of this test alone (the process's own one is shared by every run in
-  // the namespace, where the process always has the same id).
+  // The job folder of this test alone (the process's own one is named after its id,
+  // which is the same for every run in the namespace).
   void UseFreshJobFolder() { qp::sim::SetJobFolder(TestFolder("jobs-" + std::to_string(++jobFolders_)).string()); }
   // Ends the session and the dialog, for the next print of the same test.
   void EndSession() {
@@ -83,9 +97,6 @@ class IppPrint : public scenario::Host {
     session = nullptr;
     qp::sim::Reset();
     UseFreshJobFolder();
-  }
-  static void TearDownTestSuite() {
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("qp-ipp-" + std::to_string(::getpid())));
   }
   // Starts the dialog on the printer; false (with the reason reported) when it is not used.
   void StartOn(const std::string& uri) {
