@@ -13,14 +13,7 @@
 // The dialog's user for hosts that do not drive the control surface themselves.
 #include "platform/sim/scripted_user.h"
 
-namespace qp::printing {
 namespace {
-
-// Once, at the first activation: the print step must either work or fail loudly.
-HRESULT PreparePrintControl() {
-  // It installs once; every later call gives the first call's result.
-  return qp::graphics::InstallReplayPrintControl();
-}
 
 // Once, at the first activation: the environment's scripted user, if any.
 HRESULT PrepareScriptedUser() {
@@ -29,7 +22,6 @@ HRESULT PrepareScriptedUser() {
 }
 
 }  // namespace
-}  // namespace qp::printing
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DllGetActivationFactory(HSTRING activatableClassId,
                                                                          IActivationFactory** factory) {
@@ -38,8 +30,10 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllGetActivationFactory(HSTRING 
   if (!activatableClassId) return E_INVALIDARG;
   std::u16string name = qp::printing::TextOf(activatableClassId);
   if (HRESULT hr = qp::fault::Check("RoGetActivationFactory", name.c_str()); FAILED(hr)) return hr;
-  if (HRESULT hr = qp::printing::PreparePrintControl(); FAILED(hr)) return hr;
-  if (HRESULT hr = qp::printing::PrepareScriptedUser(); FAILED(hr)) return hr;
+  // The print step must either work or fail loudly; the install happens once, and every
+  // later call gives the first call's result.
+  if (HRESULT hr = qp::graphics::InstallReplayPrintControl(); FAILED(hr)) return hr;
+  if (HRESULT hr = PrepareScriptedUser(); FAILED(hr)) return hr;
   qp::activation::FactoryFunction function = qp::activation::FindRuntimeClass(name);
   if (!function) return CLASS_E_CLASSNOTAVAILABLE;
   return function(__uuidof(IActivationFactory), reinterpret_cast<void**>(factory));

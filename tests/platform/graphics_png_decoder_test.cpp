@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "platform/graphics/wincodec.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/graphics_png.h"
+#include "tests/support/no_free_descriptor.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -250,26 +249,15 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
 // A process out of descriptors cannot open the image: too many open files, as the print
 // job's file says, not a read error of the image.
 TEST_F(PngDecoding, NoDescriptorLeftIsTooManyOpenFiles) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QP_UNDER_ASAN
   GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
-#endif
 #endif
   const std::u16string path = Write("page.png", EncodePng(Png(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 1, 2, 3})));
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowestFree = dup(2);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  rlimit none = saved;
-  none.rlim_cur = rlim_t(lowestFree);  // no descriptor is left below the limit
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
   ComPtr<IWICBitmapDecoder> decoder;
-  const HRESULT hr =
-      factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad, &decoder);
-  setrlimit(RLIMIT_NOFILE, &saved);
+  HRESULT hr = S_OK;
+  qp_test::WithNoFreeDescriptor([&] {
+    hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad, &decoder);
+  });
   EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
 }
 

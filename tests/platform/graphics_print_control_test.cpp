@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,17 +12,6 @@
 #include <optional>
 #include <sstream>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QP_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(QP_UNDER_ASAN)
-#define QP_UNDER_ASAN 1
-#endif
-#ifndef QP_UNDER_ASAN
-#define QP_UNDER_ASAN 0
-#endif
 
 #include "platform/com/fault.h"
 #include "platform/com/runtime_class.h"
@@ -33,6 +21,7 @@
 #include "tests/platform/graphics_page.h"
 #include "tests/platform/graphics_png.h"
 #include "tests/platform/printing_test_host.h"
+#include "tests/support/no_free_descriptor.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -736,20 +725,11 @@ TEST_F(PrintControl, MisuseAndFaultsAreRefused) {
 // process is out of file descriptors.
 TEST_F(PrintControl, AJobFileThatCannotBeOpenedFailsTheStartWithItsReason) {
 #if QP_UNDER_ASAN
-  // UBSan's type checks open a pipe on every member call: without descriptors they fail.
   GTEST_SKIP() << "the address and undefined-behaviour sanitizers need descriptors of their own";
 #endif
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowestFree = dup(2);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  rlimit none = saved;
-  none.rlim_cur = rlim_t(lowestFree);  // no descriptor is left below the limit
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
   ComPtr<ID2D1PrintControl> control;
-  const HRESULT hr = Create(control);
-  setrlimit(RLIMIT_NOFILE, &saved);
+  HRESULT hr = S_OK;
+  qp_test::WithNoFreeDescriptor([&] { hr = Create(control); });
   EXPECT_EQ(hr, HRESULT_FROM_WIN32(4u)) << std::hex << hr;  // ERROR_TOO_MANY_OPEN_FILES
   EXPECT_EQ(control, nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));

@@ -10,17 +10,25 @@ using scenario::Near;
 using scenario::Outcome;
 using scenario::PreviewPixel;
 using scenario::Rgb;
-using PrintOptions = Host;
 
 constexpr Rgb kBlack{0, 0, 0};
 
-// Previews of letter paper at its size in DIPs, one pixel each.
-void UseLetterPreviews() {
-  auto model = qp::sim::GetPrinterModel();
-  model.initialPreviewWidth = 816;
-  model.initialPreviewHeight = 1056;
-  qp::sim::SetPrinterModel(model);
-}
+class PrintOptions : public Host {
+ protected:
+  // Starts printing on letter paper, with previews at its size in DIPs, one pixel each,
+  // and waits for the first preview.
+  void StartOnLetter() {
+    auto model = qp::sim::GetPrinterModel();
+    model.initialPreviewWidth = 816;
+    model.initialPreviewHeight = 1056;
+    qp::sim::SetPrinterModel(model);
+    UseRenderer();
+    paperWidthMm = 215.9;
+    paperHeightMm = 279.4;
+    ASSERT_EQ(Start(), S_OK);
+    ASSERT_TRUE(qp::sim::WaitIdle());
+  }
+};
 
 TEST_F(PrintOptions, OverlappingRangesPrintEachChosenPageOnceInPageOrder) {
   // Four pages; the ranges leave out page 3 and name page 2 twice. The renderer's
@@ -47,12 +55,7 @@ TEST_F(PrintOptions, OverlappingRangesPrintEachChosenPageOnceInPageOrder) {
 
 TEST_F(PrintOptions, AutomaticOrientationTurnsThePaperForALandscapeDocument) {
   SetPages({{792, 612}});
-  UseLetterPreviews();
-  UseRenderer();
-  paperWidthMm = 215.9;
-  paperHeightMm = 279.4;
-  ASSERT_EQ(Start(), S_OK);
-  ASSERT_TRUE(qp::sim::WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(StartOnLetter());
   EXPECT_EQ(qp::sim::Option(u"qpOrientation")->value, u"auto");
   auto options = qp::sim::CurrentTaskOptions();
   ASSERT_TRUE(options);
@@ -67,12 +70,7 @@ TEST_F(PrintOptions, AutomaticOrientationTurnsThePaperForALandscapeDocument) {
 }
 
 TEST_F(PrintOptions, ThePageBorderFramesTheImageInThePreview) {
-  UseLetterPreviews();
-  UseRenderer();
-  paperWidthMm = 215.9;
-  paperHeightMm = 279.4;
-  ASSERT_EQ(Start(), S_OK);
-  ASSERT_TRUE(qp::sim::WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(StartOnLetter());
   // Fitted into the printable area, the image spans x 24 to 792; its own blue frame is
   // about 45 pixels wide there.
   auto before = qp::sim::PreviewPageOf(1);
@@ -98,12 +96,7 @@ TEST_F(PrintOptions, ThePageBorderFramesTheImageInThePreview) {
 TEST_F(PrintOptions, AnOrientationChangeWhilePageThreeIsShownShowsTheFirstPage) {
   // After a pagination the dialog leaves the page to the document, which answers
   // with its first page: the user who was looking at page 3 is taken back to page 1.
-  UseLetterPreviews();
-  UseRenderer();
-  paperWidthMm = 215.9;
-  paperHeightMm = 279.4;
-  ASSERT_EQ(Start(), S_OK);
-  ASSERT_TRUE(qp::sim::WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(StartOnLetter());
   qp::sim::ShowPage(3, 816, 1056);
   ASSERT_TRUE(qp::sim::WaitIdle());
   EXPECT_EQ(qp::sim::DisplayedPage(), 3u);
