@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/base.h"  // the Windows Runtime errors mingw-w64 lacks
 #include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
