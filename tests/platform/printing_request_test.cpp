@@ -11,14 +11,6 @@ namespace {
 namespace sim = qp::sim;
 using namespace std::chrono_literals;
 
-AsyncStatus Status(IAsyncOperation<bool>* operation) {
-  ComPtr<IAsyncInfo> info;
-  EXPECT_EQ(operation->QueryInterface(IID_PPV_ARGS(&info)), S_OK);
-  AsyncStatus status = Started;
-  EXPECT_EQ(info->get_Status(&status), S_OK);
-  return status;
-}
-
 void SetDeadline(std::chrono::milliseconds length) {
   auto model = sim::GetPrinterModel();
   model.taskRequestDeadline = length;
