@@ -101,7 +101,7 @@ TEST_F(StartPrint, StartOnAMultiThreadedApartmentKeepsIt) {
     result = Start();
     if (session) QP_ClosePrint(session);
     session = nullptr;
-    qp::sim::Reset();
+    qp::sim::Reset();  // its dialog ends before its window goes
     std::swap(window, own);
     qp::sim::DestroyWindow(own);
     // Still multi-threaded: neither the start nor the close undid our initialisation.
