@@ -62,13 +62,22 @@ void RegisterForTaskRequests(PrintSession& session, TaskRequestContext context) 
 }
 
 // Until a print task exists the dialog operation is the only source of an outcome.
+// Once one exists its completion decides, unless the dialog ended without taking it
+// (false: the print system ignored a request answered after its deadline): then no
+// completion comes and the session would stay pending for ever.
 void TakeOutcomeFromDialog(PrintSession& session, bool taskExists) {
   State& state = *session.state;
   qp::ComPtr<IAsyncInfo> info;
   AsyncStatus status = AsyncStatus::Started;
-  if (!session.printUiOperation || FAILED(session.printUiOperation.As(&info)) || FAILED(info->get_Status(&status)) ||
-      taskExists)
+  if (!session.printUiOperation || FAILED(session.printUiOperation.As(&info)) || FAILED(info->get_Status(&status)))
     return;
+  if (taskExists) {
+    boolean shown = true;
+    if (status == AsyncStatus::Completed && SUCCEEDED(session.printUiOperation->GetResults(&shown)) && !shown &&
+        state.status.load() == static_cast<int32_t>(PrintStatus::Pending))
+      state.SetStatus(PrintStatus::Cancelled);
+    return;
+  }
   switch (status) {
     case AsyncStatus::Completed: {
       boolean shown = false;

@@ -76,7 +76,8 @@ struct DialogCall {
   FLOAT height = 0;
   std::u16string optionId;  // OptionChanged: the id raised (empty for a null id)
   HRESULT hr = S_OK;        // the first failure of the handlers called, else S_OK
-  std::string detail;       // SendJob: the printer, its job and how it ended
+  std::string detail;       // SendJob: the printer, its job and how it ended; PrintTaskRequested:
+                            // "ignored: not answered by its deadline" when it was
 };
 
 }  // namespace qp::printing

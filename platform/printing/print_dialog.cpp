@@ -57,19 +57,45 @@ void Dialog::DoOpen(const std::function<void()>& requestRaised) {
     std::lock_guard guard(lock_);
     if (!ended_) manager = manager_;
   }
+  bool answered = true;
   if (manager) {
     NoteActivity("raising PrintTaskRequested");
-    ComPtr<PrintTaskRequestObject> request = Make<PrintTaskRequestObject>(weak_from_this(), model_);
-    ComPtr<PrintTaskRequestedArgs> args = Make<PrintTaskRequestedArgs>(request);
+    ComPtr<PrintTaskRequestObject> request =
+        Make<PrintTaskRequestObject>(weak_from_this(), model_, RequestDeadline::After(model_.taskRequestDeadline));
+    ComPtr<PrintTaskRequestedArgs> args = request ? Make<PrintTaskRequestedArgs>(request) : nullptr;
     DialogCall call;
     call.what = "PrintTaskRequested";
     call.hr = args ? manager->RaiseTaskRequested(args.Get()) : E_OUTOFMEMORY;
+    NoteActivity("waiting for the print-task request's deferrals to be completed");
+    answered = !request || request->AnsweredInTime([this] {
+      std::lock_guard guard(lock_);
+      return aborted_ || closeRequested_ || ShuttingDown();
+    });
+    if (!answered) call.detail = "ignored: not answered by its deadline";
     Record(std::move(call));
   }
+  if (!answered) IgnoreRequest();
   if (requestRaised) requestRaised();
   // Without a task the dialog has nothing to show and stays open until the user
   // closes it.
   if (Task() && model_.raisesSourceRequested) DoRequestSource();
+}
+
+void Dialog::IgnoreRequest() {
+  // The print system forgets the task the application created too late; with no task
+  // to show, no dialog appears.
+  ComPtr<PrintTaskObject> task;
+  {
+    std::lock_guard guard(lock_);
+    if (ended_) return;
+    task = std::move(task_);
+  }
+  if (task) {
+    task->ReleaseHandlers();
+    task->Options()->Details()->ReleaseHandlers();
+  }
+  operation_->Finish(Completed, false, S_OK);
+  End();
 }
 
 void Dialog::DoRequestSource() {
@@ -462,6 +488,9 @@ void Dialog::CompleteTask(PrintTaskCompletion completion, HRESULT readFailure) {
 }
 
 void Dialog::DoFinishTask(PrintTaskCompletion completion, HRESULT readFailure) {
+  // The dialog's window is gone before the task reports how it ended, as on Windows,
+  // where the task completes once the job has spooled.
+  operation_->Finish(Completed, true, S_OK);
   ComPtr<PrintTaskObject> task = Task();
   if (task) {
     NoteActivity("raising Completed");
@@ -471,7 +500,6 @@ void Dialog::DoFinishTask(PrintTaskCompletion completion, HRESULT readFailure) {
     call.hr = task->RaiseCompleted(completion, readFailure);
     Record(std::move(call));
   }
-  operation_->Finish(Completed, true, S_OK);
   End();
 }
 
@@ -524,6 +552,8 @@ bool Dialog::Ended() const {
   std::lock_guard guard(lock_);
   return ended_;
 }
+
+bool Dialog::Showing() const { return !Ended() && operation_->Status() == Started; }
 
 ComPtr<PrintTaskObject> Dialog::Task() const {
   std::lock_guard guard(lock_);

@@ -35,7 +35,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   Dialog& operator=(const Dialog&) = delete;
 
   // Queues the opening on the user lane; requestRaised runs there once the
-  // print-task request has been answered.
+  // print-task request has been answered, or ignored for missing its deadline.
   void Open(std::function<void()> requestRaised);
 
   // What the user does. Each is queued on the user lane and runs in order.
@@ -68,6 +68,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   // Reading back.
   HWND Window() const { return window_; }
   bool Ended() const;
+  // Whether the dialog is up for its window: its UI operation has not ended.
+  bool Showing() const;
   ComPtr<PrintTaskObject> Task() const;
   bool HasSource() const;
   std::vector<DialogCall> Calls() const;
@@ -83,6 +85,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
  private:
   // User lane.
   void DoOpen(const std::function<void()>& requestRaised);
+  // The request was not answered by its deadline.
+  void IgnoreRequest();
   void DoRequestSource();
   void DoSetOption(const std::u16string& id, const std::u16string& value);
   void DoRaiseOptionChange(const std::optional<std::u16string>& id);

@@ -7,6 +7,7 @@
 #include "platform/printing/print_system.h"
 #include "platform/printing/printing.h"
 #include "platform/printing/winrt_text.h"
+#include "platform/win32/win32.h"
 
 namespace qp::printing {
 namespace {
@@ -28,15 +29,23 @@ class PrintManagerInterop final : public activation::FactoryObject<IPrintManager
     QP_FAULT_POINT("IPrintManagerInterop::ShowPrintUIForWindowAsync", nullptr);
     ComPtr<PrintManagerObject> manager = ManagerForWindow(appWindow);
     if (!manager) return E_INVALIDARG;
+    PrinterModel model = CurrentPrinterModel();
+    // The print dialog belongs to its window: only the window's thread shows it.
+    if (GetWindowThreadProcessId(appWindow, nullptr) != GetCurrentThreadId()) return model.showOnOtherThreadRefusal;
     ComPtr<UiOperation> operation = Make<UiOperation>();
     if (!operation) return E_OUTOFMEMORY;
-    HRESULT hr = operation->QueryOwn(riid, asyncOperation);
+    void* answer = nullptr;
+    HRESULT hr = operation->QueryOwn(riid, &answer);
     if (FAILED(hr)) return hr;
 
-    PrinterModel model = CurrentPrinterModel();
     auto dialog = std::make_shared<Dialog>(appWindow, manager, operation, model);
     operation->SetDialog(dialog);
-    ShowDialog(dialog);
+    // One dialog at a time for a window; the one on show stays as it is.
+    if (!ShowDialog(dialog)) {
+      static_cast<IUnknown*>(answer)->Release();
+      return model.showWhileOpenRefusal;
+    }
+    *asyncOperation = answer;
     if (model.taskRequestedBeforeShowReturns && !OnDialogThread()) {
       // The request arrives on a dialog thread while this call waits for it.
       auto raised = std::make_shared<std::promise<void>>();

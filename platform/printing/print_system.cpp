@@ -93,14 +93,16 @@ std::shared_ptr<Dialog> CurrentDialog() {
   return s.dialog;
 }
 
-void ShowDialog(const std::shared_ptr<Dialog>& dialog) {
+bool ShowDialog(const std::shared_ptr<Dialog>& dialog) {
   std::shared_ptr<Dialog> previous;
   {
     System& s = TheSystem();
     std::lock_guard guard(s.lock);
+    if (s.dialog && s.dialog->Window() == dialog->Window() && s.dialog->Showing()) return false;
     previous = std::exchange(s.dialog, dialog);
   }
   if (previous && !previous->Ended()) previous->Close();
+  return true;
 }
 
 std::string JobFolder() {

@@ -41,8 +41,9 @@ ComPtr<PrintManagerObject> ManagerForWindow(HWND window);
 void ForgetWindow(HWND window);
 
 std::shared_ptr<Dialog> CurrentDialog();
-// Makes dialog the one on show; a previous one that is still open is closed first.
-void ShowDialog(const std::shared_ptr<Dialog>& dialog);
+// Makes dialog the one on show, unless its window's dialog is still showing (false).
+// A previous dialog of another window that is still open is closed first.
+bool ShowDialog(const std::shared_ptr<Dialog>& dialog);
 
 // The folder print jobs are written to (UTF-8), made when a job starts.
 std::string JobFolder();

@@ -1,5 +1,6 @@
 #include "platform/printing/print_task.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/printing/print_dialog.h"
@@ -26,22 +27,39 @@ class CompletedArgs final : public RuntimeClass<IPrintTaskCompletedEventArgs> {
   const HRESULT readFailure_;
 };
 
-class Deferral final : public RuntimeClass<IPrintTaskSourceRequestedDeferral> {
+// The deferral of a request: completing it (once; again changes nothing) lets the
+// print system go on.
+template <class Interface, class Request>
+class DeferralObject final : public RuntimeClass<Interface> {
  public:
-  explicit Deferral(ComPtr<SourceRequestedArgs> args) : args_(std::move(args)) {}
+  DeferralObject(ComPtr<Request> request, const char* operation)
+      : request_(std::move(request)), operation_(operation) {}
   HRESULT STDMETHODCALLTYPE Complete() override {
-    QP_FAULT_POINT("IPrintTaskSourceRequestedDeferral::Complete", nullptr);
-    std::lock_guard guard(lock_);
-    if (!args_) return S_OK;  // completing twice changes nothing
-    ComPtr<SourceRequestedArgs> args = std::move(args_);
-    args->CompleteDeferral();
+    QP_FAULT_POINT(operation_, nullptr);
+    ComPtr<Request> request;
+    {
+      std::lock_guard guard(lock_);
+      request = std::move(request_);
+    }
+    if (request) request->CompleteDeferral();
     return S_OK;
   }
 
  private:
   std::mutex lock_;
-  ComPtr<SourceRequestedArgs> args_;
+  ComPtr<Request> request_;
+  const char* const operation_;
 };
+
+template <class Interface, class Request>
+HRESULT NewDeferral(Request* request, const char* operation, PendingDeferrals& deferrals, Interface** deferral) {
+  ComPtr<DeferralObject<Interface, Request>> made =
+      Make<DeferralObject<Interface, Request>>(ComPtr<Request>(request), operation);
+  if (!made) return E_OUTOFMEMORY;
+  deferrals.Take();
+  *deferral = made.Detach();
+  return S_OK;
+}
 
 }  // namespace
 
@@ -126,13 +144,69 @@ void PrintTaskObject::ReleaseHandlers() {
   completed_.Clear();
 }
 
-PrintTaskRequestObject::PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model)
-    : dialog_(std::move(dialog)), model_(std::move(model)) {}
+void PendingDeferrals::Take() {
+  std::lock_guard guard(lock_);
+  ++open_;
+  taken_ = true;
+}
 
-HRESULT PrintTaskRequestObject::get_Deadline(DateTime*) { QP_NOT_SUPPORTED("IPrintTaskRequest::get_Deadline"); }
+void PendingDeferrals::Complete() {
+  {
+    std::lock_guard guard(lock_);
+    if (open_ > 0) --open_;
+  }
+  changed_.notify_all();
+}
+
+bool PendingDeferrals::Wait(const std::function<bool()>& giveUp, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock guard(lock_);
+  while (open_ > 0) {
+    if (giveUp() || std::chrono::steady_clock::now() >= deadline) return false;
+    // A short slice: giveUp has no signal of its own.
+    const auto slice = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    changed_.wait_until(guard, std::min(slice, deadline));
+  }
+  return true;
+}
+
+bool PendingDeferrals::Taken() const {
+  std::lock_guard guard(lock_);
+  return taken_;
+}
+
+RequestDeadline RequestDeadline::After(std::chrono::milliseconds length) {
+  // The DateTime epoch, 1601-01-01, is 11 644 473 600 s before the system clock's.
+  constexpr INT64 kUnixEpochAsUniversalTime = 116444736000000000;
+  using Ticks = std::chrono::duration<INT64, std::ratio<1, 10000000>>;
+  RequestDeadline deadline;
+  deadline.at = std::chrono::steady_clock::now() + length;
+  deadline.universalTime =
+      kUnixEpochAsUniversalTime +
+      std::chrono::duration_cast<Ticks>((std::chrono::system_clock::now() + length).time_since_epoch()).count();
+  return deadline;
+}
+
+PrintTaskRequestObject::PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model,
+                                               RequestDeadline deadline)
+    : dialog_(std::move(dialog)), model_(std::move(model)), deadline_(deadline) {}
+
+HRESULT PrintTaskRequestObject::get_Deadline(DateTime* value) {
+  if (!value) return E_POINTER;
+  QP_FAULT_POINT("IPrintTaskRequest::get_Deadline", nullptr);
+  value->UniversalTime = deadline_.universalTime;
+  return S_OK;
+}
+
 HRESULT PrintTaskRequestObject::GetDeferral(IPrintTaskRequestedDeferral** deferral) {
-  if (deferral) *deferral = nullptr;
-  QP_NOT_SUPPORTED("IPrintTaskRequest::GetDeferral");
+  if (!deferral) return E_POINTER;
+  *deferral = nullptr;
+  QP_FAULT_POINT("IPrintTaskRequest::GetDeferral", nullptr);
+  return NewDeferral(this, "IPrintTaskRequestedDeferral::Complete", deferrals_, deferral);
+}
+
+bool PrintTaskRequestObject::AnsweredInTime(const std::function<bool()>& giveUp) {
+  if (std::chrono::steady_clock::now() >= deadline_.at) return false;
+  return deferrals_.Wait(giveUp, deadline_.at);
 }
 
 HRESULT PrintTaskRequestObject::CreatePrintTask(HSTRING title, IPrintTaskSourceRequestedHandler* handler,
@@ -177,42 +251,12 @@ HRESULT SourceRequestedArgs::GetDeferral(IPrintTaskSourceRequestedDeferral** def
   if (!deferral) return E_POINTER;
   *deferral = nullptr;
   QP_FAULT_POINT("IPrintTaskSourceRequestedArgs::GetDeferral", nullptr);
-  ComPtr<Deferral> made = Make<Deferral>(ComPtr<SourceRequestedArgs>(this));
-  if (!made) return E_OUTOFMEMORY;
-  {
-    std::lock_guard guard(lock_);
-    ++deferralsOpen_;
-    deferralTaken_ = true;
-  }
-  *deferral = made.Detach();
-  return S_OK;
-}
-
-void SourceRequestedArgs::CompleteDeferral() {
-  {
-    std::lock_guard guard(lock_);
-    if (deferralsOpen_ > 0) --deferralsOpen_;
-  }
-  changed_.notify_all();
-}
-
-bool SourceRequestedArgs::WaitForDeferral(const std::function<bool()>& giveUp) {
-  std::unique_lock guard(lock_);
-  while (deferralsOpen_ > 0) {
-    if (giveUp()) return false;
-    changed_.wait_for(guard, std::chrono::milliseconds(20));
-  }
-  return true;
+  return NewDeferral(this, "IPrintTaskSourceRequestedDeferral::Complete", deferrals_, deferral);
 }
 
 ComPtr<IPrintDocumentSource> SourceRequestedArgs::Source() const {
   std::lock_guard guard(lock_);
   return source_;
-}
-
-bool SourceRequestedArgs::DeferralTaken() const {
-  std::lock_guard guard(lock_);
-  return deferralTaken_;
 }
 
 }  // namespace qp::printing

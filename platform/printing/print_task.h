@@ -2,7 +2,9 @@
 // and its event arguments, the source request with its deferral, and the completion.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,17 +62,50 @@ class PrintTaskObject final : public RuntimeClass<IPrintTask> {
   EventSource<TaskCompletedHandler> completed_;
 };
 
+// The deferrals taken on one request: the print system goes on once each is complete.
+class PendingDeferrals {
+ public:
+  void Take();
+  void Complete();
+  // Waits until every deferral taken is complete; false when giveUp says so, or the
+  // deadline passes, first.
+  bool Wait(const std::function<bool()>& giveUp,
+            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+  bool Taken() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  int open_ = 0;
+  bool taken_ = false;
+};
+
+// A request's deadline, as the print system's clock and as the DateTime it reports
+// (100-ns intervals since 1601-01-01 UTC).
+struct RequestDeadline {
+  std::chrono::steady_clock::time_point at;
+  INT64 universalTime = 0;
+  static RequestDeadline After(std::chrono::milliseconds length);
+};
+
 class PrintTaskRequestObject final : public RuntimeClass<IPrintTaskRequest> {
  public:
-  PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model);
+  PrintTaskRequestObject(std::weak_ptr<Dialog> dialog, PrinterModel model, RequestDeadline deadline);
   HRESULT STDMETHODCALLTYPE CreatePrintTask(HSTRING title, IPrintTaskSourceRequestedHandler* handler,
                                             IPrintTask** task) override;
   HRESULT STDMETHODCALLTYPE get_Deadline(DateTime* value) override;
   HRESULT STDMETHODCALLTYPE GetDeferral(IPrintTaskRequestedDeferral** deferral) override;
 
+  void CompleteDeferral() { deferrals_.Complete(); }
+  // After the handlers returned: whether they answered by the deadline, every deferral
+  // taken completed. False also when the wait was given up.
+  bool AnsweredInTime(const std::function<bool()>& giveUp);
+
  private:
   const std::weak_ptr<Dialog> dialog_;
   const PrinterModel model_;
+  const RequestDeadline deadline_;
+  PendingDeferrals deferrals_;
 };
 
 class PrintTaskRequestedArgs final : public RuntimeClass<IPrintTaskRequestedEventArgs> {
@@ -88,19 +123,17 @@ class SourceRequestedArgs final : public RuntimeClass<IPrintTaskSourceRequestedA
   HRESULT STDMETHODCALLTYPE SetSource(IPrintDocumentSource* source) override;
   HRESULT STDMETHODCALLTYPE GetDeferral(IPrintTaskSourceRequestedDeferral** deferral) override;
 
-  void CompleteDeferral();
+  void CompleteDeferral() { deferrals_.Complete(); }
   // After the handler returned: waits until every deferral taken is complete. False
   // when the wait was given up (the dialog closed or the process exits).
-  bool WaitForDeferral(const std::function<bool()>& giveUp);
+  bool WaitForDeferral(const std::function<bool()>& giveUp) { return deferrals_.Wait(giveUp); }
   ComPtr<IPrintDocumentSource> Source() const;
-  bool DeferralTaken() const;
+  bool DeferralTaken() const { return deferrals_.Taken(); }
 
  private:
   mutable std::mutex lock_;
-  std::condition_variable changed_;
   ComPtr<IPrintDocumentSource> source_;
-  int deferralsOpen_ = 0;
-  bool deferralTaken_ = false;
+  PendingDeferrals deferrals_;
 };
 
 }  // namespace qp::printing

@@ -5,11 +5,13 @@
 // that takes its jobs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/com/base.h"  // the Windows Runtime errors mingw-w64 lacks
 #include "platform/printing/winrt_types.h"
 
 namespace qp::printing {
@@ -59,6 +61,16 @@ struct PrinterModel {
   // The print-task request is raised (on a dialog thread) before
   // ShowPrintUIForWindowAsync returns, while the caller waits.
   bool taskRequestedBeforeShowReturns = false;
+  // How long the application has to answer the print-task request: to return from its
+  // handler and complete the request's deferrals, if it took any. A request answered
+  // later is ignored: the task it created is never used, no dialog appears and the UI
+  // operation completes with false.
+  std::chrono::milliseconds taskRequestDeadline{10000};
+  // What ShowPrintUIForWindowAsync fails with while the window's print dialog is open
+  // (its UI operation has not ended), and when called on a thread other than the
+  // window's. Neither replaces the dialog on show.
+  HRESULT showWhileOpenRefusal = E_ILLEGAL_METHOD_CALL;
+  HRESULT showOnOtherThreadRefusal = RPC_E_WRONG_THREAD;
   // Whether the dialog asks the task for its source (some Windows 10 builds never do;
   // closing the dialog then cancels the task all the same).
   bool raisesSourceRequested = true;

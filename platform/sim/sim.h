@@ -54,7 +54,8 @@ QP_COMPONENT_API void DestroyWindow(HWND window);
 
 // The printer model that the next dialog (and its print tasks) will use.
 QP_COMPONENT_API PrinterModel GetPrinterModel();
-// Sets the printer model: papers, imageable inset, optional interfaces, request timing.
+// Sets the printer model: papers, imageable inset, optional interfaces, request timing and
+// deadline, and what a show the print system refuses fails with.
 QP_COMPONENT_API void SetPrinterModel(const PrinterModel& model);
 // The folder (UTF-8) where print jobs are written; made on first use; a fresh one per process by default.
 QP_COMPONENT_API void SetJobFolder(const std::string& folder);

@@ -95,6 +95,8 @@ BOOL WINAPI PeekNamedPipe(HANDLE namedPipe, LPVOID buffer, DWORD bufferSize, DWO
                           DWORD* totalBytesAvail, DWORD* bytesLeftThisMessage);
 
 BOOL WINAPI IsWindow(HWND window);
+// The thread that created the window (0 for no window); processId, if given, gets this process.
+DWORD WINAPI GetWindowThreadProcessId(HWND window, DWORD* processId);
 }
 
 // Interlocked operations: full barriers, as on Windows. Inline so that the compiler

@@ -15,14 +15,6 @@ std::vector<std::string> CallNames() {
   return names;
 }
 
-AsyncStatus Status(IAsyncOperation<bool>* operation) {
-  ComPtr<IAsyncInfo> info;
-  EXPECT_EQ(operation->QueryInterface(IID_PPV_ARGS(&info)), S_OK);
-  AsyncStatus status = Started;
-  EXPECT_EQ(info->get_Status(&status), S_OK);
-  return status;
-}
-
 using PrintDialog = PrintingTest;
 
 // A long preview keeps every page's record but the pixels of the latest few only, and

@@ -104,6 +104,15 @@ using OptionChangedDelegate =
 using ValidationDelegate =
     Delegate<ITypedEventHandler<PrintTaskOptionDetails*, IInspectable*>, IPrintTaskOptionDetails*, IInspectable*>;
 
+// The status of a UI operation, as its IAsyncInfo says.
+inline AsyncStatus Status(IAsyncOperation<bool>* operation) {
+  ComPtr<IAsyncInfo> info;
+  EXPECT_EQ(operation->QueryInterface(IID_PPV_ARGS(&info)), S_OK);
+  AsyncStatus status = Started;
+  EXPECT_EQ(info->get_Status(&status), S_OK);
+  return status;
+}
+
 // The colour (BGRA) the source paints job page n with.
 inline std::array<uint8_t, 4> PageColour(UINT32 page) {
   return {static_cast<uint8_t>(40 * page), 0x80, static_cast<uint8_t>(0xFF - 40 * page), 0xFF};

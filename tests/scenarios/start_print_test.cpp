@@ -95,9 +95,15 @@ TEST_F(StartPrint, StartOnAMultiThreadedApartmentKeepsIt) {
   HRESULT probe = E_FAIL;
   std::thread host([&] {
     ASSERT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_OK);
+    // The print dialog is shown for a window of the thread that starts.
+    HWND own = qp::sim::CreateWindow();
+    std::swap(window, own);
     result = Start();
     if (session) QP_ClosePrint(session);
     session = nullptr;
+    qp::sim::Reset();  // its dialog ends before its window goes
+    std::swap(window, own);
+    qp::sim::DestroyWindow(own);
     // Still multi-threaded: neither the start nor the close undid our initialisation.
     probe = RoInitialize(RO_INIT_SINGLETHREADED);
     RoUninitialize();

@@ -242,6 +242,10 @@ class OptionStorm : public Stress {
       }
     }
     EXPECT_FALSE(last[1].empty());
+    // The user closes the dialog: the next round's dialog is for the same window, which
+    // has one print dialog at a time.
+    qp::sim::CloseDialog();
+    ASSERT_TRUE(qp::sim::WaitIdle());
     Close(session);
     ASSERT_TRUE(qp::sim::WaitIdle());
   }
