@@ -57,7 +57,7 @@ class PrintTaskObject final : public RuntimeClass<IPrintTask> {
   const ComPtr<TaskOptions> options_;
   mutable std::mutex lock_;
   ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler_;
-  EventSource<TaskCompletedHandler> completed_;
+  EventSource<TaskCompletedHandler> completed_{"Completed"};
 };
 
 class PrintTaskRequestObject final : public RuntimeClass<IPrintTaskRequest> {

@@ -1,5 +1,6 @@
 #include "platform/sim/sim.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/printing/dialog_threads.h"
@@ -94,9 +95,32 @@ void RequestSourceAgain() {
 }
 void RequestPreviewPage(UINT32 jobPage, FLOAT width, FLOAT height) { ShowPage(jobPage, width, height); }
 
+void SetApartmentDelivery(ApartmentDelivery delivery) { printing::SetApartmentDelivery(delivery); }
+ApartmentDelivery CurrentApartmentDelivery() { return printing::CurrentApartmentDelivery(); }
+void SetDeliveryWatchdog(std::chrono::milliseconds limit) { printing::SetDeliveryWatchdog(limit); }
+std::vector<std::string> DeliveryStalls() { return printing::DeliveryStalls(); }
+std::vector<DeliveredCall> DeliveredCalls() { return printing::DeliveredCalls(); }
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;  // the host's loop, not ours, ends on it
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 bool WaitIdle(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string busy;
-  if (printing::WaitIdle(timeout, &busy)) return true;
+  for (;;) {
+    PumpMessages();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Short looks, so that a call delivered to this thread meanwhile runs soon.
+    if (printing::WaitIdle(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(2)), &busy))
+      return true;
+    if (left.count() <= 0) break;
+  }
   std::fprintf(stderr, "qp::sim::WaitIdle: the print dialog is still busy after %lld ms: %s\n",
                static_cast<long long>(timeout.count()), busy.c_str());
   return false;
