@@ -67,10 +67,13 @@ TEST_F(Apartment, ATaskRequestedBeforeShowReturnsRunsInsideTheStart) {
   model.taskRequestedBeforeShowReturns = true;
   qp::sim::SetPrinterModel(model);
   ASSERT_EQ(Start(), S_OK);
-  // Show waited for the request as an outgoing call does, dispatching it meanwhile.
-  EXPECT_EQ(DeliveredHere(), std::vector<std::string>{"PrintTaskRequested"});
+  // Show waited for the request as an outgoing call does, dispatching it meanwhile (and
+  // perhaps the source request after it, which may come before the wait is over).
+  std::vector<std::string> delivered = DeliveredHere();
+  ASSERT_FALSE(delivered.empty());
+  EXPECT_EQ(delivered.front(), "PrintTaskRequested");
   EXPECT_TRUE(qp::sim::HasTask());
-  EXPECT_EQ(Phase(), 50);
+  EXPECT_GE(Phase(), 50);
   Outcome open = Settle();
   EXPECT_EQ(open.status, 0);
   EXPECT_TRUE(qp::sim::HasSource());
