@@ -190,6 +190,7 @@ HRESULT ApartmentHome::Call(const char* what, const std::function<HRESULT()>& ca
     queue_.erase(std::remove(queue_.begin(), queue_.end(), item), queue_.end());
     return RPC_E_DISCONNECTED;
   }
+  WakeIdleWaiters();  // a test waiting for the dialog on that thread dispatches it
   const auto limit = Watchdog();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock guard(lock_);

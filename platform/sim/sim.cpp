@@ -1,6 +1,5 @@
 #include "platform/sim/sim.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/printing/dialog_threads.h"
@@ -111,16 +110,8 @@ void PumpMessages() {
 }
 
 bool WaitIdle(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string busy;
-  for (;;) {
-    PumpMessages();
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    // Short looks, so that a call delivered to this thread meanwhile runs soon.
-    if (printing::WaitIdle(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(2)), &busy))
-      return true;
-    if (left.count() <= 0) break;
-  }
+  if (printing::WaitIdle(timeout, &busy, PumpMessages)) return true;
   std::fprintf(stderr, "qp::sim::WaitIdle: the print dialog is still busy after %lld ms: %s\n",
                static_cast<long long>(timeout.count()), busy.c_str());
   return false;

@@ -44,8 +44,9 @@ TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
   qp::sim::RequestPreviewPage(1, 800, 1100);
   EXPECT_TRUE(qp::sim::WaitIdle());
   EXPECT_EQ(LastCallResult("MakePage"), E_ABORT);
+  // A change delivered to the host's thread after the close finds its apartment gone.
   for (const auto& call : qp::sim::CallsOf("OptionChanged")) {
-    EXPECT_TRUE(call.hr == S_OK || call.hr == E_ABORT) << std::hex << call.hr;
+    EXPECT_TRUE(call.hr == S_OK || call.hr == E_ABORT || call.hr == RPC_E_DISCONNECTED) << std::hex << call.hr;
   }
   qp::sim::Print();
   EXPECT_TRUE(qp::sim::WaitIdle());
