@@ -23,7 +23,7 @@ class EndWatch final : public IInitializeSpy {
     AddRef();
     return S_OK;
   }
-  // Lives as long as its thread: combase holds it until the thread goes.
+  // Lives as long as its thread, which revokes it as it goes.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE PreInitialize(DWORD, DWORD) override { return S_OK; }
@@ -38,8 +38,13 @@ class EndWatch final : public IInitializeSpy {
     return S_OK;
   }
 
+  ~EndWatch() {
+    if (registered) CoRevokeInitializeSpy(cookie);
+  }
+
   std::vector<std::function<void()>> atEnd;
   bool registered = false;
+  ULARGE_INTEGER cookie{};
 };
 
 }  // namespace
@@ -53,10 +58,7 @@ bool CallerInSingleThreadedApartment() {
 
 void AtCallerApartmentEnd(std::function<void()> atEnd) {
   thread_local EndWatch watch;
-  if (!watch.registered) {
-    ULARGE_INTEGER cookie;
-    watch.registered = SUCCEEDED(CoRegisterInitializeSpy(&watch, &cookie));
-  }
+  if (!watch.registered) watch.registered = SUCCEEDED(CoRegisterInitializeSpy(&watch, &watch.cookie));
   if (watch.registered) watch.atEnd.push_back(std::move(atEnd));
 }
 
