@@ -4,6 +4,7 @@
 // marshaler).
 #include <atomic>
 
+#include "platform/com/callback.h"
 #include "platform/com/roapi.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/printing_test_host.h"
@@ -100,6 +101,31 @@ TEST(PrintingApartment, OnlyHandlersThatAreNotAgileRunOnTheThreadOfTheirApartmen
     for (Case& c : cases) host.manager->remove_PrintTaskRequested(c.token);
     qp::sim::CloseDialog();
     EXPECT_TRUE(qp::sim::WaitIdle());
+  }
+  RoUninitialize();
+  qp::sim::Reset();
+}
+
+TEST(PrintingApartment, TheDialogOperationsCompletionRunsOnTheThreadThatSetIt) {
+  qp::sim::Reset();
+  qp::sim::SetApartmentDelivery(qp::sim::ApartmentDelivery::Message);
+  ASSERT_EQ(RoInitialize(RO_INIT_SINGLETHREADED), S_OK);
+  {
+    TestHost host(false);
+    ASSERT_EQ(host.Show(), S_OK);
+    std::atomic<DWORD> ranOn{0};
+    std::atomic<int> status{-1};
+    auto handler = qp::Callback<IAsyncOperationCompletedHandler<bool>>([&](IAsyncOperation<bool>*, AsyncStatus s) {
+      ranOn = GetCurrentThreadId();
+      status = s;
+      return S_OK;
+    });
+    ASSERT_EQ(host.operation->put_Completed(handler.Get()), S_OK);
+    qp::sim::CloseDialog();
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    EXPECT_EQ(ranOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(status.load(), Completed);
+    EXPECT_EQ(qp::sim::DeliveredCalls().size(), 1u);
   }
   RoUninitialize();
   qp::sim::Reset();
