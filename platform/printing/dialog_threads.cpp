@@ -138,7 +138,7 @@ void Post(Lane lane, std::function<void()> work) {
 bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock idle(g_idleLock);
-  for (bool last = false;; ) {
+  for (bool last = false;;) {
     // Preview work may post user work and back, so both must be idle at one look.
     uint64_t before = g_generation.load();
     if (meanwhile) {

@@ -1,4 +1,5 @@
 // "Windows.Graphics.Printing.PrintManager" for desktop windows: IPrintManagerInterop.
+#include <chrono>
 #include <future>
 
 #include "platform/com/activation.h"

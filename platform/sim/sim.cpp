@@ -103,7 +103,10 @@ std::vector<DeliveredCall> DeliveredCalls() { return printing::DeliveredCalls();
 void PumpMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;  // the host's loop, not ours, ends on it
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // the host's own loop ends on it
+      break;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
