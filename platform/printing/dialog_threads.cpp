@@ -135,23 +135,34 @@ void Post(Lane lane, std::function<void()> work) {
   g_idleChanged.notify_all();
 }
 
-bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy) {
+bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock idle(g_idleLock);
-  for (;;) {
+  for (bool last = false;;) {
     // Preview work may post user work and back, so both must be idle at one look.
     uint64_t before = g_generation.load();
+    if (meanwhile) {
+      idle.unlock();  // what it runs may post work
+      meanwhile();
+      idle.lock();
+    }
     if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle() && g_generation.load() == before)
       return true;
-    if (g_idleChanged.wait_until(idle, deadline) == std::cv_status::timeout &&
-        std::chrono::steady_clock::now() >= deadline) {
-      before = g_generation.load();
-      if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle() && g_generation.load() == before)
-        return true;
-      if (busy) *busy = WorkerFor(Lane::User).Activity() + "; " + WorkerFor(Lane::Preview).Activity();
-      return false;
-    }
+    if (last) break;
+    if (g_generation.load() != before) continue;  // something happened meanwhile: look again
+    last = g_idleChanged.wait_until(idle, deadline) == std::cv_status::timeout &&
+           std::chrono::steady_clock::now() >= deadline;
   }
+  if (busy) *busy = WorkerFor(Lane::User).Activity() + "; " + WorkerFor(Lane::Preview).Activity();
+  return false;
+}
+
+void WakeIdleWaiters() {
+  ++g_generation;
+  {
+    std::lock_guard idle(g_idleLock);
+  }
+  g_idleChanged.notify_all();
 }
 
 bool OnDialogThread() { return t_onDialogThread; }

@@ -14,8 +14,12 @@ enum class Lane { User, Preview };
 
 void Post(Lane lane, std::function<void()> work);
 // True once both lanes have nothing queued and nothing running; false (with what is
-// still running in *busy) when the timeout passes first.
-bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy);
+// still running in *busy) when the timeout passes first. meanwhile, if given, runs
+// before every look, and so again whenever something changed or WakeIdleWaiters was
+// called (the waiting thread's messages are dispatched there).
+bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile = nullptr);
+// Something for WaitIdle's meanwhile to do arrived.
+void WakeIdleWaiters();
 // Whether the calling thread is one of the dialog's.
 bool OnDialogThread();
 // The process is exiting: work that waits for the application gives up.

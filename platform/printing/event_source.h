@@ -1,7 +1,8 @@
 // Stand-in internal: the handlers registered for one event of a print-system object.
 // A handler is held (one counted reference) from add_ until remove_ with its token;
 // raising calls a snapshot of the handlers outside the lock, so a handler may add or
-// remove handlers while it runs.
+// remove handlers while it runs. A handler is bound to the apartment it was added from
+// when its calls must run there (apartment_delivery.h).
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/com/comptr.h"
+#include "platform/printing/apartment_delivery.h"
 
 namespace qp::printing {
 
@@ -20,11 +21,15 @@ int64_t NewEventToken();
 template <class Delegate>
 class EventSource {
  public:
+  // what names the event in the print system's reports.
+  explicit EventSource(const char* what) : what_(what) {}
   HRESULT Add(Delegate* handler, EventRegistrationToken* token) {
     if (!handler || !token) return E_POINTER;
+    ComPtr<Delegate> bound = BindToCallerApartment(handler, what_);
+    if (!bound) return E_OUTOFMEMORY;
     token->value = NewEventToken();
     std::lock_guard guard(lock_);
-    handlers_.emplace_back(token->value, ComPtr<Delegate>(handler));
+    handlers_.emplace_back(token->value, std::move(bound));
     return S_OK;
   }
   // An unknown token is not an error, as on Windows.
@@ -58,6 +63,7 @@ class EventSource {
   }
 
  private:
+  const char* const what_;
   mutable std::mutex lock_;
   std::vector<std::pair<int64_t, ComPtr<Delegate>>> handlers_;
 };

@@ -1,7 +1,9 @@
 // "Windows.Graphics.Printing.PrintManager" for desktop windows: IPrintManagerInterop.
+#include <chrono>
 #include <future>
 
 #include "platform/com/activation.h"
+#include "platform/printing/apartment_delivery.h"
 #include "platform/printing/dialog_threads.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/print_system.h"
@@ -47,11 +49,12 @@ class PrintManagerInterop final : public activation::FactoryObject<IPrintManager
     }
     *asyncOperation = answer;
     if (model.taskRequestedBeforeShowReturns && !OnDialogThread()) {
-      // The request arrives on a dialog thread while this call waits for it.
+      // The request arrives on a dialog thread while this call waits for it; a handler
+      // bound to this thread's apartment runs here meanwhile, as in any outgoing call.
       auto raised = std::make_shared<std::promise<void>>();
       std::future<void> done = raised->get_future();
       dialog->Open([raised] { raised->set_value(); });
-      done.wait();
+      while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) DispatchDeliveredCalls();
     } else {
       dialog->Open(nullptr);
     }

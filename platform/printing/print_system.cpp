@@ -154,6 +154,7 @@ void ResetPrintSystem() {
     s.keepSentJobs = false;
   }
   if (dialog) dialog->Abort();
+  ResetApartmentDelivery();
   for (auto& entry : managers) entry.second->ReleaseHandlers();
   SetPrinterModel(PrinterModel{});
 }

@@ -32,7 +32,7 @@ class PrintManagerObject final : public RuntimeClass<IPrintManager> {
 
  private:
   const HWND window_;
-  EventSource<TaskRequestedEventHandler> taskRequested_;
+  EventSource<TaskRequestedEventHandler> taskRequested_{"PrintTaskRequested"};
 };
 
 // The window's print manager, made on first use; null for a window that does not exist.
@@ -55,7 +55,8 @@ bool KeepSentJobs();
 void SetKeepSentJobs(bool keep);
 
 // Back to a fresh print system: the dialog ends, every print manager and its handlers
-// go, the printer model, the job folder and keeping sent jobs are the defaults again.
+// go, the printer model, the job folder and keeping sent jobs are the defaults again,
+// and so is the delivery of calls into apartments (a delivered call still waiting is given up).
 void ResetPrintSystem();
 
 }  // namespace qp::printing

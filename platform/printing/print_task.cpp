@@ -219,8 +219,10 @@ HRESULT PrintTaskRequestObject::CreatePrintTask(HSTRING title, IPrintTaskSourceR
   if (!dialog) return E_ABORT;
   ComPtr<TaskOptions> options = Make<TaskOptions>(model_);
   if (!options) return E_OUTOFMEMORY;
-  ComPtr<PrintTaskObject> created =
-      Make<PrintTaskObject>(TextOf(title), ComPtr<IPrintTaskSourceRequestedHandler>(handler), options);
+  // Called when the dialog needs the source: in the apartment it came from.
+  ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler = BindToCallerApartment(handler, "SourceRequested");
+  if (!sourceHandler) return E_OUTOFMEMORY;
+  ComPtr<PrintTaskObject> created = Make<PrintTaskObject>(TextOf(title), std::move(sourceHandler), options);
   if (!created) return E_OUTOFMEMORY;
   dialog->TaskCreated(created);
   *task = created.Detach();

@@ -59,7 +59,7 @@ class PrintTaskObject final : public RuntimeClass<IPrintTask> {
   const ComPtr<TaskOptions> options_;
   mutable std::mutex lock_;
   ComPtr<IPrintTaskSourceRequestedHandler> sourceHandler_;
-  EventSource<TaskCompletedHandler> completed_;
+  EventSource<TaskCompletedHandler> completed_{"Completed"};
 };
 
 // The deferrals taken on one request: the print system goes on once each is complete.

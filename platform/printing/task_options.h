@@ -125,8 +125,8 @@ class OptionDetails final : public RuntimeClass<IPrintTaskOptionDetails, IPrintT
   ComPtr<StringVector> displayed_;
   mutable std::mutex lock_;
   std::vector<ComPtr<PrintOption>> options_;  // standard first, then custom in creation order
-  EventSource<OptionChangedHandler> optionChanged_;
-  EventSource<BeginValidationHandler> beginValidation_;
+  EventSource<OptionChangedHandler> optionChanged_{"OptionChanged"};
+  EventSource<BeginValidationHandler> beginValidation_{"BeginValidation"};
 };
 
 class TaskOptions final : public RuntimeClass<IPrintTaskOptionsCore, IPrintTaskOptionsCoreProperties,

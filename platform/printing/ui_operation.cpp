@@ -1,5 +1,6 @@
 #include "platform/printing/ui_operation.h"
 
+#include "platform/printing/apartment_delivery.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/query_faults.h"
 #include "platform/printing/winrt_text.h"
@@ -22,8 +23,9 @@ HRESULT UiOperation::put_Completed(IAsyncOperationCompletedHandler<bool>* handle
     std::lock_guard guard(lock_);
     if (handler_ || handlerCalled_) return E_ILLEGAL_DELEGATE_ASSIGNMENT;
     if (status_ == Started) {
-      handler_ = handler;
-      return S_OK;
+      // Called when the dialog ends, from its thread: in the apartment it came from.
+      handler_ = BindToCallerApartment(handler, "IAsyncOperation.Completed");
+      return handler_ ? S_OK : E_OUTOFMEMORY;
     }
     handlerCalled_ = true;
     status = status_;

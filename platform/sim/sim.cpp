@@ -94,9 +94,27 @@ void RequestSourceAgain() {
 }
 void RequestPreviewPage(UINT32 jobPage, FLOAT width, FLOAT height) { ShowPage(jobPage, width, height); }
 
+void SetApartmentDelivery(ApartmentDelivery delivery) { printing::SetApartmentDelivery(delivery); }
+ApartmentDelivery CurrentApartmentDelivery() { return printing::CurrentApartmentDelivery(); }
+void SetDeliveryWatchdog(std::chrono::milliseconds limit) { printing::SetDeliveryWatchdog(limit); }
+std::vector<std::string> DeliveryStalls() { return printing::DeliveryStalls(); }
+std::vector<DeliveredCall> DeliveredCalls() { return printing::DeliveredCalls(); }
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // the host's own loop ends on it
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 bool WaitIdle(std::chrono::milliseconds timeout) {
   std::string busy;
-  if (printing::WaitIdle(timeout, &busy)) return true;
+  if (printing::WaitIdle(timeout, &busy, PumpMessages)) return true;
   std::fprintf(stderr, "qp::sim::WaitIdle: the print dialog is still busy after %lld ms: %s\n",
                static_cast<long long>(timeout.count()), busy.c_str());
   return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/com/fault.h"
+#include "platform/printing/apartment_delivery.h"
 #include "platform/printing/dialog_records.h"
 #include "platform/printing/printer_model.h"
 
@@ -107,10 +108,37 @@ QP_COMPONENT_API void RequestSourceAgain();
 // Asks the document for a preview page again: the same as ShowPage.
 QP_COMPONENT_API void RequestPreviewPage(UINT32 jobPage, FLOAT width, FLOAT height);
 
+// ---- the application's apartment
+
+// How the print system calls the application's objects that are not agile and were
+// handed over from a single-threaded apartment (the product's handlers, from the host's
+// thread): Direct on the dialog's threads, or Message: as a message to that thread,
+// which runs it only while it dispatches its messages (PumpMessages, WaitIdle), as a
+// marshalled call does on Windows. The default comes from QP_APARTMENT_DELIVERY
+// ("message" or "direct"); Reset restores it. Applies to handlers handed over later.
+using printing::ApartmentDelivery;
+QP_COMPONENT_API void SetApartmentDelivery(ApartmentDelivery delivery);
+QP_COMPONENT_API ApartmentDelivery CurrentApartmentDelivery();
+// A delivered call that its thread has not dispatched within limit (20 s by default)
+// fails with RPC_E_TIMEOUT and is written to stderr and to DeliveryStalls().
+QP_COMPONENT_API void SetDeliveryWatchdog(std::chrono::milliseconds limit);
+// Every delivered call the watchdog failed since the process started (Reset keeps them,
+// so that a test can tell its own).
+QP_COMPONENT_API std::vector<std::string> DeliveryStalls();
+// Every call that ran as a message since the last Reset ("PrintTaskRequested",
+// "SourceRequested", "OptionChanged", "BeginValidation", "Completed"), with the thread
+// that dispatched it.
+using printing::DeliveredCall;
+QP_COMPONENT_API std::vector<DeliveredCall> DeliveredCalls();
+// Dispatches every message waiting for the calling thread, as a host's message loop
+// does between two polls.
+QP_COMPONENT_API void PumpMessages();
+
 // ---- waiting
 
 // Waits until the dialog's threads have nothing queued or running; on timeout writes
-// what is still busy to stderr and returns false.
+// what is still busy to stderr and returns false. The calling thread dispatches its
+// messages meanwhile, as a host waiting for its user does.
 QP_COMPONENT_API bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // ---- reading what the dialog holds (the dialog on show, or the last one)

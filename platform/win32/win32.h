@@ -38,6 +38,29 @@
 
 #define INFINITE 0xFFFFFFFFu
 
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+#define CALLBACK
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+typedef MSG* LPMSG;
+#define PM_NOREMOVE 0x0000u
+#define PM_REMOVE 0x0001u
+#define WM_QUIT 0x0012u
+#define WM_APP 0x8000u
+
 struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -97,6 +120,20 @@ BOOL WINAPI PeekNamedPipe(HANDLE namedPipe, LPVOID buffer, DWORD bufferSize, DWO
 BOOL WINAPI IsWindow(HWND window);
 // The thread that created the window (0 for no window); processId, if given, gets this process.
 DWORD WINAPI GetWindowThreadProcessId(HWND window, DWORD* processId);
+
+// Messages: each thread has a queue; a message posted to a window waits in the queue of
+// the window's thread until that thread takes it (PeekMessageW, GetMessageW) and hands
+// it to the window (DispatchMessageW). Only windows the stand-in makes for itself
+// receive messages.
+BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Waits for a message; FALSE for WM_QUIT, -1 for a null message.
+BOOL WINAPI GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
+BOOL WINAPI TranslateMessage(const MSG* message);
+LRESULT WINAPI DispatchMessageW(const MSG* message);
+// What a window does with a message it does not handle: nothing, here.
+LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void WINAPI PostQuitMessage(int exitCode);
 }
 
 // Interlocked operations: full barriers, as on Windows. Inline so that the compiler

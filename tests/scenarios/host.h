@@ -76,11 +76,17 @@ class Host : public ::testing::Test {
  protected:
   void SetUp() override {
     qp::sim::Reset();
+    stallsBefore = qp::sim::DeliveryStalls().size();
     window = qp::sim::CreateWindow();
     for (int i = 0; i < 13; ++i) labelTexts.push_back(u"Label " + Wide(std::to_string(i)));
     SetPages({{612, 792}, {612, 792}, {612, 792}});
   }
   void TearDown() override {
+    // No delivered call may have waited for the host's thread in vain.
+    if (!stallsExpected) {
+      auto stalls = qp::sim::DeliveryStalls();
+      EXPECT_EQ(stalls.size(), stallsBefore) << stalls.back();
+    }
     if (session) QP_ClosePrint(session);
     session = nullptr;
     qp::sim::Reset();
@@ -151,6 +157,8 @@ class Host : public ::testing::Test {
   double paperHeightMm = 297;
   std::unique_ptr<Renderer> renderer;
   PrintSession* session = nullptr;
+  bool stallsExpected = false;
+  size_t stallsBefore = 0;
 };
 
 }  // namespace scenario

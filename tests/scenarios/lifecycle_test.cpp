@@ -11,6 +11,9 @@ using scenario::Outcome;
 using Lifecycle = Host;
 
 TEST_F(Lifecycle, SourceRequestAfterCloseAbortsAndCompletesTheDeferral) {
+  // The host's own initialisation keeps its apartment after the close, so that a
+  // handler bound to it still runs there.
+  ASSERT_EQ(RoInitialize(RO_INIT_SINGLETHREADED), S_OK);
   ASSERT_EQ(Start(), S_OK);
   EXPECT_TRUE(qp::sim::WaitIdle());
   QP_ClosePrint(session);
@@ -19,6 +22,7 @@ TEST_F(Lifecycle, SourceRequestAfterCloseAbortsAndCompletesTheDeferral) {
   qp::sim::RequestSourceAgain();
   EXPECT_TRUE(qp::sim::WaitIdle());
   EXPECT_EQ(LastCallResult("SourceRequested"), E_ABORT);
+  RoUninitialize();
 }
 
 TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
@@ -40,8 +44,9 @@ TEST_F(Lifecycle, CloseWhileTheDialogStillCallsIn) {
   qp::sim::RequestPreviewPage(1, 800, 1100);
   EXPECT_TRUE(qp::sim::WaitIdle());
   EXPECT_EQ(LastCallResult("MakePage"), E_ABORT);
+  // A change delivered to the host's thread after the close finds its apartment gone.
   for (const auto& call : qp::sim::CallsOf("OptionChanged")) {
-    EXPECT_TRUE(call.hr == S_OK || call.hr == E_ABORT) << std::hex << call.hr;
+    EXPECT_TRUE(call.hr == S_OK || call.hr == E_ABORT || call.hr == RPC_E_DISCONNECTED) << std::hex << call.hr;
   }
   qp::sim::Print();
   EXPECT_TRUE(qp::sim::WaitIdle());

@@ -1,0 +1,143 @@
+// The host's thread is a single-threaded apartment and the product's handlers are not
+// agile, so on Windows their calls arrive marshalled: as messages that run only while
+// the host's thread dispatches them. These scenarios ask the print system for that
+// delivery whatever the environment says.
+#include <chrono>
+#include <thread>
+
+#include "tests/scenarios/host.h"
+
+namespace {
+
+using scenario::Host;
+using scenario::Outcome;
+
+class Apartment : public Host {
+ protected:
+  void SetUp() override {
+    Host::SetUp();
+    qp::sim::SetApartmentDelivery(qp::sim::ApartmentDelivery::Message);
+  }
+  // The delivered calls' names; each must have run on this thread.
+  std::vector<std::string> DeliveredHere() {
+    std::vector<std::string> names;
+    for (const auto& call : qp::sim::DeliveredCalls()) {
+      EXPECT_EQ(call.threadId, GetCurrentThreadId()) << call.what;
+      names.push_back(call.what);
+    }
+    return names;
+  }
+};
+
+TEST_F(Apartment, HandlersRunOnTheHostsThreadOnlyWhileItDispatchesMessages) {
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  // The dialog asked for a task at once, but the request waits for a message loop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Outcome waiting = Poll();
+  EXPECT_EQ(waiting.status, 0);
+  EXPECT_EQ(Phase(), 30);
+  EXPECT_FALSE(qp::sim::HasTask());
+  EXPECT_TRUE(qp::sim::DeliveredCalls().empty());
+
+  Outcome open = Settle();
+  EXPECT_EQ(open.status, 0);
+  ASSERT_TRUE(qp::sim::HasSource());
+  EXPECT_EQ(open.previewPages, 1);
+  qp::sim::SetOptionValue(u"qpScaleMode", u"custom");
+  qp::sim::SetOptionValue(u"qpScalePercent", u"50");
+  Settle();
+  // The option handler ran here between two polls; the poll after it shows the percentage.
+  auto shown = qp::sim::DisplayedOptions();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"qpScalePercent"), shown.end());
+  qp::sim::Print();
+  Outcome printed = Settle();
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.firstFailure, 0);
+  EXPECT_EQ(printed.documentPages, 3);
+
+  EXPECT_EQ(DeliveredHere(), (std::vector<std::string>{"PrintTaskRequested", "SourceRequested", "OptionChanged",
+                                                        "OptionChanged", "BeginValidation", "Completed"}));
+  // The document source is agile: none of its calls came to this thread.
+  for (const auto& call : qp::sim::CallsOf("MakePage")) EXPECT_EQ(call.hr, S_OK);
+}
+
+TEST_F(Apartment, ATaskRequestedBeforeShowReturnsRunsInsideTheStart) {
+  auto model = qp::sim::GetPrinterModel();
+  model.taskRequestedBeforeShowReturns = true;
+  qp::sim::SetPrinterModel(model);
+  ASSERT_EQ(Start(), S_OK);
+  // Show waited for the request as an outgoing call does, dispatching it meanwhile (and
+  // perhaps the source request after it, which may come before the wait is over).
+  std::vector<std::string> delivered = DeliveredHere();
+  ASSERT_FALSE(delivered.empty());
+  EXPECT_EQ(delivered.front(), "PrintTaskRequested");
+  EXPECT_TRUE(qp::sim::HasTask());
+  EXPECT_GE(Phase(), 50);
+  Outcome open = Settle();
+  EXPECT_EQ(open.status, 0);
+  EXPECT_TRUE(qp::sim::HasSource());
+}
+
+TEST_F(Apartment, CallsAfterTheHostsApartmentEndedFailAsDisconnected) {
+  ASSERT_EQ(Start(), S_OK);
+  Settle();
+  ASSERT_TRUE(qp::sim::HasSource());
+  size_t before = qp::sim::DeliveredCalls().size();
+  // The close undoes the start's RoInitialize: the host's apartment ends with it.
+  QP_ClosePrint(session);
+  session = nullptr;
+  qp::sim::RequestSourceAgain();
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(LastCallResult("SourceRequested"), RPC_E_DISCONNECTED);
+  EXPECT_EQ(qp::sim::DeliveredCalls().size(), before);
+}
+
+TEST_F(Apartment, AHostThatStopsDispatchingIsReportedRatherThanHung) {
+  stallsExpected = true;
+  qp::sim::SetDeliveryWatchdog(std::chrono::milliseconds(200));
+  ASSERT_EQ(Start(), S_OK);
+  // A host busy elsewhere: it polls, but runs no message loop.
+  for (int i = 0; i < 2000 && qp::sim::DeliveryStalls().size() == stallsBefore; ++i) Sleep(5);
+  ASSERT_EQ(qp::sim::DeliveryStalls().size(), stallsBefore + 1);
+  EXPECT_EQ(qp::sim::DeliveryStalls().back().rfind("PrintTaskRequested: ", 0), 0u) << qp::sim::DeliveryStalls().back();
+  EXPECT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(LastCallResult("PrintTaskRequested"), RPC_E_TIMEOUT);
+  EXPECT_TRUE(qp::sim::DeliveredCalls().empty());
+  EXPECT_FALSE(qp::sim::HasTask());
+  EXPECT_EQ(Poll().status, 0);
+  // The user gives up on a dialog without a task: the host learns it from the operation.
+  qp::sim::CloseDialog();
+  EXPECT_EQ(Settle().status, 2);
+}
+
+TEST_F(Apartment, AMultithreadedHostsHandlersRunOnTheDialogsThreads) {
+  UseRenderer();
+  Outcome open;
+  std::vector<qp::sim::DeliveredCall> delivered;
+  bool hadSource = false;
+  std::thread host([&] {
+    ASSERT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_OK);
+    // The print dialog is shown for a window of the thread that starts.
+    HWND own = qp::sim::CreateWindow();
+    std::swap(window, own);
+    EXPECT_EQ(Start(), S_OK);
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    open = Poll();
+    delivered = qp::sim::DeliveredCalls();
+    hadSource = qp::sim::HasSource();
+    if (session) QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::Reset();  // its dialog ends before its window goes
+    std::swap(window, own);
+    qp::sim::DestroyWindow(own);
+    RoUninitialize();
+  });
+  host.join();
+  EXPECT_TRUE(hadSource);
+  EXPECT_EQ(open.status, 0);
+  EXPECT_EQ(open.previewPages, 1);
+  EXPECT_TRUE(delivered.empty());
+}
+
+}  // namespace
