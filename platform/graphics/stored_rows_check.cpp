@@ -1,6 +1,7 @@
 #include "platform/graphics/stored_rows_check.h"
 
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,13 +48,15 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
   const bool indices = file.colorType == 3 && entries < 256;  // with 256 entries every index is one
   rows = rows || indices;
 
-  // ISA-L's inflater: streaming like zlib's, several times faster on page images (long
-  // runs of white), and it checks the zlib header and Adler-32 itself.
+  // ISA-L's inflater on the raw deflate data: streaming like zlib's, several times
+  // faster on page images (long runs of white). The zlib header and the Adler-32 are
+  // checked here, the sum by libdeflate over each piece of output while it is still in
+  // cache, about four times as fast as ISA-L's own.
   std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
   if (!state) return E_OUTOFMEMORY;
   inflate_state& z = *state;
   isal_inflate_init(&z);
-  z.crc_flag = ISAL_ZLIB;
+  z.crc_flag = ISAL_DEFLATE;
   uint8_t out[64 * 1024];
   std::vector<uint8_t> row, prior;
   try {
@@ -61,16 +64,34 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  // The stream: two bytes of zlib header, the deflate data, four bytes of Adler-32.
+  uint64_t streamBytes = 0;
+  for (const auto& chunk : file.imageData) streamBytes += chunk.second;
+  if (streamBytes < 2 + 4) return WINCODEC_ERR_BADSTREAMDATA;
+  const uint64_t trailerAt = streamBytes - 4;
+  uint8_t header[2], trailer[4];
+  uint64_t at = 0;  // in the stream
+  uint32_t adler = 1;
   uint64_t produced = 0;
   uint32_t y = 0;
   size_t column = 0;  // where in its row, filter byte included, the next byte falls
   uint8_t filter = 0;
   bool ended = false;
-  for (const auto& [at, length] : file.imageData) {
-    if (length == 0) continue;
-    if (ended) return WINCODEC_ERR_BADSTREAMDATA;  // data after the stream's end
-    z.next_in = const_cast<uint8_t*>(file.bytes.data() + at);
-    z.avail_in = uint32_t(length);
+  for (const auto& [offset, length] : file.imageData) {
+    const uint8_t* in = file.bytes.data() + offset;
+    size_t count = length;
+    for (; count > 0 && at < 2; --count, ++at) header[at] = *in++;
+    // What comes before the Adler-32 goes to the inflater.
+    const size_t left = size_t(std::min<uint64_t>(count, trailerAt > at ? trailerAt - at : 0));
+    for (size_t i = left; i < count; ++i) trailer[at + i - trailerAt] = in[i];
+    at += count;
+    if (left == 0) continue;
+    if (ended) return WINCODEC_ERR_BADSTREAMDATA;  // data after the deflate data's end
+    // Deflate, a window zlib takes, no preset dictionary.
+    if ((header[0] & 0x0F) != 8 || (header[0] >> 4) > 7 || (header[0] * 256u + header[1]) % 31 != 0 || (header[1] & 0x20))
+      return WINCODEC_ERR_BADSTREAMDATA;
+    z.next_in = const_cast<uint8_t*>(in);
+    z.avail_in = uint32_t(left);
     do {  // until this chunk is used up and nothing waits to come out
       z.next_out = out;
       z.avail_out = sizeof out;
@@ -79,6 +100,7 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
       const size_t got = sizeof out - z.avail_out;
       if (produced + got > expected) return WINCODEC_ERR_BADSTREAMDATA;  // more than the rows
       produced += got;
+      adler = libdeflate_adler32(adler, out, got);
       // Row by row through what came out: the filter byte, then the row's bytes.
       for (size_t i = 0; i < got;) {
         if (column == 0) {
@@ -102,10 +124,13 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
         if (rows) row.swap(prior);
       }
     } while (!ended && (z.avail_in > 0 || z.avail_out == 0));
-    if (z.avail_in > 0) return WINCODEC_ERR_BADSTREAMDATA;  // bytes after the stream's end
   }
-  // Cut short, or a whole stream of fewer rows: either way rows are missing.
-  return ended && produced == expected ? S_OK : WINCODEC_ERR_BADSTREAMDATA;
+  // The deflate data ends where the Adler-32 begins: nothing left unread but the last
+  // byte's padding bits. Cut short, or a whole stream of fewer rows: rows are missing.
+  const uint32_t stored = uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 | uint32_t(trailer[2]) << 8 | trailer[3];
+  return ended && z.avail_in == 0 && z.read_in_length < 8 && produced == expected && stored == adler
+             ? S_OK
+             : WINCODEC_ERR_BADSTREAMDATA;
 }
 
 }  // namespace qp::graphics
