@@ -2,8 +2,10 @@
 
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,7 +40,114 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, s
   }
 }
 
+// Whether the two bytes are a zlib header of deflate data with a window zlib takes and
+// no preset dictionary.
+bool ZlibHeader(const uint8_t header[2]) {
+  return (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
+         !(header[1] & 0x20);
+}
+
+// The largest rows proven in one buffer (a 600-dpi letter page of RGB is 101 MB).
+constexpr uint64_t kWholeProofBytes = uint64_t(128) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// At most this many threads hold such a buffer at a time (50 MB at 300 dpi), so that
+// a machine of many cores does not keep one for each print worker; the others stream.
+constexpr int kWholeBuffers = 2;
+std::atomic<int> wholeBuffersHeld{0};
+
+// A thread's buffer for whole images: mapped in huge pages where the system gives them
+// (a fresh 25 MB buffer costs some 6 000 faults in small ones), kept for the thread's
+// next image and unmapped when the thread ends. Null when memory runs out or other
+// threads hold every buffer allowed.
+class WholeImageBuffer {
+ public:
+  ~WholeImageBuffer() {
+    Release();
+    if (held_) wholeBuffersHeld.fetch_sub(1);
+  }
+  uint8_t* Reserve(size_t bytes) {
+    if (bytes <= size_) return data_;
+    if (!held_ && wholeBuffersHeld.fetch_add(1) >= kWholeBuffers) {
+      wholeBuffersHeld.fetch_sub(1);
+      return nullptr;
+    }
+    held_ = true;
+    Release();
+    const size_t mapped = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
+    void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    base_ = base;
+    mapped_ = mapped;
+    data_ = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage);
+    size_ = mapped - kHugePage;
+    ::madvise(data_, size_, MADV_HUGEPAGE);
+    return data_;
+  }
+
+ private:
+  void Release() {
+    if (base_) ::munmap(base_, mapped_);
+    base_ = nullptr;
+    data_ = nullptr;
+    size_ = mapped_ = 0;
+  }
+  bool held_ = false;  // one of the buffers allowed
+  void* base_ = nullptr;
+  size_t mapped_ = 0;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+struct Decompressor {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  ~Decompressor() {
+    if (d) libdeflate_free_decompressor(d);
+  }
+};
+
 }  // namespace
+
+HRESULT CheckStoredRows(const PngFile& file) {
+  const size_t rowBytes = size_t(file.width) * file.RowBytesPerPixel();
+  const uint64_t expected = uint64_t(file.height) * (rowBytes + 1);
+  const bool indices = file.colorType == 3 && file.palette.size() / 3 < 256;
+  auto streamed = [&] { return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; }); };
+  if (indices || expected > kWholeProofBytes) return streamed();
+  thread_local WholeImageBuffer rows;
+  thread_local std::vector<uint8_t> gathered;
+  thread_local Decompressor decompressor;
+  uint8_t* out = rows.Reserve(size_t(expected));
+  if (!out || !decompressor.d) return streamed();
+  // The stream in one piece: the data of its only chunk, or its chunks' copied together.
+  const uint8_t* in = nullptr;
+  size_t inBytes = 0;
+  if (file.imageData.size() == 1) {
+    in = file.bytes.data() + file.imageData[0].first;
+    inBytes = file.imageData[0].second;
+  } else {
+    try {
+      gathered.clear();
+      for (const auto& [at, length] : file.imageData)
+        gathered.insert(gathered.end(), file.bytes.data() + at, file.bytes.data() + at + length);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    in = gathered.data();
+    inBytes = gathered.size();
+  }
+  // libdeflate checks the header's method and dictionary flag and the Adler-32; the
+  // window, the stream's end at the data's end, the rows' length and filters are ours.
+  size_t used = 0, got = 0;
+  if (inBytes < 2 || !ZlibHeader(in) ||
+      libdeflate_zlib_decompress_ex(decompressor.d, in, inBytes, out, size_t(expected), &used, &got) !=
+          LIBDEFLATE_SUCCESS ||
+      used != inBytes || got != expected)
+    return WINCODEC_ERR_BADSTREAMDATA;
+  for (uint64_t at = 0; at < expected; at += rowBytes + 1)
+    if (out[at] > 4) return WINCODEC_ERR_BADSTREAMDATA;
+  return S_OK;
+}
 
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink) {
   const size_t bpp = file.RowBytesPerPixel();
@@ -87,9 +196,7 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
     at += count;
     if (left == 0) continue;
     if (ended) return WINCODEC_ERR_BADSTREAMDATA;  // data after the deflate data's end
-    // Deflate, a window zlib takes, no preset dictionary.
-    if ((header[0] & 0x0F) != 8 || (header[0] >> 4) > 7 || (header[0] * 256u + header[1]) % 31 != 0 || (header[1] & 0x20))
-      return WINCODEC_ERR_BADSTREAMDATA;
+    if (!ZlibHeader(header)) return WINCODEC_ERR_BADSTREAMDATA;
     z.next_in = const_cast<uint8_t*>(in);
     z.avail_in = uint32_t(left);
     do {  // until this chunk is used up and nothing waits to come out

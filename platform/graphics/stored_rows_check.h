@@ -24,9 +24,10 @@ using StoredRowSink = std::function<bool(uint32_t y, const uint8_t* row)>;
 // when the sink stopped, else WINCODEC_ERR_BADSTREAMDATA (E_OUTOFMEMORY without memory).
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink);
 
-// The proof alone, as the print control's workers run it.
-inline HRESULT CheckStoredRows(const PngFile& file) {
-  return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; });
-}
+// The proof alone, as the print control's workers run it: the same answer as
+// ReadStoredRows, through libdeflate into a buffer of the whole image's rows that the
+// calling thread keeps for its next image (about twice as fast as streaming). A short
+// palette's indices, or rows too large for such a buffer, go through ReadStoredRows.
+HRESULT CheckStoredRows(const PngFile& file);
 
 }  // namespace qp::graphics
