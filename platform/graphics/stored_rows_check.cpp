@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,33 +47,29 @@ bool ZlibHeader(const uint8_t header[2]) {
          !(header[1] & 0x20);
 }
 
-// The largest rows proven in one buffer (a 600-dpi letter page of RGB is 101 MB).
-constexpr uint64_t kWholeProofBytes = uint64_t(128) << 20;
+// The largest rows proven in one buffer: an A3 page's at 300 dpi (52 MB of RGB).
+constexpr uint64_t kWholeProofBytes = uint64_t(64) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// At most this many threads hold such a buffer at a time (50 MB at 300 dpi), so that
-// a machine of many cores does not keep one for each print worker; the others stream.
-constexpr int kWholeBuffers = 2;
-std::atomic<int> wholeBuffersHeld{0};
-
-// A thread's buffer for whole images: mapped in huge pages where the system gives them
-// (a fresh 25 MB buffer costs some 6 000 faults in small ones), kept for the thread's
-// next image and unmapped when the thread ends. Null when memory runs out or other
-// threads hold every buffer allowed.
+// Memory for a whole image's rows, mapped in huge pages where the system gives them.
 class WholeImageBuffer {
  public:
-  ~WholeImageBuffer() {
-    Release();
-    if (held_) wholeBuffersHeld.fetch_sub(1);
+  WholeImageBuffer() = default;
+  WholeImageBuffer(WholeImageBuffer&& other) noexcept { *this = std::move(other); }
+  WholeImageBuffer& operator=(WholeImageBuffer&& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(mapped_, other.mapped_);
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
   }
+  ~WholeImageBuffer() {
+    if (base_) ::munmap(base_, mapped_);
+  }
+  // At least bytes; null when memory runs out.
   uint8_t* Reserve(size_t bytes) {
     if (bytes <= size_) return data_;
-    if (!held_ && wholeBuffersHeld.fetch_add(1) >= kWholeBuffers) {
-      wholeBuffersHeld.fetch_sub(1);
-      return nullptr;
-    }
-    held_ = true;
-    Release();
+    *this = WholeImageBuffer();
     const size_t mapped = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
     void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
@@ -86,18 +82,52 @@ class WholeImageBuffer {
   }
 
  private:
-  void Release() {
-    if (base_) ::munmap(base_, mapped_);
-    base_ = nullptr;
-    data_ = nullptr;
-    size_ = mapped_ = 0;
-  }
-  bool held_ = false;  // one of the buffers allowed
   void* base_ = nullptr;
   size_t mapped_ = 0;
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };
+
+// The process's buffers for whole-image proofs: at most kWholeBuffers (two of 25 MB at
+// 300 dpi), so that a machine of many cores does not hold one for each print worker
+// (the other workers stream), and kept for the next print as a driver keeps its
+// memory: fresh memory of this size costs more than the inflating (about 20 ms a
+// buffer here, the system handing it out page by page).
+class WholeImageBuffers {
+ public:
+  static constexpr size_t kWholeBuffers = 2;
+  // A buffer for one proof; false when every one is in use.
+  bool Take(WholeImageBuffer& buffer) {
+    std::lock_guard guard(lock_);
+    if (!free_.empty()) {
+      buffer = std::move(free_.back());
+      free_.pop_back();
+    } else if (inUse_ == kWholeBuffers) {
+      return false;
+    }
+    ++inUse_;
+    return true;
+  }
+  void Give(WholeImageBuffer&& buffer) {
+    std::lock_guard guard(lock_);
+    --inUse_;
+    try {
+      free_.push_back(std::move(buffer));
+    } catch (const std::bad_alloc&) {  // the buffer goes
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<WholeImageBuffer> free_;
+  size_t inUse_ = 0;
+};
+
+// Never destroyed: a print worker may still prove an image while the process exits.
+WholeImageBuffers& TheWholeImageBuffers() {
+  static auto* buffers = new WholeImageBuffers;
+  return *buffers;
+}
 
 struct Decompressor {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
@@ -106,19 +136,12 @@ struct Decompressor {
   }
 };
 
-}  // namespace
-
-HRESULT CheckStoredRows(const PngFile& file) {
-  const size_t rowBytes = size_t(file.width) * file.RowBytesPerPixel();
-  const uint64_t expected = uint64_t(file.height) * (rowBytes + 1);
-  const bool indices = file.colorType == 3 && file.palette.size() / 3 < 256;
-  auto streamed = [&] { return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; }); };
-  if (indices || expected > kWholeProofBytes) return streamed();
-  thread_local WholeImageBuffer rows;
+// The proof through libdeflate into rows: E_OUTOFMEMORY when no buffer can be had.
+HRESULT CheckWholeRows(const PngFile& file, size_t rowBytes, uint64_t expected, WholeImageBuffer& rows) {
   thread_local std::vector<uint8_t> gathered;
   thread_local Decompressor decompressor;
   uint8_t* out = rows.Reserve(size_t(expected));
-  if (!out || !decompressor.d) return streamed();
+  if (!out || !decompressor.d) return E_OUTOFMEMORY;
   // The stream in one piece: the data of its only chunk, or its chunks' copied together.
   const uint8_t* in = nullptr;
   size_t inBytes = 0;
@@ -147,6 +170,21 @@ HRESULT CheckStoredRows(const PngFile& file) {
   for (uint64_t at = 0; at < expected; at += rowBytes + 1)
     if (out[at] > 4) return WINCODEC_ERR_BADSTREAMDATA;
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT CheckStoredRows(const PngFile& file) {
+  const size_t rowBytes = size_t(file.width) * file.RowBytesPerPixel();
+  const uint64_t expected = uint64_t(file.height) * (rowBytes + 1);
+  const bool indices = file.colorType == 3 && file.palette.size() / 3 < 256;
+  auto streamed = [&] { return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; }); };
+  if (indices || expected > kWholeProofBytes) return streamed();
+  WholeImageBuffer rows;
+  if (!TheWholeImageBuffers().Take(rows)) return streamed();
+  const HRESULT hr = CheckWholeRows(file, rowBytes, expected, rows);
+  TheWholeImageBuffers().Give(std::move(rows));
+  return hr == E_OUTOFMEMORY ? streamed() : hr;
 }
 
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink) {

@@ -25,9 +25,9 @@ using StoredRowSink = std::function<bool(uint32_t y, const uint8_t* row)>;
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink);
 
 // The proof alone, as the print control's workers run it: the same answer as
-// ReadStoredRows, through libdeflate into a buffer of the whole image's rows that the
-// calling thread keeps for its next image (about twice as fast as streaming). A short
-// palette's indices, or rows too large for such a buffer, go through ReadStoredRows.
+// ReadStoredRows, through libdeflate into a buffer of the whole image's rows, one of two
+// the process keeps for proofs (about twice as fast as streaming). While both are in
+// use, and for a short palette's indices or rows of more than 64 MB, ReadStoredRows.
 HRESULT CheckStoredRows(const PngFile& file);
 
 }  // namespace qp::graphics
