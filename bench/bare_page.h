@@ -9,12 +9,10 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,9 +64,16 @@ inline void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t 
 // Decodes an 8-bit RGB or RGBA PNG that is not interlaced (what the page images are)
 // into RGBA8; false for any other or a damaged file.
 inline bool DecodePng(const std::filesystem::path& path, Pixels& out) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string file{std::istreambuf_iterator<char>(in), {}};
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  std::vector<uint8_t> file;
+  {
+    std::error_code error;
+    file.resize(size_t(std::filesystem::file_size(path, error)));
+    FILE* in = error ? nullptr : std::fopen(path.c_str(), "rb");
+    const bool read = in && std::fread(file.data(), 1, file.size(), in) == file.size();
+    if (in) std::fclose(in);
+    if (!read) return false;
+  }
+  const uint8_t* bytes = file.data();
   if (file.size() < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
   const uint32_t width = bare::BigEndian32(bytes + 16), height = bare::BigEndian32(bytes + 20);
   const uint8_t depth = bytes[24], colour = bytes[25], interlace = bytes[28];
