@@ -92,8 +92,7 @@ bool StartsAsZlib(const PngFile& file) {
   size_t have = 0;
   for (const auto& [at, length] : file.imageData)
     for (size_t i = 0; i < length && have < 2; ++i) header[have++] = file.bytes[at + i];
-  return have == 2 && (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
-         !(header[1] & 0x20);
+  return have == 2 && IsZlibHeader(header);
 }
 
 // Walks the chunks after the signature: records the image data, the palette and

@@ -5,10 +5,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -38,13 +38,6 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, s
       }
       break;
   }
-}
-
-// Whether the two bytes are a zlib header of deflate data with a window zlib takes and
-// no preset dictionary.
-bool ZlibHeader(const uint8_t header[2]) {
-  return (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
-         !(header[1] & 0x20);
 }
 
 // The largest rows proven in one buffer: an A3 page's at 300 dpi (52 MB of RGB).
@@ -162,7 +155,7 @@ HRESULT CheckWholeRows(const PngFile& file, size_t rowBytes, uint64_t expected, 
   // libdeflate checks the header's method and dictionary flag and the Adler-32; the
   // window, the stream's end at the data's end, the rows' length and filters are ours.
   size_t used = 0, got = 0;
-  if (inBytes < 2 || !ZlibHeader(in) ||
+  if (inBytes < 2 || !IsZlibHeader(in) ||
       libdeflate_zlib_decompress_ex(decompressor.d, in, inBytes, out, size_t(expected), &used, &got) !=
           LIBDEFLATE_SUCCESS ||
       used != inBytes || got != expected)
@@ -234,7 +227,7 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
     at += count;
     if (left == 0) continue;
     if (ended) return WINCODEC_ERR_BADSTREAMDATA;  // data after the deflate data's end
-    if (!ZlibHeader(header)) return WINCODEC_ERR_BADSTREAMDATA;
+    if (!IsZlibHeader(header)) return WINCODEC_ERR_BADSTREAMDATA;
     z.next_in = const_cast<uint8_t*>(in);
     z.avail_in = uint32_t(left);
     do {  // until this chunk is used up and nothing waits to come out

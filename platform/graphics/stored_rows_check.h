@@ -13,6 +13,13 @@
 
 namespace qp::graphics {
 
+// Whether the two bytes are a zlib header of deflate data with a window zlib takes (as
+// PDF readers inflate it) and no preset dictionary.
+inline bool IsZlibHeader(const uint8_t header[2]) {
+  return (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
+         !(header[1] & 0x20);
+}
+
 // Receives each row in order: its index and, when rows were asked for, its bytes with
 // the filter undone (else null). Returning false stops the reading (S_FALSE).
 using StoredRowSink = std::function<bool(uint32_t y, const uint8_t* row)>;
