@@ -44,7 +44,8 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, s
 constexpr uint64_t kWholeProofBytes = uint64_t(64) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// Memory for a whole image's rows, mapped in huge pages where the system gives them.
+// What a whole-image proof works in: memory for the rows, mapped in huge pages where
+// the system gives them, the image data gathered in one piece, and the decompressor.
 class WholeImageBuffer {
  public:
   WholeImageBuffer() = default;
@@ -54,15 +55,20 @@ class WholeImageBuffer {
     std::swap(mapped_, other.mapped_);
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
+    std::swap(decompressor_, other.decompressor_);
+    gathered.swap(other.gathered);
     return *this;
   }
   ~WholeImageBuffer() {
     if (base_) ::munmap(base_, mapped_);
+    if (decompressor_) libdeflate_free_decompressor(decompressor_);
   }
-  // At least bytes; null when memory runs out.
+  // Rows of at least bytes; null when memory runs out.
   uint8_t* Reserve(size_t bytes) {
     if (bytes <= size_) return data_;
-    *this = WholeImageBuffer();
+    if (base_) ::munmap(base_, mapped_);
+    base_ = data_ = nullptr;
+    mapped_ = size_ = 0;
     const size_t mapped = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
     void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
@@ -73,12 +79,19 @@ class WholeImageBuffer {
     ::madvise(data_, size_, MADV_HUGEPAGE);
     return data_;
   }
+  // Null when memory runs out.
+  libdeflate_decompressor* Decompressor() {
+    if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
+    return decompressor_;
+  }
+  std::vector<uint8_t> gathered;  // the image data of several chunks in one piece
 
  private:
   void* base_ = nullptr;
   size_t mapped_ = 0;
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  libdeflate_decompressor* decompressor_ = nullptr;
 };
 
 // The process's buffers for whole-image proofs: at most kWholeBuffers (two of 25 MB at
@@ -122,19 +135,11 @@ WholeImageBuffers& TheWholeImageBuffers() {
   return *buffers;
 }
 
-struct Decompressor {
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  ~Decompressor() {
-    if (d) libdeflate_free_decompressor(d);
-  }
-};
-
 // The proof through libdeflate into rows: E_OUTOFMEMORY when no buffer can be had.
 HRESULT CheckWholeRows(const PngFile& file, size_t rowBytes, uint64_t expected, WholeImageBuffer& rows) {
-  thread_local std::vector<uint8_t> gathered;
-  thread_local Decompressor decompressor;
   uint8_t* out = rows.Reserve(size_t(expected));
-  if (!out || !decompressor.d) return E_OUTOFMEMORY;
+  libdeflate_decompressor* decompressor = rows.Decompressor();
+  if (!out || !decompressor) return E_OUTOFMEMORY;
   // The stream in one piece: the data of its only chunk, or its chunks' copied together.
   const uint8_t* in = nullptr;
   size_t inBytes = 0;
@@ -143,20 +148,20 @@ HRESULT CheckWholeRows(const PngFile& file, size_t rowBytes, uint64_t expected, 
     inBytes = file.imageData[0].second;
   } else {
     try {
-      gathered.clear();
+      rows.gathered.clear();
       for (const auto& [at, length] : file.imageData)
-        gathered.insert(gathered.end(), file.bytes.data() + at, file.bytes.data() + at + length);
+        rows.gathered.insert(rows.gathered.end(), file.bytes.data() + at, file.bytes.data() + at + length);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
-    in = gathered.data();
-    inBytes = gathered.size();
+    in = rows.gathered.data();
+    inBytes = rows.gathered.size();
   }
   // libdeflate checks the header's method and dictionary flag and the Adler-32; the
   // window, the stream's end at the data's end, the rows' length and filters are ours.
   size_t used = 0, got = 0;
   if (inBytes < 2 || !IsZlibHeader(in) ||
-      libdeflate_zlib_decompress_ex(decompressor.d, in, inBytes, out, size_t(expected), &used, &got) !=
+      libdeflate_zlib_decompress_ex(decompressor, in, inBytes, out, size_t(expected), &used, &got) !=
           LIBDEFLATE_SUCCESS ||
       used != inBytes || got != expected)
     return WINCODEC_ERR_BADSTREAMDATA;
