@@ -1,11 +1,12 @@
 // The bare work of drawing a page image: the PNG file decoded into 8-bit RGBA the way
 // the stand-in's decoder reads such files (zlib's checksum of every chunk, ISA-L's
-// inflater, the rows unfiltered), and the cubic resampler behind DrawBitmap shrinking
-// it into a pixel buffer, with no COM object, WIC or Direct2D call or document source
-// between. The figures compare the library's drawing against this.
+// inflater, libdeflate's Adler-32, the rows unfiltered), and the cubic resampler
+// behind DrawBitmap shrinking it into a pixel buffer, with no COM object, WIC or
+// Direct2D call or document source between. The figures compare the library's drawing against this.
 #pragma once
 
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -89,17 +90,20 @@ inline bool DecodePng(const std::filesystem::path& path, Pixels& out) {
   }
   const size_t bpp = colour == 6 ? 4 : 3, rowBytes = size_t(width) * bpp;
   std::vector<uint8_t> rows(size_t(height) * (rowBytes + 1));
+  // The stream in one piece; the raw deflate data between its header and its Adler-32
+  // inflated by ISA-L, the sum by libdeflate, as the stand-in's reader does.
+  std::vector<uint8_t> stream;
+  for (const auto& [at, length] : data) stream.insert(stream.end(), bytes + at, bytes + at + length);
+  if (stream.size() < 6) return false;
   inflate_state z;
   isal_inflate_init(&z);
-  z.crc_flag = ISAL_ZLIB;
+  z.crc_flag = ISAL_DEFLATE;
+  z.next_in = stream.data() + 2;
+  z.avail_in = uint32_t(stream.size() - 6);
   z.next_out = rows.data();
   z.avail_out = uint32_t(rows.size());
-  for (const auto& [at, length] : data) {
-    z.next_in = const_cast<uint8_t*>(bytes + at);
-    z.avail_in = uint32_t(length);
-    if (isal_inflate(&z) != ISAL_DECOMP_OK) return false;
-  }
-  if (z.block_state != ISAL_BLOCK_FINISH || z.avail_out != 0) return false;
+  if (isal_inflate(&z) != ISAL_DECOMP_OK || z.block_state != ISAL_BLOCK_FINISH || z.avail_out != 0) return false;
+  if (libdeflate_adler32(1, rows.data(), rows.size()) != bare::BigEndian32(stream.data() + stream.size() - 4)) return false;
   out.width = width;
   out.height = height;
   out.data.resize(size_t(width) * height * 4);
