@@ -153,6 +153,9 @@ void BM_PrintShare(benchmark::State& state) {
   qp_bench::BenchFolder hosts[kForms], scratch;
   qp_bench::PairedSamples samples[kForms];
   bool failed = false, libraryFirst = true;
+  // One print of each form first, untimed: the first print of a process also sets up
+  // what the stand-in keeps for later ones (the stored rows' proof buffers).
+  for (int form = 0; form < kForms; ++form) failed |= PrintPages(hosts[form], forms[form]) < 0;
   for (auto _ : state) {
     double seconds[kForms] = {}, reference = 0;
     auto library = [&] {
@@ -177,7 +180,7 @@ void BM_PrintShare(benchmark::State& state) {
   state.counters["cpus"] = AllowedCpus();
   if (failed) state.SkipWithError("a print or pdftoppm failed");
 }
-BENCHMARK(BM_PrintShare)->Iterations(qp_bench::Iterations(3))->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintShare)->Iterations(qp_bench::Iterations(5))->UseManualTime()->Unit(benchmark::kSecond);
 
 // ---- the whole qp-demo process
 

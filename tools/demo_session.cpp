@@ -120,20 +120,23 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
                           const std::vector<qp::sim::ScriptAction>& script, PageRenderer& renderer, DialogUser& user,
                           ProgressLine& progress, const std::function<void(const PreviewImage&)>& previewArrived) {
   SessionOutcome outcome;
-  // The previews drawn since the last look go on; the outcome keeps what they were.
+  // The previews drawn since the last look go on, each copied out of the dialog once;
+  // the outcome keeps what they were, without their pixels.
   auto takePreviews = [&] {
-    for (PreviewImage& image : user.Previews()) {
+    for (const PreviewImage& record : user.Previews()) {
       auto known = std::find_if(outcome.previews.begin(), outcome.previews.end(),
-                                [&](const PreviewImage& p) { return p.page == image.page; });
-      if (known != outcome.previews.end() && known->drawCount == image.drawCount) continue;
-      previewArrived(image);
-      image.bgra = {};
+                                [&](const PreviewImage& p) { return p.page == record.page; });
+      if (known != outcome.previews.end() && known->drawCount == record.drawCount) continue;
+      std::optional<PreviewImage> image = user.Preview(record.page);
+      if (!image) continue;
+      previewArrived(*image);
+      PreviewImage shown{image->page, image->width, image->height, {}, image->drawCount};
       if (known != outcome.previews.end())
-        *known = std::move(image);
+        *known = shown;
       else
-        outcome.previews.insert(std::upper_bound(outcome.previews.begin(), outcome.previews.end(), image,
+        outcome.previews.insert(std::upper_bound(outcome.previews.begin(), outcome.previews.end(), shown,
                                                  [](const PreviewImage& a, const PreviewImage& b) { return a.page < b.page; }),
-                                std::move(image));
+                                shown);
     }
   };
   const std::vector<PageSize>& pages = document.Pages();

@@ -114,11 +114,15 @@ class SimDialogUser : public DialogUser {
 
   std::vector<PreviewImage> Previews() override {
     std::vector<PreviewImage> images;
-    for (qp::sim::PreviewPage& page : qp::sim::PreviewPages()) {
-      if (page.bgra.empty()) continue;
-      images.push_back({page.jobPage, page.pixelWidth, page.pixelHeight, std::move(page.bgra), page.drawCount});
-    }
+    for (const qp::sim::PreviewPage& page : qp::sim::PreviewPageRecords())
+      images.push_back({page.jobPage, page.pixelWidth, page.pixelHeight, {}, page.drawCount});
     return images;
+  }
+
+  std::optional<PreviewImage> Preview(uint32_t number) override {
+    std::optional<qp::sim::PreviewPage> page = qp::sim::PreviewPageOf(number);
+    if (!page || page->bgra.empty()) return std::nullopt;
+    return PreviewImage{page->jobPage, page->pixelWidth, page->pixelHeight, std::move(page->bgra), page->drawCount};
   }
 
   std::vector<OptionValue> DisplayedOptions() override {

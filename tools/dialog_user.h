@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ class DialogUser {
   // from index first on, e.g. "SetOption (0x80070057)".
   virtual std::vector<std::string> RefusalsSince(size_t first) = 0;
 
-  // The latest preview of each page drawn, by page number.
+  // Each page drawn, by page number, without pixels: which changed since a last look.
   virtual std::vector<PreviewImage> Previews() = 0;
+  // The latest preview of one page with its pixels; nothing when the dialog drew no
+  // such page or no longer keeps its pixels.
+  virtual std::optional<PreviewImage> Preview(uint32_t page) = 0;
   // The options the dialog displays, in order, with their current values.
   virtual std::vector<OptionValue> DisplayedOptions() = 0;
   // What the host's presets set on the print task.

@@ -1,5 +1,6 @@
 #include "platform/graphics/pdf_print_control.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,15 @@ HRESULT OpenError(int error) {
 
 // A write, flush or close of the job file; 0 when no call failed (memory ran out).
 HRESULT WriteError(int error) { return FileError(error, HRESULT_FROM_WIN32(kErrorWriteFault)); }
+
+// The CPUs this process may run on: a process confined to a few (taskset, a container's
+// CPU set) gains nothing from a worker for each of the machine's, and the in-order
+// writer then waits for pages that all progress at a fraction of a CPU.
+unsigned UsableCpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -43,8 +53,7 @@ HRESULT PdfPrintControl::Start() {
       Abandon();
       return hr;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min<unsigned>(cores, kPagesInFlight); ++i) workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < std::min<unsigned>(UsableCpus(), kPagesInFlight); ++i) workers_.emplace_back([this] { Work(); });
   } catch (const std::bad_alloc&) {
     Abandon();
     return E_OUTOFMEMORY;

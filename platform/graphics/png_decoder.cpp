@@ -92,8 +92,7 @@ bool StartsAsZlib(const PngFile& file) {
   size_t have = 0;
   for (const auto& [at, length] : file.imageData)
     for (size_t i = 0; i < length && have < 2; ++i) header[have++] = file.bytes[at + i];
-  return have == 2 && (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
-         !(header[1] & 0x20);
+  return have == 2 && IsZlibHeader(header);
 }
 
 // Walks the chunks after the signature: records the image data, the palette and
@@ -236,6 +235,28 @@ HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply,
 
 namespace {
 
+// Pixels of gray, RGB, palette or gray-with-alpha rows as RGBA; a loop for each kind,
+// which the compiler can keep tight.
+void WidenToRgba(const PngFile& file, const uint8_t* in, uint8_t* out, size_t width) {
+  switch (file.colorType) {
+    case 0:
+      for (size_t x = 0; x < width; ++x, out += 4) out[0] = out[1] = out[2] = in[x], out[3] = 255;
+      break;
+    case 2:
+      for (size_t x = 0; x < width; ++x, out += 4, in += 3) out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+      break;
+    case 3:
+      for (size_t x = 0; x < width; ++x, out += 4) {
+        const uint8_t* rgb = &file.palette[size_t(in[x]) * 3];
+        out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2], out[3] = 255;
+      }
+      break;
+    case 4:
+      for (size_t x = 0; x < width; ++x, out += 4, in += 2) out[0] = out[1] = out[2] = in[0], out[3] = in[1];
+      break;
+  }
+}
+
 // A rectangle of a file whose rows a print job takes as stored, read by that job's own
 // reader; the whole stream is checked when the rectangle reaches the last row.
 HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
@@ -250,15 +271,7 @@ HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRow
       if (file.colorType == 6) {
         stopped = !sink(y, in);  // already RGBA
       } else {
-        uint8_t* out = rgba.data();
-        for (INT x = 0; x < rect.Width; ++x, out += 4, in += bpp) {
-          const uint8_t* rgb = file.colorType == 3 ? &file.palette[size_t(*in) * 3] : in;
-          if (file.colorType == 0 || file.colorType == 4)
-            out[0] = out[1] = out[2] = *in;
-          else
-            out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
-          out[3] = file.colorType == 4 ? in[1] : 255;
-        }
+        WidenToRgba(file, in, rgba.data(), size_t(rect.Width));
         stopped = !sink(y, rgba.data());
       }
       // Rows past the rectangle are not read; with the last row the stream's end is checked.

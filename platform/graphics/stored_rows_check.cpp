@@ -1,11 +1,14 @@
 #include "platform/graphics/stored_rows_check.h"
 
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -37,7 +40,150 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, s
   }
 }
 
+// The largest rows proven in one buffer: an A3 page's at 300 dpi (52 MB of RGB).
+constexpr uint64_t kWholeProofBytes = uint64_t(64) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// What a whole-image proof works in: memory for the rows, mapped in huge pages where
+// the system gives them, the image data gathered in one piece, and the decompressor.
+class WholeImageBuffer {
+ public:
+  WholeImageBuffer() = default;
+  WholeImageBuffer(WholeImageBuffer&& other) noexcept { *this = std::move(other); }
+  WholeImageBuffer& operator=(WholeImageBuffer&& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(mapped_, other.mapped_);
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(decompressor_, other.decompressor_);
+    gathered.swap(other.gathered);
+    return *this;
+  }
+  ~WholeImageBuffer() {
+    if (base_) ::munmap(base_, mapped_);
+    if (decompressor_) libdeflate_free_decompressor(decompressor_);
+  }
+  // Rows of at least bytes; null when memory runs out.
+  uint8_t* Reserve(size_t bytes) {
+    if (bytes <= size_) return data_;
+    if (base_) ::munmap(base_, mapped_);
+    base_ = data_ = nullptr;
+    mapped_ = size_ = 0;
+    const size_t mapped = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
+    void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    base_ = base;
+    mapped_ = mapped;
+    data_ = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage);
+    size_ = mapped - kHugePage;
+    ::madvise(data_, size_, MADV_HUGEPAGE);
+    return data_;
+  }
+  // Null when memory runs out.
+  libdeflate_decompressor* Decompressor() {
+    if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
+    return decompressor_;
+  }
+  std::vector<uint8_t> gathered;  // the image data of several chunks in one piece
+
+ private:
+  void* base_ = nullptr;
+  size_t mapped_ = 0;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  libdeflate_decompressor* decompressor_ = nullptr;
+};
+
+// The process's buffers for whole-image proofs: at most kWholeBuffers (two of 25 MB at
+// 300 dpi), so that a machine of many cores does not hold one for each print worker
+// (the other workers stream), and kept for the next print as a driver keeps its
+// memory: fresh memory of this size costs more than the inflating (about 20 ms a
+// buffer here, the system handing it out page by page).
+class WholeImageBuffers {
+ public:
+  static constexpr size_t kWholeBuffers = 2;
+  // A buffer for one proof; false when every one is in use.
+  bool Take(WholeImageBuffer& buffer) {
+    std::lock_guard guard(lock_);
+    if (!free_.empty()) {
+      buffer = std::move(free_.back());
+      free_.pop_back();
+    } else if (inUse_ == kWholeBuffers) {
+      return false;
+    }
+    ++inUse_;
+    return true;
+  }
+  void Give(WholeImageBuffer&& buffer) {
+    std::lock_guard guard(lock_);
+    --inUse_;
+    try {
+      free_.push_back(std::move(buffer));
+    } catch (const std::bad_alloc&) {  // the buffer goes
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<WholeImageBuffer> free_;
+  size_t inUse_ = 0;
+};
+
+// Never destroyed: a print worker may still prove an image while the process exits.
+WholeImageBuffers& TheWholeImageBuffers() {
+  static auto* buffers = new WholeImageBuffers;
+  return *buffers;
+}
+
+// The proof through libdeflate into rows: E_OUTOFMEMORY when no buffer can be had.
+HRESULT CheckWholeRows(const PngFile& file, size_t rowBytes, uint64_t expected, WholeImageBuffer& rows) {
+  uint8_t* out = rows.Reserve(size_t(expected));
+  libdeflate_decompressor* decompressor = rows.Decompressor();
+  if (!out || !decompressor) return E_OUTOFMEMORY;
+  // The stream in one piece: the data of its only chunk, or its chunks' copied together.
+  const uint8_t* in = nullptr;
+  size_t inBytes = 0;
+  if (file.imageData.size() == 1) {
+    in = file.bytes.data() + file.imageData[0].first;
+    inBytes = file.imageData[0].second;
+  } else {
+    try {
+      rows.gathered.clear();
+      for (const auto& [at, length] : file.imageData)
+        rows.gathered.insert(rows.gathered.end(), file.bytes.data() + at, file.bytes.data() + at + length);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    in = rows.gathered.data();
+    inBytes = rows.gathered.size();
+  }
+  // libdeflate checks the header's method and dictionary flag and the Adler-32; the
+  // window, the stream's end at the data's end, the rows' length and filters are ours.
+  size_t used = 0, got = 0;
+  if (inBytes < 2 || !IsZlibHeader(in) ||
+      libdeflate_zlib_decompress_ex(decompressor, in, inBytes, out, size_t(expected), &used, &got) !=
+          LIBDEFLATE_SUCCESS ||
+      used != inBytes || got != expected)
+    return WINCODEC_ERR_BADSTREAMDATA;
+  for (uint64_t at = 0; at < expected; at += rowBytes + 1)
+    if (out[at] > 4) return WINCODEC_ERR_BADSTREAMDATA;
+  return S_OK;
+}
+
 }  // namespace
+
+HRESULT CheckStoredRows(const PngFile& file) {
+  const size_t rowBytes = size_t(file.width) * file.RowBytesPerPixel();
+  const uint64_t expected = uint64_t(file.height) * (rowBytes + 1);
+  const bool indices = file.colorType == 3 && file.palette.size() / 3 < 256;
+  auto streamed = [&] { return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; }); };
+  if (indices || expected > kWholeProofBytes) return streamed();
+  WholeImageBuffer rows;
+  if (!TheWholeImageBuffers().Take(rows)) return streamed();
+  const HRESULT hr = CheckWholeRows(file, rowBytes, expected, rows);
+  TheWholeImageBuffers().Give(std::move(rows));
+  return hr == E_OUTOFMEMORY ? streamed() : hr;
+}
 
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink) {
   const size_t bpp = file.RowBytesPerPixel();
@@ -47,13 +193,15 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
   const bool indices = file.colorType == 3 && entries < 256;  // with 256 entries every index is one
   rows = rows || indices;
 
-  // ISA-L's inflater: streaming like zlib's, several times faster on page images (long
-  // runs of white), and it checks the zlib header and Adler-32 itself.
+  // ISA-L's inflater on the raw deflate data: streaming like zlib's, several times
+  // faster on page images (long runs of white). The zlib header and the Adler-32 are
+  // checked here, the sum by libdeflate over each piece of output while it is still in
+  // cache, about four times as fast as ISA-L's own.
   std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
   if (!state) return E_OUTOFMEMORY;
   inflate_state& z = *state;
   isal_inflate_init(&z);
-  z.crc_flag = ISAL_ZLIB;
+  z.crc_flag = ISAL_DEFLATE;
   uint8_t out[64 * 1024];
   std::vector<uint8_t> row, prior;
   try {
@@ -61,16 +209,32 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  // The stream: two bytes of zlib header, the deflate data, four bytes of Adler-32.
+  uint64_t streamBytes = 0;
+  for (const auto& chunk : file.imageData) streamBytes += chunk.second;
+  if (streamBytes < 2 + 4) return WINCODEC_ERR_BADSTREAMDATA;
+  const uint64_t trailerAt = streamBytes - 4;
+  uint8_t header[2], trailer[4];
+  uint64_t at = 0;  // in the stream
+  uint32_t adler = 1;
   uint64_t produced = 0;
   uint32_t y = 0;
   size_t column = 0;  // where in its row, filter byte included, the next byte falls
   uint8_t filter = 0;
   bool ended = false;
-  for (const auto& [at, length] : file.imageData) {
-    if (length == 0) continue;
-    if (ended) return WINCODEC_ERR_BADSTREAMDATA;  // data after the stream's end
-    z.next_in = const_cast<uint8_t*>(file.bytes.data() + at);
-    z.avail_in = uint32_t(length);
+  for (const auto& [offset, length] : file.imageData) {
+    const uint8_t* in = file.bytes.data() + offset;
+    size_t count = length;
+    for (; count > 0 && at < 2; --count, ++at) header[at] = *in++;
+    // What comes before the Adler-32 goes to the inflater.
+    const size_t left = size_t(std::min<uint64_t>(count, trailerAt > at ? trailerAt - at : 0));
+    for (size_t i = left; i < count; ++i) trailer[at + i - trailerAt] = in[i];
+    at += count;
+    if (left == 0) continue;
+    if (ended) return WINCODEC_ERR_BADSTREAMDATA;  // data after the deflate data's end
+    if (!IsZlibHeader(header)) return WINCODEC_ERR_BADSTREAMDATA;
+    z.next_in = const_cast<uint8_t*>(in);
+    z.avail_in = uint32_t(left);
     do {  // until this chunk is used up and nothing waits to come out
       z.next_out = out;
       z.avail_out = sizeof out;
@@ -79,6 +243,7 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
       const size_t got = sizeof out - z.avail_out;
       if (produced + got > expected) return WINCODEC_ERR_BADSTREAMDATA;  // more than the rows
       produced += got;
+      adler = libdeflate_adler32(adler, out, got);
       // Row by row through what came out: the filter byte, then the row's bytes.
       for (size_t i = 0; i < got;) {
         if (column == 0) {
@@ -102,10 +267,13 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
         if (rows) row.swap(prior);
       }
     } while (!ended && (z.avail_in > 0 || z.avail_out == 0));
-    if (z.avail_in > 0) return WINCODEC_ERR_BADSTREAMDATA;  // bytes after the stream's end
   }
-  // Cut short, or a whole stream of fewer rows: either way rows are missing.
-  return ended && produced == expected ? S_OK : WINCODEC_ERR_BADSTREAMDATA;
+  // The deflate data ends where the Adler-32 begins: nothing left unread but the last
+  // byte's padding bits. Cut short, or a whole stream of fewer rows: rows are missing.
+  const uint32_t stored = uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 | uint32_t(trailer[2]) << 8 | trailer[3];
+  return ended && z.avail_in == 0 && z.read_in_length < 8 && produced == expected && stored == adler
+             ? S_OK
+             : WINCODEC_ERR_BADSTREAMDATA;
 }
 
 }  // namespace qp::graphics

@@ -13,6 +13,13 @@
 
 namespace qp::graphics {
 
+// Whether the two bytes are a zlib header of deflate data with a window zlib takes (as
+// PDF readers inflate it) and no preset dictionary.
+inline bool IsZlibHeader(const uint8_t header[2]) {
+  return (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[0] * 256u + header[1]) % 31 == 0 &&
+         !(header[1] & 0x20);
+}
+
 // Receives each row in order: its index and, when rows were asked for, its bytes with
 // the filter undone (else null). Returning false stops the reading (S_FALSE).
 using StoredRowSink = std::function<bool(uint32_t y, const uint8_t* row)>;
@@ -24,9 +31,10 @@ using StoredRowSink = std::function<bool(uint32_t y, const uint8_t* row)>;
 // when the sink stopped, else WINCODEC_ERR_BADSTREAMDATA (E_OUTOFMEMORY without memory).
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink);
 
-// The proof alone, as the print control's workers run it.
-inline HRESULT CheckStoredRows(const PngFile& file) {
-  return ReadStoredRows(file, false, [](uint32_t, const uint8_t*) { return true; });
-}
+// The proof alone, as the print control's workers run it: the same answer as
+// ReadStoredRows, through libdeflate into a buffer of the whole image's rows, one of two
+// the process keeps for proofs (about twice as fast as streaming). While both are in
+// use, and for a short palette's indices or rows of more than 64 MB, ReadStoredRows.
+HRESULT CheckStoredRows(const PngFile& file);
 
 }  // namespace qp::graphics

@@ -570,14 +570,23 @@ std::vector<DialogCall> Dialog::Calls() const {
   return calls_;
 }
 
-std::vector<PreviewPage> Dialog::PreviewPages() const {
+std::vector<PreviewPage> Dialog::PreviewPages(bool withPixels) const {
   std::lock_guard guard(recordsLock_);
   std::vector<PreviewPage> pages;
   for (auto& entry : previewPages_) {
     pages.push_back(entry.second.page);
-    if (entry.second.pixels) entry.second.pixels->CopyTo(pages.back().bgra);
+    if (withPixels && entry.second.pixels) entry.second.pixels->CopyTo(pages.back().bgra);
   }
   return pages;
+}
+
+std::optional<PreviewPage> Dialog::PreviewPageOf(UINT32 jobPage) const {
+  std::lock_guard guard(recordsLock_);
+  auto found = previewPages_.find(jobPage);
+  if (found == previewPages_.end()) return std::nullopt;
+  PreviewPage page = found->second.page;
+  if (found->second.pixels) found->second.pixels->CopyTo(page.bgra);
+  return page;
 }
 
 std::optional<UINT32> Dialog::JobPageCount() const {

@@ -73,7 +73,10 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   ComPtr<PrintTaskObject> Task() const;
   bool HasSource() const;
   std::vector<DialogCall> Calls() const;
-  std::vector<PreviewPage> PreviewPages() const;
+  // Every page delivered, by job page number, with the pixels still kept when withPixels.
+  std::vector<PreviewPage> PreviewPages(bool withPixels) const;
+  // One delivered page with its pixels (empty when no longer kept).
+  std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage) const;
   std::optional<UINT32> JobPageCount() const;
   // The job page the preview shows: the last one the document drew (1 before any).
   UINT32 DisplayedPage() const;
@@ -129,7 +132,8 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   mutable std::mutex recordsLock_;
   std::vector<DialogCall> calls_;
   // The pages delivered, the pixels of the newest few kept as captured (PreviewPages
-  // copies them out); a long preview would otherwise hold every page it ever showed.
+  // and PreviewPageOf copy them out); a long preview would otherwise hold every page it
+  // ever showed.
   static constexpr size_t kKeptCaptures = 4;
   struct DrawnPage {
     PreviewPage page;  // bgra left empty

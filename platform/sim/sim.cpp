@@ -185,13 +185,17 @@ std::optional<UINT32> DisplayedPage() {
 
 std::vector<PreviewPage> PreviewPages() {
   auto dialog = CurrentDialog();
-  return dialog ? dialog->PreviewPages() : std::vector<PreviewPage>{};
+  return dialog ? dialog->PreviewPages(true) : std::vector<PreviewPage>{};
+}
+
+std::vector<PreviewPage> PreviewPageRecords() {
+  auto dialog = CurrentDialog();
+  return dialog ? dialog->PreviewPages(false) : std::vector<PreviewPage>{};
 }
 
 std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage) {
-  for (auto& page : PreviewPages())
-    if (page.jobPage == jobPage) return page;
-  return std::nullopt;
+  auto dialog = CurrentDialog();
+  return dialog ? dialog->PreviewPageOf(jobPage) : std::nullopt;
 }
 
 std::optional<PrintJob> Job() {

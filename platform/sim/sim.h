@@ -167,9 +167,12 @@ QP_COMPONENT_API std::optional<OptionInfo> Option(const std::u16string& id);
 QP_COMPONENT_API std::optional<UINT32> JobPageCount();
 // The job page the preview shows: the one the document last drew (nothing without a dialog).
 QP_COMPONENT_API std::optional<UINT32> DisplayedPage();
-// Every preview page delivered, by job page number.
+// Every preview page delivered, by job page number, with the pixels the dialog keeps.
 QP_COMPONENT_API std::vector<PreviewPage> PreviewPages();
-// One preview page by job page number.
+// The same without pixels (bgra empty): which pages were drawn and how often, without
+// copying any; PreviewPageOf then gives the pixels of a page that changed.
+QP_COMPONENT_API std::vector<PreviewPage> PreviewPageRecords();
+// One preview page by job page number, with its pixels.
 QP_COMPONENT_API std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage);
 // The print job of the last Print.
 QP_COMPONENT_API std::optional<PrintJob> Job();

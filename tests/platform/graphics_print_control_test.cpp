@@ -500,6 +500,8 @@ TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
   moreRows.insert(moreRows.end(), rgb.rows.begin(), rgb.rows.begin() + long(rgb.RowSize()));
   noAdler.resize(noAdler.size() - 4);
   trailing.insert(trailing.end(), {0, 0});
+  std::vector<uint8_t> beforeAdler = rgbData;  // the sum still right, two bytes before it
+  beforeAdler.insert(beforeAdler.end() - 4, {0, 0});
   const std::vector<uint8_t> halfRows(palette.rows.begin(), palette.rows.begin() + long(palette.rows.size() / 2));
   const std::vector<uint8_t> fiveBytes(palette.palette.begin(), palette.palette.begin() + 5);
   std::vector<uint8_t> wideWindow = rgbData;  // a 64 KB window, more than zlib's 32 KB
@@ -525,6 +527,9 @@ TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
       {"RGB with a row more than the image", rgb.File({Deflated(moreRows)}), WINCODEC_ERR_BADSTREAMDATA},
       {"RGB whose stream lacks its Adler-32", rgb.File({noAdler}), WINCODEC_ERR_BADSTREAMDATA},
       {"RGB with bytes after its stream", rgb.File({trailing}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with bytes between its deflate data and its Adler-32", rgb.File({beforeAdler}), WINCODEC_ERR_BADSTREAMDATA},
+      {"RGB with those bytes and the Adler-32 in chunks of their own",
+       rgb.File(SplitAt(beforeAdler, {beforeAdler.size() - 6, 2})), WINCODEC_ERR_BADSTREAMDATA},
       {"RGB whose data is split by another chunk", rgb.File(SplitAt(rgbData, {100}), {{"tEXt", {'a', 0, 'b'}}}),
        WINCODEC_ERR_BADSTREAMDATA},
       {"RGB with an unknown critical chunk after its data", rgb.File({rgbData}, {}, {{"QPXX", {1}}}),

@@ -18,7 +18,8 @@ std::vector<std::string> CallNames() {
 using PrintDialog = PrintingTest;
 
 // A long preview keeps every page's record but the pixels of the latest few only, and
-// a page shown again has its pixels again.
+// a page shown again has its pixels again. The records come without pixels, one page
+// with its own.
 TEST_F(PrintDialog, ALongPreviewKeepsThePixelsOfItsLatestPagesOnly) {
   TestHost host(false);
   host.source = qp::Make<TestSource>(8);
@@ -40,10 +41,24 @@ TEST_F(PrintDialog, ALongPreviewKeepsThePixelsOfItsLatestPagesOnly) {
     if (!page.bgra.empty()) withPixels.push_back(page.jobPage);
   }
   EXPECT_EQ(withPixels, (std::vector<UINT32>{1, 6, 7, 8}));
-  auto colour = PageColour(1);
-  const auto first = sim::PreviewPageOf(1);
-  ASSERT_EQ(first->bgra.size(), 100u * 150u * 4u);
-  EXPECT_TRUE(std::equal(colour.begin(), colour.end(), first->bgra.begin() + 4 * (75 * 100 + 50)));
+  const std::vector<qp::sim::PreviewPage> records = sim::PreviewPageRecords();
+  ASSERT_EQ(records.size(), pages.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].jobPage, pages[i].jobPage);
+    EXPECT_EQ(records[i].drawCount, pages[i].drawCount);
+    EXPECT_EQ(records[i].pixelHeight, 150u);
+    EXPECT_TRUE(records[i].bgra.empty());
+  }
+  for (UINT32 page : {1u, 7u}) {
+    const auto drawn = sim::PreviewPageOf(page);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->bgra.size(), 100u * 150u * 4u);
+    auto colour = PageColour(page);
+    EXPECT_TRUE(std::equal(colour.begin(), colour.end(), drawn->bgra.begin() + 4 * (75 * 100 + 50))) << page;
+  }
+  ASSERT_TRUE(sim::PreviewPageOf(2));
+  EXPECT_TRUE(sim::PreviewPageOf(2)->bgra.empty());
+  EXPECT_FALSE(sim::PreviewPageOf(9));
   sim::Cancel();
   ASSERT_TRUE(sim::WaitIdle());
 }
