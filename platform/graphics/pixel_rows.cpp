@@ -98,7 +98,8 @@ __attribute__((target("avx2"))) int32_t RgbToBgraAvx2(const uint8_t* rgb, uint8_
     const __m256i p = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + size_t(x) * 4), _mm256_or_si256(_mm256_shuffle_epi8(p, order), alpha));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + size_t(x) * 4),
+                        _mm256_or_si256(_mm256_shuffle_epi8(p, order), alpha));
   }
   return x;
 }

@@ -259,13 +259,17 @@ HRESULT ReadRectangleRows(const PngFile& file, const WICRect& rect, Row&& row) {
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
   const size_t offset = size_t(rect.X) * file.RowBytesPerPixel();
   bool stopped = false;
-  const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* stored) {
-    if (y < first) return true;
-    stopped = !row(y, stored + offset);
-    // Rows past the rectangle are not read; with the last row the stream's end is checked.
-    return !stopped && (y + 1 < last || last == file.height);
-  });
-  return hr == S_FALSE && !stopped ? S_OK : hr;
+  try {
+    const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* stored) {
+      if (y < first) return true;
+      stopped = !row(y, stored + offset);
+      // Rows past the rectangle are not read; with the last row the stream's end is checked.
+      return !stopped && (y + 1 < last || last == file.height);
+    });
+    return hr == S_FALSE && !stopped ? S_OK : hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
