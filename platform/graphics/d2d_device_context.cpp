@@ -499,9 +499,15 @@ void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Bo
     fillRows(region.top, region.bottom, 0, region.left);
     fillRows(region.top, region.bottom, region.right, width);
   }
+  // The resampler keeps a flat alpha of 255 exactly (each pixel's weights sum to one), so
+  // an opaque image drawn fully opaque covers its rows: they are copied.
+  const bool covers = opacity255 == 255 && bitmap->Pixels() && bitmap->Pixels()->Opaque();
   const bool ok = ResampleCubic(view, mapping, region, [&](int32_t y, const uint8_t* row) {
-    CompositeRow(pixels + size_t(y) * stride + size_t(region.left) * 4, row, rowWidth, opacity255,
-                 filling ? &fill : nullptr);
+    uint8_t* to = pixels + size_t(y) * stride + size_t(region.left) * 4;
+    if (covers)
+      std::memcpy(to, row, size_t(rowWidth) * 4);
+    else
+      CompositeRow(to, row, rowWidth, opacity255, filling ? &fill : nullptr);
     if (filling) drawn[size_t(y - region.top)] = true;
   });
   // Rows the resampler did not deliver (it ran out of memory) keep the fill.

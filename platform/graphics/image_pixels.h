@@ -23,6 +23,8 @@ class ImagePixels {
   bool Premultiplied() const { return premultiplied_; }
   // The PNG file the pixels come from, or null.
   const std::shared_ptr<const PngFile>& Png() const { return png_; }
+  // Every pixel's alpha is 255: a PNG without alpha or tRNS (what its stored rows say).
+  bool Opaque() const { return png_ && png_->RowsUsableAsStored(); }
 
   // The pixels, decoded now if they were not yet (once; a failure is kept). Safe from
   // any thread.

@@ -84,6 +84,27 @@ __attribute__((target("avx2"))) int32_t CopyQuadsAvx2(uint8_t* dst, const uint8_
 }
 #endif
 
+#if QP_ROWS_X86
+// Eight pixels a step: two loads of 16 bytes, twelve of them four pixels each, spread
+// to BGRA with the alpha bytes set. A load reads four bytes past its pixels, so the
+// last steps stop short of the row's end.
+__attribute__((target("avx2"))) int32_t RgbToBgraAvx2(const uint8_t* rgb, uint8_t* bgra, int32_t width) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,  //
+                                         2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 10 <= width; x += 8) {
+    const uint8_t* in = rgb + size_t(x) * 3;
+    const __m256i p = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + size_t(x) * 4),
+                        _mm256_or_si256(_mm256_shuffle_epi8(p, order), alpha));
+  }
+  return x;
+}
+#endif
+
 using SwapKernel = int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t, bool);
 using CopyKernel = int32_t (*)(uint8_t*, const uint8_t*, int32_t, int32_t);
 
@@ -134,6 +155,23 @@ void RgbaRowToBgra(const uint8_t* rgba, uint8_t* bgra, int32_t width, bool premu
       }
       to[3] = uint8_t(a);
     }
+  }
+}
+
+void RgbRowToBgra(const uint8_t* rgb, uint8_t* bgra, int32_t width, RowKernels kernels) {
+  int32_t x = 0;
+#if QP_ROWS_X86
+  if (kernels == RowKernels::Avx2 || (kernels == RowKernels::Best && HasAvx2())) x = RgbToBgraAvx2(rgb, bgra, width);
+#else
+  (void)kernels;
+#endif
+  for (; x < width; ++x) {
+    const uint8_t* in = rgb + size_t(x) * 3;
+    uint8_t* to = bgra + size_t(x) * 4;
+    to[0] = in[2];
+    to[1] = in[1];
+    to[2] = in[0];
+    to[3] = 255;
   }
 }
 

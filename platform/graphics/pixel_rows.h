@@ -20,6 +20,10 @@ inline uint8_t MulDiv255(uint32_t c, uint32_t a) {
 void RgbaRowToBgra(const uint8_t* rgba, uint8_t* bgra, int32_t width, bool premultiply,
                    RowKernels kernels = RowKernels::Best);
 
+// One row of 8-bit RGB pixels (opaque) as BGRA with alpha 255, which is also their
+// premultiplied form.
+void RgbRowToBgra(const uint8_t* rgb, uint8_t* bgra, int32_t width, RowKernels kernels = RowKernels::Best);
+
 // Copies src's pixels to dst from x on, four at a time, while all four are opaque;
 // returns where it stopped: the first group of four with transparency, or the last,
 // partial group.

@@ -226,13 +226,6 @@ HRESULT PngFrame::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, 
   return DecodePngToBgra(*file_, r, false, stride, buffer);
 }
 
-HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply, UINT stride, BYTE* buffer) {
-  return DecodePngRows(file, r, [&](uint32_t y, const uint8_t* rgba) {
-    RgbaRowToBgra(rgba, buffer + size_t(y - uint32_t(r.Y)) * stride, r.Width, premultiply);
-    return true;
-  });
-}
-
 namespace {
 
 // Pixels of gray, RGB, palette or gray-with-alpha rows as RGBA; a loop for each kind,
@@ -258,26 +251,35 @@ void WidenToRgba(const PngFile& file, const uint8_t* in, uint8_t* out, size_t wi
 }
 
 // A rectangle of a file whose rows a print job takes as stored, read by that job's own
-// reader; the whole stream is checked when the rectangle reaches the last row.
-HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
+// reader: each row's pixels from the rectangle's left edge, as stored, to row(y, pixels)
+// until it returns false; the whole stream is checked when the rectangle reaches the
+// last row.
+template <typename Row>
+HRESULT ReadRectangleRows(const PngFile& file, const WICRect& rect, Row&& row) {
   const uint32_t first = uint32_t(rect.Y), last = uint32_t(rect.Y + rect.Height);
-  const size_t bpp = file.RowBytesPerPixel();
+  const size_t offset = size_t(rect.X) * file.RowBytesPerPixel();
+  bool stopped = false;
   try {
-    std::vector<uint8_t> rgba(file.colorType == 6 ? 0 : size_t(rect.Width) * 4);
-    bool stopped = false;
-    const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* row) {
+    const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* stored) {
       if (y < first) return true;
-      const uint8_t* in = row + size_t(rect.X) * bpp;
-      if (file.colorType == 6) {
-        stopped = !sink(y, in);  // already RGBA
-      } else {
-        WidenToRgba(file, in, rgba.data(), size_t(rect.Width));
-        stopped = !sink(y, rgba.data());
-      }
+      stopped = !row(y, stored + offset);
       // Rows past the rectangle are not read; with the last row the stream's end is checked.
       return !stopped && (y + 1 < last || last == file.height);
     });
     return hr == S_FALSE && !stopped ? S_OK : hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT DecodeStoredRows(const PngFile& file, const WICRect& rect, const RgbaRowSink& sink) {
+  try {
+    if (file.colorType == 6) return ReadRectangleRows(file, rect, sink);  // already RGBA
+    std::vector<uint8_t> rgba(size_t(rect.Width) * 4);
+    return ReadRectangleRows(file, rect, [&](uint32_t y, const uint8_t* in) {
+      WidenToRgba(file, in, rgba.data(), size_t(rect.Width));
+      return sink(y, rgba.data());
+    });
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -319,6 +321,21 @@ HRESULT DecodePngRows(const PngFile& file, const WICRect& rect, const RgbaRowSin
   } catch (...) {
     return E_FAIL;
   }
+}
+
+HRESULT DecodePngToBgra(const PngFile& file, const WICRect& r, bool premultiply, UINT stride, BYTE* buffer) {
+  auto out = [&](uint32_t y) { return buffer + size_t(y - uint32_t(r.Y)) * stride; };
+  // Opaque RGB rows (no alpha, no tRNS) are premultiplied as they are: widened straight
+  // to BGRA, each row touched once.
+  if (file.RowsReadDirectly() && file.colorType == 2)
+    return ReadRectangleRows(file, r, [&](uint32_t y, const uint8_t* rgb) {
+      RgbRowToBgra(rgb, out(y), r.Width);
+      return true;
+    });
+  return DecodePngRows(file, r, [&](uint32_t y, const uint8_t* rgba) {
+    RgbaRowToBgra(rgba, out(y), r.Width, premultiply);
+    return true;
+  });
 }
 
 HRESULT PngDecoder::GetContainerFormat(GUID* containerFormat) {

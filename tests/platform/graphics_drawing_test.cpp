@@ -197,6 +197,45 @@ TEST_F(Drawing, ASourceRectanglePicksThePartThatIsDrawn) {
   }
 }
 
+TEST_F(Drawing, AnOpaqueImageCoversAtFullOpacityAndBlendsBelowIt) {
+  // An RGB image (no alpha) over a red target: at opacity 1 it replaces the red; at 0.5
+  // green × 128 / 255 plus red × 127 / 255.
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  const std::u16string path = Image("page.png", Quarters(80, 80));
+  ASSERT_EQ(devices.wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                   &decoder),
+            S_OK);
+  ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
+  ASSERT_EQ(devices.wic->CreateFormatConverter(&converter), S_OK);
+  ASSERT_EQ(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                  WICBitmapPaletteTypeCustom),
+            S_OK);
+  ComPtr<ID2D1Bitmap1> bitmap;
+  ASSERT_EQ(devices.context->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap), S_OK);
+  D3D11_TEXTURE2D_DESC desc{100, 100, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  ComPtr<IDXGISurface> surface;
+  ComPtr<ID2D1Bitmap1> target;
+  ASSERT_EQ(TextureTarget(desc, surface, target), S_OK);
+  for (auto [opacity, green] : {std::pair{1.0f, kGreen}, {0.5f, 0xFF7F8000u}}) {
+    ID2D1DeviceContext* c = devices.context.Get();
+    c->SetTarget(target.Get());
+    c->BeginDraw();
+    const D2D1_COLOR_F red{1, 0, 0, 1};
+    c->Clear(&red);
+    const D2D1_RECT_F whole{10, 10, 90, 90};
+    c->DrawBitmap(bitmap.Get(), &whole, opacity, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr, nullptr);
+    ASSERT_EQ(c->EndDraw(nullptr, nullptr), S_OK) << opacity;
+    c->SetTarget(nullptr);
+    PreviewPixels px;
+    ASSERT_TRUE(qp::graphics::ReadSurfacePixels(surface.Get(), px.width, px.height, px.bgra));
+    EXPECT_EQ(px.At(70, 30), green) << opacity;
+    EXPECT_EQ(px.At(5, 50), kRed) << opacity;
+  }
+}
+
 // A texture given the memory of a released one reads as new (transparent black) wherever
 // its first drawing does not paint, and as painted where it does.
 TEST_F(Drawing, ATextureOnRecycledMemoryStartsClearWhateverItsFirstDrawing) {

@@ -81,6 +81,30 @@ TEST(PixelRows, RgbaToBgraSwapsAndPremultipliesEveryPixelWhateverTheGroups) {
     }
 }
 
+TEST(PixelRows, RgbToBgraSwapsAndSetsAlphaAtEveryWidthWithoutWritingPastTheRow) {
+  std::mt19937 random(11);
+  // The vector form reads sixteen bytes for twelve, so short rows and every remainder
+  // of eight around its last step are tried.
+  for (int32_t width = 0; width <= 41; ++width) {
+    std::vector<uint8_t> rgb(size_t(width) * 3);
+    for (uint8_t& b : rgb) b = uint8_t(random());
+    std::vector<uint8_t> expected(size_t(width) * 4);
+    for (int32_t x = 0; x < width; ++x) {
+      expected[size_t(x) * 4 + 0] = rgb[size_t(x) * 3 + 2];
+      expected[size_t(x) * 4 + 1] = rgb[size_t(x) * 3 + 1];
+      expected[size_t(x) * 4 + 2] = rgb[size_t(x) * 3 + 0];
+      expected[size_t(x) * 4 + 3] = 255;
+    }
+    for (RowKernels kernels : AvailableKernels()) {
+      std::vector<uint8_t> out(expected.size() + 4, 0xAB);
+      qp::graphics::RgbRowToBgra(rgb.data(), out.data(), width, kernels);
+      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 4), expected) << width << " pixels, " << Name(kernels);
+      EXPECT_EQ(std::vector<uint8_t>(out.end() - 4, out.end()), std::vector<uint8_t>(4, 0xAB))
+          << width << " pixels: written past the row, " << Name(kernels);
+    }
+  }
+}
+
 TEST(PixelRows, OpaqueQuadsAreCopiedUpToTheFirstGroupOfFourWithTransparency) {
   for (const Row& row : Rows())
     for (int32_t from : {0, 1, 3}) {
