@@ -3,6 +3,7 @@
 // message-only window there, as COM's own calls into a single-threaded apartment do.
 #include <objbase.h>
 
+#include <new>
 #include <vector>
 
 #include "platform/printing/apartment.h"
@@ -12,7 +13,11 @@ namespace {
 
 const wchar_t kDeliveryClass[] = L"QuorbelPrintSystemDelivery";
 
-// Told by combase of the thread's CoUninitialize calls; the last one ends the apartment.
+// Told by combase of the thread's CoUninitialize calls; the last one ends the apartment,
+// and the watch revokes itself then. It is counted, not owned by the thread: combase
+// holds it while it is registered, and a thread that ends inside its apartment leaves
+// it to combase's own clean-up of the thread, which may come after the thread's other
+// destructors have run.
 class EndWatch final : public IInitializeSpy {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
@@ -23,29 +28,43 @@ class EndWatch final : public IInitializeSpy {
     AddRef();
     return S_OK;
   }
-  // Lives as long as its thread, which revokes it as it goes.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return left;
+  }
   HRESULT STDMETHODCALLTYPE PreInitialize(DWORD, DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT hrCoInit, DWORD, DWORD) override { return hrCoInit; }
   HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE PostUninitialize(DWORD newThreadApartmentRefs) override {
-    if (newThreadApartmentRefs == 0) {
-      std::vector<std::function<void()>> ending = std::move(atEnd);
-      atEnd.clear();
-      for (auto& run : ending) run();
-    }
-    return S_OK;
-  }
-
-  ~EndWatch() {
-    if (registered) CoRevokeInitializeSpy(cookie);
-  }
+  HRESULT STDMETHODCALLTYPE PostUninitialize(DWORD newThreadApartmentRefs) override;
 
   std::vector<std::function<void()>> atEnd;
-  bool registered = false;
   ULARGE_INTEGER cookie{};
+
+ private:
+  ~EndWatch() = default;
+  LONG refs_ = 1;
 };
+
+// The calling thread's watch of its current apartment; null before one is registered
+// and after its apartment ended.
+thread_local EndWatch* t_watch = nullptr;
+
+HRESULT EndWatch::PostUninitialize(DWORD newThreadApartmentRefs) {
+  if (newThreadApartmentRefs != 0) return S_OK;
+  AddRef();  // alive to the end of this call, whoever lets go of it meanwhile
+  std::vector<std::function<void()>> ending = std::move(atEnd);
+  atEnd.clear();
+  if (t_watch == this) {
+    t_watch = nullptr;
+    CoRevokeInitializeSpy(cookie);
+    Release();  // the thread's
+  }
+  for (auto& run : ending) run();
+  Release();
+  return S_OK;
+}
 
 }  // namespace
 
@@ -57,9 +76,16 @@ bool CallerInSingleThreadedApartment() {
 }
 
 void AtCallerApartmentEnd(std::function<void()> atEnd) {
-  thread_local EndWatch watch;
-  if (!watch.registered) watch.registered = SUCCEEDED(CoRegisterInitializeSpy(&watch, &watch.cookie));
-  if (watch.registered) watch.atEnd.push_back(std::move(atEnd));
+  if (!t_watch) {
+    auto* watch = new (std::nothrow) EndWatch;
+    if (!watch) return;
+    if (FAILED(CoRegisterInitializeSpy(watch, &watch->cookie))) {
+      watch->Release();
+      return;
+    }
+    t_watch = watch;
+  }
+  t_watch->atEnd.push_back(std::move(atEnd));
 }
 
 HWND CreateDeliveryWindow(WNDPROC proc) {
