@@ -40,6 +40,20 @@ class Drawing : public ::testing::Test {
     return folder.Windows(name);
   }
 
+  // The image at path decoded through WIC and converted to premultiplied BGRA.
+  HRESULT Pbgra(const std::u16string& path, ComPtr<IWICFormatConverter>& converter) {
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    HRESULT hr =
+        devices.wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad, &decoder);
+    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &frame);
+    if (SUCCEEDED(hr)) hr = devices.wic->CreateFormatConverter(&converter);
+    if (SUCCEEDED(hr))
+      hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                 WICBitmapPaletteTypeCustom);
+    return hr;
+  }
+
   // A new texture of desc and a Direct2D target bitmap on its surface.
   HRESULT TextureTarget(const D3D11_TEXTURE2D_DESC& desc, ComPtr<IDXGISurface>& surface,
                         ComPtr<ID2D1Bitmap1>& target) {
@@ -152,19 +166,10 @@ TEST_F(Drawing, StrongReductionAveragesInsteadOfAliasing) {
 // A source rectangle picks a part of the bitmap (in its DIPs) and stretches it over the
 // destination, in the cubic path and in cairo's.
 TEST_F(Drawing, ASourceRectanglePicksThePartThatIsDrawn) {
-  ComPtr<IWICBitmapDecoder> decoder;
-  ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
   ComPtr<IWICBitmap> cached;
   const std::u16string path = Image("page.png", Quarters(80, 80));
-  ASSERT_EQ(devices.wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                   &decoder),
-            S_OK);
-  ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
-  ASSERT_EQ(devices.wic->CreateFormatConverter(&converter), S_OK);
-  ASSERT_EQ(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                  WICBitmapPaletteTypeCustom),
-            S_OK);
+  ASSERT_EQ(Pbgra(path, converter), S_OK);
   ASSERT_EQ(devices.wic->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &cached), S_OK);
   ComPtr<ID2D1Bitmap1> bitmap;
   ASSERT_EQ(devices.context->CreateBitmapFromWicBitmap(cached.Get(), nullptr, &bitmap), S_OK);
@@ -200,18 +205,9 @@ TEST_F(Drawing, ASourceRectanglePicksThePartThatIsDrawn) {
 TEST_F(Drawing, AnOpaqueImageCoversAtFullOpacityAndBlendsBelowIt) {
   // An RGB image (no alpha) over a red target: at opacity 1 it replaces the red; at 0.5
   // green × 128 / 255 plus red × 127 / 255.
-  ComPtr<IWICBitmapDecoder> decoder;
-  ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
   const std::u16string path = Image("page.png", Quarters(80, 80));
-  ASSERT_EQ(devices.wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                   &decoder),
-            S_OK);
-  ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
-  ASSERT_EQ(devices.wic->CreateFormatConverter(&converter), S_OK);
-  ASSERT_EQ(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                  WICBitmapPaletteTypeCustom),
-            S_OK);
+  ASSERT_EQ(Pbgra(path, converter), S_OK);
   ComPtr<ID2D1Bitmap1> bitmap;
   ASSERT_EQ(devices.context->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap), S_OK);
   D3D11_TEXTURE2D_DESC desc{100, 100, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
