@@ -30,7 +30,6 @@ TEST(QpDemo, NotBuilt) { GTEST_SKIP() << "qp-demo is not part of this build"; }
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -366,7 +365,8 @@ TEST_F(QpDemoTest, SecondRunFindsEveryImageInTheCache) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   // Page 1 drawn again and again is one page.
   EXPECT_NE(first.out.find("print submitted, 3 pages, 1 preview page drawn\n"), std::string::npos) << first.out;
-  EXPECT_FALSE(std::regex_search(first.out, std::regex("[0-9]*[1-9][0-9]* preview pages"))) << first.out;
+  for (size_t at = first.out.find(" preview pages"); at != std::string::npos; at = first.out.find(" preview pages", at + 1))
+    EXPECT_EQ(first.out.substr(at - 2, 2), " 0") << first.out;
   json before = Summary("first");
   EXPECT_GT(before["renderer"]["requests"].get<int>(), 0);
   EXPECT_EQ(before["renderer"]["failures"], 0);
