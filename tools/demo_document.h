@@ -34,8 +34,8 @@ struct DocumentError {
 };
 
 // A PDF file through poppler, with the pages' displayed sizes (crop box, page rotation
-// applied). Raises DocumentError for a missing, unreadable, locked or empty file or one
-// that is not a PDF.
+// applied). Raises DocumentError for a missing, unreadable, locked or empty file, one
+// that is not a PDF, and one whose permissions forbid printing.
 std::unique_ptr<DemoDocument> LoadPdfDocument(const std::string& path);
 
 // The built-in three-page sample: Letter portrait, A4 landscape and a 4 x 6 inch card,

@@ -16,19 +16,25 @@ const char* const kDemoUsage =
     "  --actual                actual size by default (fit to the paper otherwise)\n"
     "  --copies N              copies asked for (1 to 999)\n"
     "  --orientation portrait|landscape|default\n"
+    "                          portrait or landscape is also picked by the user, who first\n"
+    "                          sets page turning to As chosen if it is Automatic\n"
     "  --out DIR               where the results go (default qp-out)\n"
     "  --state DIR             LOCALAPPDATA for the library: its settings and trace log\n"
-    "                          (default: LOCALAPPDATA, else the XDG data folder)\n"
+    "                          (default: LOCALAPPDATA, else the XDG data folder); the\n"
+    "                          scaling and page turning are remembered there between\n"
+    "                          runs, so a new folder starts as a new user\n"
     "  --cache DIR             the renderer's page images (default: the XDG cache folder)\n"
     "  --printer URI|NAME|default\n"
     "                          print to that IPP printer (ipp:// or ipps:// URI) or CUPS\n"
     "                          destination (default: the default one) instead of a file\n"
     "\n"
     "Actions: show N [W H], set ID VALUE, orientation portrait|landscape,\n"
-    "paper A4|A3|A5|Letter|Legal, ranges 1-3,7, print, cancel. Without a script: show 1;\n"
+    "paper A4|A3|A5|Letter|Legal, ranges 1-3,7, print, cancel; '#' starts a comment up to\n"
+    "the end of the line (in --do, the next ';'). Without a script: show 1;\n"
     "set qpScaleMode custom; set qpScalePercent 50; show 1; print.\n"
     "\n"
-    "Exit status: 0 printed, 1 cancelled or failed, 2 bad usage or input.\n";
+    "Exit status: 0 printed, 1 cancelled or failed (or the printer cannot be used),\n"
+    "2 bad usage or input.\n";
 
 namespace {
 

@@ -16,6 +16,13 @@ const char16_t* const kOptionLabels[13] = {
     u"Page border",  u"Off",          u"On",
 };
 
+std::vector<OptionValue> RefusedOptions(const std::vector<OptionValue>& displayed) {
+  std::vector<OptionValue> refused;
+  for (const OptionValue& option : displayed)
+    if (!option.errorText.empty()) refused.push_back(option);
+  return refused;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -32,20 +39,32 @@ constexpr auto kIdleLimit = std::chrono::minutes(60);
 class Poller {
  public:
   Poller(PrintSession* session, DialogUser& user, PageRenderer& renderer, ProgressLine& progress, size_t jobPages)
-      : session_(session), user_(user), renderer_(renderer), progress_(progress), jobPages_(jobPages) {}
+      : session_(session), user_(user), renderer_(renderer), progress_(progress) {
+    facts_.jobPages = jobPages;
+  }
 
   void Poll(SessionOutcome& outcome) {
     QP_PollPrint(session_, &outcome.status, &outcome.firstFailure, &outcome.previewPages, &outcome.documentPages);
     outcome.phase = QP_GetPrintPhase(session_);
-    printing_ = printing_ || outcome.phase >= 100 || outcome.documentPages > 0;
-    progress_.Update(DescribeProgress(outcome.phase, outcome.previewPages, outcome.documentPages, jobPages_,
-                                      printing_) +
-                     (action_.empty() ? "" : "  [" + action_ + "]"));
+    facts_.phase = outcome.phase;
+    facts_.documentPages = outcome.documentPages;
+    facts_.printing = facts_.printing || outcome.phase >= 100 || outcome.documentPages > 0;
     auto signature = std::make_tuple(outcome.phase, outcome.previewPages, outcome.documentPages, renderer_.Requests());
     if (signature != lastSignature_) {
       lastSignature_ = signature;
       lastChange_ = Clock::now();
+      // The library counts every drawing; the line counts the pages drawn.
+      facts_.pagesShown = user_.Previews().size();
     }
+    if (outcome.status != facts_.status) {
+      facts_.status = outcome.status;
+      // A refusal without a failure code: the options the dialog shows as wrong say why.
+      if (outcome.status == 3 && outcome.firstFailure == 0)
+        for (const OptionValue& option : RefusedOptions(user_.DisplayedOptions()))
+          facts_.refusal += (facts_.refusal.empty() ? "" : "; ") + option.id + " \"" + option.value + "\": " +
+                            option.errorText;
+    }
+    progress_.Update(DescribeProgress(facts_) + (action_.empty() ? "" : "  [" + action_ + "]"));
   }
 
   // Polls until the dialog is idle and a poll sets it working no more; when untilFinal,
@@ -65,8 +84,7 @@ class Poller {
   }
 
   void SetAction(std::string text) { action_ = std::move(text); }
-  // The user has pressed Print: from here on the progress counts printed pages.
-  void SetPrinting() { printing_ = true; }
+  void SetPrintPressed() { facts_.printPressed = true; }
 
  private:
   std::string After() const { return action_.empty() ? "" : " after \"" + action_ + "\""; }
@@ -107,9 +125,8 @@ class Poller {
   DialogUser& user_;
   PageRenderer& renderer_;
   ProgressLine& progress_;
-  size_t jobPages_;
+  ProgressFacts facts_;
   std::string action_;
-  bool printing_ = false;
   std::tuple<int32_t, int32_t, int32_t, unsigned> lastSignature_{-1, -1, -1, 0};
   Clock::time_point lastChange_ = Clock::now();
 };
@@ -162,6 +179,7 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
   const double paperHeightMm = pages[0].heightPt * 25.4 / 72.0;
 
   PrintSession* session = nullptr;
+  outcome.startCalled = true;
   outcome.startResult = QP_StartPrintV3(
       user.Window(), title.c_str(), prefixPointers.data(), widths.data(), heights.data(),
       static_cast<uint32_t>(pages.size()), options.selected.empty() ? nullptr : options.selected.data(),
@@ -181,33 +199,72 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
     }
   Poller poller(session, user, renderer, progress, jobPages);
   std::string why;
-  // The dialog opens and shows its first preview before the user does anything.
-  bool ok = poller.Settle(outcome, false, why);
-  takePreviews();
-  for (const qp::sim::ScriptAction& action : script) {
-    if (!ok || outcome.status != 0) break;
+  // Does one action and waits for the dialog; false with rejected when the dialog could
+  // not do it or turned it down.
+  bool ok = true;
+  auto play = [&](const qp::sim::ScriptAction& action, std::string& rejected) {
     poller.SetAction(action.text);
     const size_t callsBefore = user.CallCount();
-    std::string rejected;
-    if (user.Act(action, rejected)) {
-      if (action.kind == qp::sim::ScriptAction::Kind::Print) poller.SetPrinting();
-      bool final =
-          action.kind == qp::sim::ScriptAction::Kind::Print || action.kind == qp::sim::ScriptAction::Kind::Cancel;
-      ok = poller.Settle(outcome, final, why);
-      takePreviews();
-      // The dialog does nothing for an action it turns down; the script meant something else.
-      std::vector<std::string> refusals = user.RefusalsSince(callsBefore);
-      for (const std::string& refusal : refusals)
-        rejected += (rejected.empty() ? "the dialog turned down " : ", ") + refusal;
-    }
-    if (rejected.empty()) continue;
-    outcome.scriptProblem = "line " + std::to_string(action.line) + ": " + rejected;
-    // The rest of the script would print something other than what was asked for.
+    if (!user.Act(action, rejected)) return false;
+    if (action.kind == qp::sim::ScriptAction::Kind::Print) poller.SetPrintPressed();
+    bool final =
+        action.kind == qp::sim::ScriptAction::Kind::Print || action.kind == qp::sim::ScriptAction::Kind::Cancel;
+    ok = poller.Settle(outcome, final, why);
+    takePreviews();
+    // The dialog does nothing for an action it turns down; the script meant something else.
+    for (const std::string& refusal : user.RefusalsSince(callsBefore))
+      rejected += (rejected.empty() ? "the dialog turned down " : ", ") + refusal;
+    return rejected.empty();
+  };
+  // A user who picks an orientation means to keep it: with page turning on Automatic
+  // the library would turn the pages back to the paper's best fit, so the user first
+  // sets it to As chosen (which the library remembers, as it does the scaling).
+  auto playKept = [&](const qp::sim::ScriptAction& action, std::string& rejected) {
+    if (action.kind != qp::sim::ScriptAction::Kind::Orientation) return play(action, rejected);
+    for (const OptionValue& option : user.DisplayedOptions())
+      if (option.id == "qpOrientation" && option.value == "auto") {
+        qp::sim::ScriptAction manual{};
+        manual.kind = qp::sim::ScriptAction::Kind::Set;
+        manual.line = action.line;
+        manual.text = "set qpOrientation manual";
+        manual.id = "qpOrientation";
+        manual.value = "manual";
+        if (!play(manual, rejected)) return false;
+        outcome.notes.push_back("page turning was Automatic, so the user set it to As chosen (qpOrientation manual) "
+                                "before \"" + action.text + "\"; the library remembers that choice");
+        // A dialog that stalled or ended ends the script on its own.
+        if (!ok || outcome.status != 0) return true;
+      }
+    return play(action, rejected);
+  };
+  // Stops the print when the dialog could not do what was asked: the rest of the script
+  // would print something other than what was asked for.
+  auto stop = [&](std::string& problem, const std::string& text) {
+    problem = text;
     if (ok && outcome.status == 0) {
       poller.SetAction("cancel");
       user.GiveUp();
       ok = poller.Settle(outcome, true, why);
     }
+  };
+
+  // The dialog opens and shows its first preview before the user does anything.
+  ok = poller.Settle(outcome, false, why);
+  takePreviews();
+  if (ok && outcome.status == 0 && options.orientation >= 0) {
+    // The orientation the start asked for, kept as if the user had picked it.
+    qp::sim::ScriptAction orientation{};
+    orientation.kind = qp::sim::ScriptAction::Kind::Orientation;
+    orientation.value = options.orientation == 0 ? "portrait" : "landscape";
+    orientation.text = "orientation " + orientation.value;
+    std::string rejected;
+    if (!playKept(orientation, rejected)) stop(outcome.startProblem, "--" + orientation.text + ": " + rejected);
+  }
+  for (const qp::sim::ScriptAction& action : script) {
+    if (!ok || outcome.status != 0 || !outcome.startProblem.empty()) break;
+    std::string rejected;
+    if (playKept(action, rejected)) continue;
+    stop(outcome.scriptProblem, "line " + std::to_string(action.line) + ": " + rejected);
     break;
   }
   if (!ok) outcome.problem = why;

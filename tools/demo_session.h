@@ -20,10 +20,16 @@
 
 struct SessionOutcome {
   bool started = false;
+  bool startCalled = false;  // QP_StartPrintV3 was called, and startResult is its result
   HRESULT startResult = 0;
   std::string problem;  // why the run stopped before the dialog had finished, if it did
   // "line N: why" when the dialog could not do a script line; the print was cancelled.
   std::string scriptProblem;
+  // What the start's arguments asked that the dialog could not do (the print was
+  // cancelled), as "--orientation landscape: why".
+  std::string startProblem;
+  // What the user did beyond the script, and why; for stdout and the summary.
+  std::vector<std::string> notes;
   int32_t status = 0;   // 0 pending, 1 submitted, 2 cancelled, 3 failed
   int32_t firstFailure = 0;
   int32_t phase = 0;
@@ -37,6 +43,9 @@ struct SessionOutcome {
 
 // The thirteen display texts of the library's own options, in the library's order.
 extern const char16_t* const kOptionLabels[13];
+
+// The displayed options the dialog shows as wrong (with an error text beside them).
+std::vector<OptionValue> RefusedOptions(const std::vector<OptionValue>& displayed);
 
 // Each preview the dialog draws goes to previewArrived after the action that drew it,
 // so that a long run keeps none of their pixels.

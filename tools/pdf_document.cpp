@@ -51,6 +51,11 @@ class PdfDocument : public DemoDocument {
       why = "the PDF is password-protected";
       return false;
     }
+    // As a viewer does: the owner's permissions bind even without a user password.
+    if (!document_->has_permission(poppler::perm_print)) {
+      why = "the PDF's permissions do not allow printing (its owner password forbids it)";
+      return false;
+    }
     int count = document_->pages();
     if (count <= 0) {
       why = "the PDF has no pages";

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdint>
 
 ProgressLine::ProgressLine(FILE* out) : out_(out), terminal_(isatty(fileno(out)) == 1) {}
 
@@ -25,18 +24,24 @@ void ProgressLine::Finish() {
   std::fflush(out_);
 }
 
-std::string DescribeProgress(int32_t phase, int32_t previewPages, int32_t documentPages, size_t jobPages,
-                             bool printing) {
-  auto plural = [](int32_t n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-  };
-  std::string counters = plural(previewPages, "preview page") + " drawn";
-  if (printing || phase >= 100) {
-    if (jobPages == 0) return "printing, " + plural(documentPages, "document page") + " added";
-    int32_t current = documentPages < int32_t(jobPages) ? documentPages + 1 : documentPages;
-    return "printing page " + std::to_string(current) + " of " + std::to_string(jobPages) + ", " + counters;
+std::string DescribeProgress(const ProgressFacts& facts) {
+  auto plural = [](size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+  const std::string shown = plural(facts.pagesShown, "preview page") + " drawn";
+  const size_t added = facts.documentPages > 0 ? size_t(facts.documentPages) : 0;
+  switch (facts.status) {
+    case 1: return "print submitted, " + plural(added, "page") + ", " + shown;
+    case 2: return "print cancelled, " + shown;
+    case 3: return facts.refusal.empty() ? "print failed, " + shown : "print refused: " + facts.refusal;
+    default: break;
   }
-  if (phase >= 70) return "previewing, " + counters;
-  if (phase >= 40) return "print dialog open, " + counters;
+  if (facts.printing) {
+    if (facts.jobPages == 0) return "printing, " + plural(added, "document page") + " added";
+    const size_t current = added < facts.jobPages ? added + 1 : added;
+    return "printing page " + std::to_string(current) + " of " + std::to_string(facts.jobPages) + ", " + shown;
+  }
+  // The dialog checks the options before it asks for the print document.
+  if (facts.printPressed) return "print pressed, " + shown;
+  if (facts.phase >= 70) return "previewing, " + shown;
+  if (facts.phase >= 40) return "print dialog open, " + shown;
   return "opening the print dialog";
 }

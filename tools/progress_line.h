@@ -2,6 +2,8 @@
 // rewritten in place; otherwise (a pipe, a log file) each change is a line of its own.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,8 +22,19 @@ class ProgressLine {
   std::string shown_;
 };
 
-// "previewing, 2 preview pages drawn", "printing page 2 of 3", ... from the values a
-// poll reports and the session's phase. printing: the user has pressed Print (while
-// pages are printed the phase goes back to the page image steps, 90 to 96).
-std::string DescribeProgress(int32_t phase, int32_t previewPages, int32_t documentPages, size_t jobPages,
-                             bool printing);
+// What the line says at one poll.
+struct ProgressFacts {
+  int32_t phase = 0;
+  int32_t status = 0;         // the poll's: 0 pending, 1 submitted, 2 cancelled, 3 failed
+  int32_t documentPages = 0;  // the poll's: pages added to the print document
+  size_t pagesShown = 0;      // how many of the document's pages the preview has drawn
+  size_t jobPages = 0;        // the pages the job will have; 0 when not known
+  bool printPressed = false;  // the user has pressed Print
+  // The print document was asked for (the phase went past 100 or a page was added):
+  // while pages are printed the phase goes back to the page image steps, 90 to 96.
+  bool printing = false;
+  std::string refusal;  // why the dialog refused the print, once it has
+};
+
+// "previewing, 2 preview pages drawn", "printing page 2 of 3", "print refused: ...".
+std::string DescribeProgress(const ProgressFacts& facts);

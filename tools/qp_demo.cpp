@@ -84,6 +84,80 @@ nlohmann::ordered_json PagesJson(const std::vector<PageSize>& pages) {
   return list;
 }
 
+// What a run leaves beside the files, for summary.json.
+struct RunRecord {
+  RunRecord(const DemoOptions& options, const DemoDocument& document, const std::vector<qp::sim::ScriptAction>& script,
+            const PageRenderer& renderer, const SessionOutcome& outcome)
+      : options(options), document(document), script(script), renderer(renderer), outcome(outcome) {}
+  const DemoOptions& options;
+  const DemoDocument& document;
+  const std::vector<qp::sim::ScriptAction>& script;
+  const PageRenderer& renderer;
+  const SessionOutcome& outcome;
+  bool jobWritten = false;
+  std::vector<PageSize> jobPages;
+  std::string printerError;  // why the printer asked for cannot be used
+  std::vector<std::string> problems;
+};
+
+nlohmann::ordered_json MakeSummary(const RunRecord& run) {
+  const SessionOutcome& outcome = run.outcome;
+  nlohmann::ordered_json summary;
+  summary["status"] = outcome.started ? StatusName(outcome.status) : "not started";
+  summary["statusCode"] = outcome.status;
+  // Null when the run ended before it could start the print.
+  summary["startResult"] = outcome.startCalled ? nlohmann::ordered_json(Hex(outcome.startResult)) : nullptr;
+  summary["firstFailure"] = Hex(outcome.firstFailure);
+  summary["phase"] = outcome.phase;
+  summary["previewPages"] = outcome.previewPages;
+  summary["documentPages"] = outcome.documentPages;
+  nlohmann::ordered_json displayed = nlohmann::ordered_json::array();
+  for (const OptionValue& option : outcome.displayedOptions) {
+    displayed.push_back({{"id", option.id}, {"value", option.value}});
+    if (!option.errorText.empty()) displayed.back()["errorText"] = option.errorText;
+  }
+  summary["displayedOptions"] = displayed;
+  summary["presets"] = outcome.presets;
+  if (!run.options.printer.empty())
+    summary["printer"] = {{"asked", run.options.printer},
+                          {"usable", run.printerError.empty()},
+                          {"error", run.printerError}};
+  summary["job"] = {{"file", run.jobWritten ? "job.pdf" : ""},
+                    {"submitted", outcome.job.submitted},
+                    {"pages", PagesJson(run.jobPages)}};
+  if (!outcome.job.printer.empty())
+    summary["job"]["printer"] = {{"uri", outcome.job.printer},
+                                 {"paper", outcome.job.paper},
+                                 {"jobId", outcome.job.printerJobId},
+                                 {"state", outcome.job.printerJobState},
+                                 {"failure", outcome.job.failure}};
+  summary["previews"] = nlohmann::ordered_json::array();
+  for (const PreviewImage& preview : outcome.previews)
+    summary["previews"].push_back(
+        {{"page", preview.page}, {"file", "preview/page-" + std::to_string(preview.page) + ".png"},
+         {"width", preview.width}, {"height", preview.height}});
+  summary["document"] = {{"title", run.document.Title()},
+                         {"file", run.options.documentPath.empty() ? "(built-in sample)" : run.options.documentPath},
+                         {"pages", PagesJson(run.document.Pages())}};
+  summary["renderer"] = {{"requests", run.renderer.Requests()},
+                         {"failures", run.renderer.Failures()},
+                         {"firstError", run.renderer.FirstError()}};
+  summary["script"] = nlohmann::ordered_json::array();
+  for (const qp::sim::ScriptAction& action : run.script) summary["script"].push_back(action.text);
+  summary["notes"] = outcome.notes;
+  summary["problems"] = run.problems;
+  return summary;
+}
+
+// Points only at what this run wrote.
+void SayWhereToLook(const DemoOutputs& outputs, bool previews, bool job) {
+  std::string look;
+  if (previews) look += outputs.PathOf("contact-sheet.png") + " (what the preview showed)";
+  if (job) look += (look.empty() ? "" : " and ") + outputs.PathOf("job.pdf") + " (what was printed)";
+  std::printf("look at %s%s%s tells what happened\n", look.c_str(), look.empty() ? "" : "; ",
+              outputs.PathOf("summary.json").c_str());
+}
+
 int Run(int argc, char** argv) {
   DemoOptions options = ParseCommandLine(argc, argv);
   if (options.help) {
@@ -107,40 +181,51 @@ int Run(int argc, char** argv) {
   std::string why;
   if (!PointLocalAppData(options.stateFolder, why) || !renderer.MakeFolder(why) || !outputs.Prepare(why))
     throw UsageError{why};
-  if (!renderer.Start(why)) {
-    std::fprintf(stderr, "qp-demo: %s\n", why.c_str());
-    return kExitNotPrinted;
-  }
-  std::unique_ptr<DialogUser> user = DialogUser::Create(why);
-  if (!user) {
-    std::fprintf(stderr, "qp-demo: %s\n", why.c_str());
-    return kExitNotPrinted;
-  }
-  if (!options.printer.empty() && !user->UsePrinter(options.printer, why)) {
-    std::fprintf(stderr, "qp-demo: cannot print to %s: %s\n", options.printer.c_str(), why.c_str());
+
+  // From here on the folder's old results are gone, so every way out writes a summary.
+  SessionOutcome outcome;
+  RunRecord record(options, *document, script, renderer, outcome);
+  // A run that cannot get as far as the print: the printer, the renderer or the window.
+  auto notStarted = [&](const std::string& problem) {
     renderer.Stop();
+    // No preview was drawn: preview/ goes unless the user keeps something there.
+    std::error_code ignored;
+    std::filesystem::remove(outputs.PathOf("preview"), ignored);
+    record.problems.push_back(problem);
+    std::string failed;
+    if (!outputs.WriteSummary(MakeSummary(record).dump(2) + "\n", failed)) record.problems.push_back(failed);
+    for (const std::string& text : record.problems) std::fprintf(stderr, "qp-demo: %s\n", text.c_str());
+    SayWhereToLook(outputs, false, false);
     return kExitNotPrinted;
+  };
+  if (!renderer.Start(why)) return notStarted(why);
+  std::unique_ptr<DialogUser> user = DialogUser::Create(why);
+  if (!user) return notStarted(why);
+  if (!options.printer.empty() && !user->UsePrinter(options.printer, why)) {
+    record.printerError = why;
+    return notStarted("cannot print to " + options.printer + ": " + why);
   }
 
   ProgressLine progress(stdout);
   // What the run produced, each file whole or not at all; each preview as it arrives.
-  std::vector<std::string> problems, previewProblems;
-  SessionOutcome outcome = RunSession(*document, options, script, renderer, *user, progress, [&](const PreviewImage& preview) {
+  std::vector<std::string>& problems = record.problems;
+  std::vector<std::string> previewProblems;
+  outcome = RunSession(*document, options, script, renderer, *user, progress, [&](const PreviewImage& preview) {
     if (std::string failed; !outputs.WritePreview(preview, failed)) previewProblems.push_back(failed);
   });
   renderer.Stop();
 
   const std::string scriptProblem =
       outcome.scriptProblem.empty() ? "" : ScriptSource(options) + " " + outcome.scriptProblem;
+  if (!outcome.startProblem.empty()) problems.push_back(outcome.startProblem);
   if (!scriptProblem.empty()) problems.push_back(scriptProblem);
   if (!outcome.problem.empty()) problems.push_back(outcome.problem);
   problems.insert(problems.end(), previewProblems.begin(), previewProblems.end());
   if (!outcome.previews.empty() && !outputs.WriteContactSheet(outcome.previews, why)) problems.push_back(why);
-  std::vector<PageSize> jobPages;
-  bool jobWritten = false;
   if (outcome.job.exists) {
-    jobWritten = outputs.WriteJob(outcome.job.file, why) && ReadPdfPageSizes(outputs.PathOf("job.pdf"), jobPages, why);
-    if (!jobWritten) problems.push_back(why);
+    record.jobWritten =
+        outputs.WriteJob(outcome.job.file, why) && ReadPdfPageSizes(outputs.PathOf("job.pdf"), record.jobPages, why);
+    if (!record.jobWritten) problems.push_back(why);
     // A printer has the document: the copy the print system kept goes, job.pdf stays.
     std::error_code ignored;
     if (!outcome.job.printer.empty()) std::filesystem::remove(outcome.job.file, ignored);
@@ -149,57 +234,22 @@ int Run(int argc, char** argv) {
   bool traceWritten = outcome.started && outputs.WriteTrace(traceFile, why);
   if (outcome.started && !traceWritten) problems.push_back(why);
 
-  nlohmann::ordered_json summary;
-  summary["status"] = outcome.started ? StatusName(outcome.status) : "not started";
-  summary["statusCode"] = outcome.status;
-  summary["startResult"] = Hex(outcome.startResult);
-  summary["firstFailure"] = Hex(outcome.firstFailure);
-  summary["phase"] = outcome.phase;
-  summary["previewPages"] = outcome.previewPages;
-  summary["documentPages"] = outcome.documentPages;
-  nlohmann::ordered_json displayed = nlohmann::ordered_json::array();
-  for (const OptionValue& option : outcome.displayedOptions) {
-    displayed.push_back({{"id", option.id}, {"value", option.value}});
-    if (!option.errorText.empty()) displayed.back()["errorText"] = option.errorText;
-  }
-  summary["displayedOptions"] = displayed;
-  summary["presets"] = outcome.presets;
-  summary["job"] = {{"file", jobWritten ? "job.pdf" : ""},
-                    {"submitted", outcome.job.submitted},
-                    {"pages", PagesJson(jobPages)}};
-  if (!outcome.job.printer.empty())
-    summary["job"]["printer"] = {{"uri", outcome.job.printer},
-                                 {"paper", outcome.job.paper},
-                                 {"jobId", outcome.job.printerJobId},
-                                 {"state", outcome.job.printerJobState},
-                                 {"failure", outcome.job.failure}};
-  summary["previews"] = nlohmann::ordered_json::array();
-  for (const PreviewImage& preview : outcome.previews)
-    summary["previews"].push_back(
-        {{"page", preview.page}, {"file", "preview/page-" + std::to_string(preview.page) + ".png"},
-         {"width", preview.width}, {"height", preview.height}});
-  summary["document"] = {{"title", document->Title()},
-                         {"file", options.documentPath.empty() ? "(built-in sample)" : options.documentPath},
-                         {"pages", PagesJson(document->Pages())}};
-  summary["renderer"] = {{"requests", renderer.Requests()},
-                         {"failures", renderer.Failures()},
-                         {"firstError", renderer.FirstError()}};
-  summary["script"] = nlohmann::ordered_json::array();
-  for (const qp::sim::ScriptAction& action : script) summary["script"].push_back(action.text);
-  summary["problems"] = problems;
   // Written last: its presence says the run finished writing everything else.
-  if (!outputs.WriteSummary(summary.dump(2) + "\n", why)) problems.push_back(why);
+  if (!outputs.WriteSummary(MakeSummary(record).dump(2) + "\n", why)) problems.push_back(why);
 
+  for (const std::string& note : outcome.notes) std::printf("qp-demo: %s\n", note.c_str());
   for (const std::string& problem : problems) std::fprintf(stderr, "qp-demo: %s\n", problem.c_str());
   if (renderer.Failures() > 0)
     std::fprintf(stderr, "qp-demo: the renderer failed %u of %u requests, the first: %s\n", renderer.Failures(),
                  renderer.Requests(), renderer.FirstError().c_str());
   if (!outcome.started) {
-    std::fprintf(stderr, "qp-demo: the print could not start: %s\n", Hex(outcome.startResult).c_str());
+    if (outcome.startCalled)
+      std::fprintf(stderr, "qp-demo: the print could not start: %s\n", Hex(outcome.startResult).c_str());
+    SayWhereToLook(outputs, false, false);
     return kExitNotPrinted;
   }
-  // A line the dialog could not do is bad input, whatever the dialog did after it.
-  if (!scriptProblem.empty()) return kExitBadInput;
+  // What the dialog could not do is bad input, whatever the dialog did after it.
+  if (!scriptProblem.empty() || !outcome.startProblem.empty()) return kExitBadInput;
   if (!outcome.job.printer.empty()) {
     const PrintedJob& job = outcome.job;
     std::printf("printer %s: paper %s, job %d, %s%s%s\n", job.printer.c_str(),
@@ -207,12 +257,7 @@ int Run(int argc, char** argv) {
                 job.printerJobState.empty() ? "not taken" : job.printerJobState.c_str(),
                 job.failure.empty() ? "" : ": ", job.failure.c_str());
   }
-  // Points only at what this run wrote.
-  std::string look;
-  if (!outcome.previews.empty()) look += outputs.PathOf("contact-sheet.png") + " (what the preview showed)";
-  if (jobWritten) look += (look.empty() ? "" : " and ") + outputs.PathOf("job.pdf") + " (what was printed)";
-  std::printf("look at %s%s%s tells what happened\n", look.c_str(), look.empty() ? "" : "; ",
-              outputs.PathOf("summary.json").c_str());
+  SayWhereToLook(outputs, !outcome.previews.empty(), record.jobWritten);
   if (outcome.status == 1) {
     if (problems.empty()) return kExitPrinted;
     std::fprintf(stderr, "qp-demo: printed, but the results above are missing\n");
@@ -221,9 +266,8 @@ int Run(int argc, char** argv) {
   // Without a failure code the dialog itself refused: an option it shows as wrong says why.
   std::string reason;
   if (outcome.firstFailure == 0)
-    for (const OptionValue& option : outcome.displayedOptions)
-      if (!option.errorText.empty())
-        reason += "; " + option.id + " \"" + option.value + "\" is refused: " + option.errorText;
+    for (const OptionValue& option : RefusedOptions(outcome.displayedOptions))
+      reason += "; " + option.id + " \"" + option.value + "\" is refused: " + option.errorText;
   std::fprintf(stderr, "qp-demo: print %s: first failure %s at phase %d%s\n",
                outcome.status == 0 ? "unfinished" : StatusName(outcome.status), Hex(outcome.firstFailure).c_str(),
                outcome.phase, reason.c_str());

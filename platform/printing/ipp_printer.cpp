@@ -2,8 +2,11 @@
 // model, and a printed job is sent with Print-Job and followed with Get-Job-Attributes
 // to its end. Linux only; the print system reaches it through printer_link.h.
 #include <cups/cups.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -51,11 +54,48 @@ bool ParseUri(const std::string& uri, Endpoint& out, std::string& error) {
   return true;
 }
 
+constexpr int kConnectMilliseconds = 10000;
+
+// Why no connection to the printer's host could be made. libcups (2.4) reports every
+// failed connect as "Host is down", whatever the socket said, so a connect that failed
+// before the time was up is tried once more, briefly, to learn the socket's own error
+// ("Connection refused" for a port nothing listens on).
+std::string WhyNoConnection(const Endpoint& printer, std::chrono::steady_clock::duration tried) {
+  const std::string libcups = LastError();
+  if (tried >= std::chrono::milliseconds(kConnectMilliseconds - 500))
+    return "no answer within " + std::to_string(kConnectMilliseconds / 1000) + " s";
+  http_addrlist_t* addresses = httpAddrGetList(printer.host.c_str(), AF_UNSPEC, std::to_string(printer.port).c_str());
+  int found = 0;
+  for (http_addrlist_t* address = addresses; address && !found; address = address->next) {
+    int sock = socket(httpAddrFamily(&address->addr), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (sock < 0) continue;
+    int error = 0;
+    if (connect(sock, &address->addr.addr, static_cast<socklen_t>(httpAddrLength(&address->addr))) != 0) {
+      error = errno;
+      pollfd waiting{sock, POLLOUT, 0};
+      socklen_t size = sizeof error;
+      if (error == EINPROGRESS)
+        error = poll(&waiting, 1, 2000) == 1 && getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) == 0
+                    ? error
+                    : ETIMEDOUT;
+    }
+    close(sock);
+    found = error;
+  }
+  httpAddrFreeList(addresses);
+  return found ? std::strerror(found) : libcups;
+}
+
 HttpPtr Connect(const Endpoint& printer, std::string& error) {
-  http_t* http =
-      httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
-                   printer.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
-  if (!http) error = "cannot reach " + printer.uri + ": " + LastError();
+  const auto start = std::chrono::steady_clock::now();
+  http_t* http = httpConnect2(printer.host.c_str(), printer.port, nullptr, AF_UNSPEC,
+                              printer.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              kConnectMilliseconds, nullptr);
+  if (!http)
+    error = "cannot reach " + printer.uri + ": " +
+            (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+                 ? WhyNoConnection(printer, std::chrono::steady_clock::now() - start)
+                 : LastError());
   return HttpPtr(http, httpClose);
 }
 

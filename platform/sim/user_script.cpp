@@ -17,6 +17,9 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin + 1);
 }
 
+// The text before a '#': a comment runs to the end of its line.
+std::string_view Uncommented(std::string_view text) { return text.substr(0, text.find('#')); }
+
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
   std::istringstream in{std::string(text)};
@@ -106,15 +109,21 @@ std::vector<ScriptAction> Parse(std::string_view text, bool eachPieceIsALine) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view lineText = text.substr(start, end - start);
     start = end + 1;
+    // In a file a comment ends with its line, ';' and all; in --do each piece is a line.
+    if (!eachPieceIsALine) lineText = Uncommented(lineText);
     if (!eachPieceIsALine) ++line;
     size_t pieceStart = 0;
     while (pieceStart <= lineText.size()) {
       size_t pieceEnd = lineText.find(';', pieceStart);
       if (pieceEnd == std::string_view::npos) pieceEnd = lineText.size();
-      std::string_view piece = Trim(lineText.substr(pieceStart, pieceEnd - pieceStart));
+      std::string_view piece = lineText.substr(pieceStart, pieceEnd - pieceStart);
       pieceStart = pieceEnd + 1;
-      if (eachPieceIsALine) ++line;
-      if (piece.empty() || piece[0] == '#') continue;
+      if (eachPieceIsALine) {
+        ++line;
+        piece = Uncommented(piece);
+      }
+      piece = Trim(piece);
+      if (piece.empty()) continue;
       if (!actions.empty() && (actions.back().kind == ScriptAction::Kind::Print ||
                                actions.back().kind == ScriptAction::Kind::Cancel))
         Invalid(line, "nothing may follow " + actions.back().text + " (line " + std::to_string(actions.back().line) +

@@ -6,7 +6,9 @@
 //   paper A4|A3|A5|Letter|Legal
 //   ranges 1-3,7       custom page ranges
 //   print | cancel     ends the script
-// Blank lines and lines starting with '#' are skipped.
+// '#' starts a comment, on a line of its own or after an action, up to the end of the
+// line (in a --do argument, where each ';'-separated piece is a line, up to the next
+// ';'); blank lines are skipped.
 #pragma once
 
 #include <cstdint>

@@ -8,11 +8,14 @@ TEST(QpDemo, NotBuilt) { GTEST_SKIP() << "qp-demo is not part of this build"; }
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +86,11 @@ class QpDemoTest : public ::testing::Test {
     for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
     AddSanitizerOption(environment, "LSAN_OPTIONS", std::string("suppressions=") + QP_DEMO_LSAN_SUPPRESSIONS);
     AddSanitizerOption(environment, "TSAN_OPTIONS", std::string("suppressions=") + QP_DEMO_TSAN_SUPPRESSIONS);
+    for (const std::string& variable : environment_) {
+      const std::string name = variable.substr(0, variable.find('=') + 1);
+      std::erase_if(environment, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
+      environment.push_back(variable);
+    }
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -180,6 +188,7 @@ class QpDemoTest : public ::testing::Test {
   TempFolder folder_;
   const fs::path root_ = folder_.Path();
   std::chrono::seconds timeLimit_{0};  // 0: no limit
+  std::vector<std::string> environment_;  // "NAME=value" for qp-demo, replacing the test's own
 };
 
 // A PDF written by hand, one page object a MediaBox, with a Count of pages that need not
@@ -269,6 +278,9 @@ TEST_F(QpDemoTest, SampleRunPreviewsEveryPageAndPrintsTheRangeAskedFor) {
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
   EXPECT_NE(run.out.find("previewing"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("printing page 2 of 2"), std::string::npos) << run.out;
+  // Page 1 is drawn as the dialog opens and again for "show 1": three pages, four drawings.
+  EXPECT_NE(run.out.find("print submitted, 2 pages, 3 preview pages drawn\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("4 preview pages"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("contact-sheet.png"), std::string::npos) << run.out;
 
   fs::path out = root_ / "out";
@@ -351,6 +363,10 @@ TEST_F(QpDemoTest, SecondRunFindsEveryImageInTheCache) {
   // The default script: show 1, custom 50 %, show 1 again, print.
   DemoRun first = Run({}, "first");
   ASSERT_EQ(first.exitCode, 0) << first.err;
+  // Page 1 drawn again and again is one page.
+  EXPECT_NE(first.out.find("print submitted, 3 pages, 1 preview page drawn\n"), std::string::npos) << first.out;
+  for (size_t at = first.out.find(" preview pages"); at != std::string::npos; at = first.out.find(" preview pages", at + 1))
+    EXPECT_EQ(first.out.substr(at - 2, 2), " 0") << first.out;
   json before = Summary("first");
   EXPECT_GT(before["renderer"]["requests"].get<int>(), 0);
   EXPECT_EQ(before["renderer"]["failures"], 0);
@@ -456,6 +472,13 @@ TEST_F(QpDemoTest, BadInputExitsTwoAndSaysWhy) {
 TEST_F(QpDemoTest, APrintRefusedWithoutAFailureCodeSaysWhichOptionIsWrong) {
   DemoRun run = Run({"--do", "set qpScaleMode custom; set qpScalePercent abc; print"});
   EXPECT_EQ(run.exitCode, 1);
+  // The progress line shows the refusal when it comes, and no page was ever printing.
+  const size_t pressed = run.out.find("print pressed, 1 preview page drawn");
+  const size_t refused = run.out.find("print refused: qpScalePercent \"abc\": Enter a percentage from 1 to 1000");
+  EXPECT_NE(pressed, std::string::npos) << run.out;
+  EXPECT_NE(refused, std::string::npos) << run.out;
+  EXPECT_LT(pressed, refused) << run.out;
+  EXPECT_EQ(run.out.find("printing"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("print failed: first failure 0x00000000 at phase "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("; qpScalePercent \"abc\" is refused: Enter a percentage from 1 to 1000\n"),
             std::string::npos)
@@ -467,15 +490,132 @@ TEST_F(QpDemoTest, APrintRefusedWithoutAFailureCodeSaysWhichOptionIsWrong) {
   EXPECT_FALSE(fs::exists(root_ / "out/job.pdf"));
 }
 
+// A comment may follow an action; in a file it runs to the end of its line, ';' and
+// all, and in --do, where each piece is a line, to the next ';'.
+TEST_F(QpDemoTest, ACommentMayFollowAnAction) {
+  std::ofstream(root_ / "script.txt") << "show 1 # the first; show 3\n"
+                                         "  # a note; with a semicolon\n"
+                                         "set qpScaleMode custom#no space\n"
+                                         "set qpScalePercent 50 # half\n"
+                                         "print # done\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> done;  // the script's actions in summary.json
+  } cases[] = {
+      {{"--do", "show 2 300 400 # small; print # now"}, {"show 2 300 400", "print"}},
+      {{"--do", "# only a note; show 1; print"}, {"show 1", "print"}},
+      {{"--script", (root_ / "script.txt").string()},
+       {"show 1", "set qpScaleMode custom", "set qpScalePercent 50", "print"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    DemoRun run = Run(c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    json summary = Summary();
+    EXPECT_EQ(summary["script"].get<std::vector<std::string>>(), c.done);
+    EXPECT_EQ(summary["status"], "submitted");
+  }
+  // The value ended where the comment began.
+  EXPECT_EQ(OptionValue(Summary(), "qpScalePercent"), "50");
+  EXPECT_EQ(OptionValue(Summary(), "qpScaleMode"), "custom");
+}
+
+// The orientation asked for is the one printed, also for a new user, whose remembered
+// page turning (Automatic) would turn the sample's pages back to portrait: the user sets
+// it to As chosen first and says so, and the library remembers that.
+TEST_F(QpDemoTest, TheOrientationAskedForIsTheOnePrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    bool landscape;
+    bool noted;  // the user set page turning to As chosen
+  } cases[] = {
+      {{"--do", "show 1; print"}, false, false},
+      {{"--orientation", "landscape", "--do", "show 1; print"}, true, true},
+      {{"--do", "show 1; orientation landscape; show 2; print"}, true, true},
+      {{"--orientation", "portrait", "--do", "orientation landscape; print"}, true, true},
+      // Chosen already: nothing to set.
+      {{"--do", "set qpOrientation manual; orientation landscape; print"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    fs::remove_all(root_ / "state");
+    DemoRun run = Run(c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto pages = PdfPages(root_ / "out/job.pdf");
+    ASSERT_EQ(pages.size(), 3u);
+    for (auto [width, height] : pages) EXPECT_EQ(width > height, c.landscape) << width << " x " << height;
+    json summary = Summary();
+    EXPECT_EQ(OptionValue(summary, "PageOrientation"), c.landscape ? "Landscape" : "Portrait");
+    EXPECT_EQ(OptionValue(summary, "qpOrientation"), c.landscape ? "manual" : "auto");
+    EXPECT_EQ(summary["notes"].size(), c.noted ? 1u : 0u) << summary["notes"].dump();
+    EXPECT_EQ(run.out.find("qp-demo: page turning was Automatic") != std::string::npos, c.noted) << run.out;
+  }
+  // The next run starts from the choice the last one left.
+  DemoRun next = Run({"--do", "print"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(OptionValue(Summary(), "qpOrientation"), "manual");
+}
+
+// A printer that cannot be used is no bad input: the run ends with exit status 1 and a
+// summary of what happened, and no result of an earlier run stays.
+TEST_F(QpDemoTest, APrinterThatCannotBeUsedLeavesASummarySayingWhy) {
+  // A loopback port that is bound but never listens refuses every connection.
+  int closed = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(closed, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(getsockname(closed, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  // CUPS destinations come from that port too, so that none exists whatever the machine has.
+  environment_ = {"CUPS_SERVER=127.0.0.1:" + port, "PRINTER=", "LPDEST="};
+
+  const std::string uri = "ipp://127.0.0.1:" + port + "/ipp/print";
+  struct Case {
+    std::string printer;
+    std::string error;
+  } cases[] = {
+      {uri, "cannot reach " + uri + ": Connection refused"},
+      {"no-such-printer", "there is no printer \"no-such-printer\""},
+      {"default", "there is no default printer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    fs::create_directories(root_ / "out/preview");
+    std::ofstream(root_ / "out/job.pdf") << "old job";
+    std::ofstream(root_ / "out/summary.json") << "{}";
+    std::ofstream(root_ / "out/preview/page-1.png") << "old preview";
+    DemoRun run = Run({"--printer", c.printer});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("qp-demo: cannot print to " + c.printer + ": " + c.error + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("summary.json tells what happened"), std::string::npos) << run.out;
+    json summary = Summary();
+    EXPECT_EQ(summary["status"], "not started");
+    EXPECT_TRUE(summary["startResult"].is_null());
+    EXPECT_EQ(summary["printer"]["asked"], c.printer);
+    EXPECT_EQ(summary["printer"]["usable"], false);
+    EXPECT_EQ(summary["printer"]["error"], c.error);
+    ASSERT_EQ(summary["problems"].size(), 1u);
+    EXPECT_NE(summary["problems"][0].get<std::string>().find(c.error), std::string::npos);
+    EXPECT_EQ(summary["renderer"]["requests"], 0);
+    EXPECT_FALSE(fs::exists(root_ / "out/job.pdf"));
+    EXPECT_FALSE(fs::exists(root_ / "out/preview")) << "no preview was drawn";
+  }
+  close(closed);
+}
+
 // Documents made to break the demo, generated here: each run ends within the time limit
 // with a clear message and the documented exit status, and leaves no file it should not.
 TEST_F(QpDemoTest, HostileDocumentsEndWithAClearMessageAndTheirExitStatus) {
   timeLimit_ = std::chrono::seconds(120);
   ASSERT_EQ(std::system("command -v qpdf >/dev/null 2>&1"), 0) << "qpdf is missing: scripts/deps.sh installs it";
   const fs::path plain = MakePdf("plain.pdf", 1, kLetterWidth, kLetterHeight, 100);
-  auto encrypted = [&](const std::string& userPassword, const std::string& name) {
-    const std::string command = "qpdf --encrypt '" + userPassword + "' owner-secret 256 -- '" + plain.string() +
-                                "' '" + (root_ / name).string() + "'";
+  auto encrypted = [&](const std::string& userPassword, const std::string& name, const std::string& print = "full") {
+    const std::string command = "qpdf --encrypt '" + userPassword + "' owner-secret 256 --print=" + print + " -- '" +
+                                plain.string() + "' '" + (root_ / name).string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ReadText(root_ / name);
   };
@@ -502,6 +642,12 @@ TEST_F(QpDemoTest, HostileDocumentsEndWithAClearMessageAndTheirExitStatus) {
        {}},
       {"locked.pdf", encrypted("user-secret", "locked.pdf"), 2, "locked.pdf: the PDF is password-protected", "", {}},
       {"owner-password-only.pdf", encrypted("", "owner-password-only.pdf"), 0, "look at ", "submitted",
+       {{kLetterWidth, kLetterHeight}}},
+      // The owner's permissions: no printing is refused as a viewer refuses it; printing
+      // at low resolution only is printing, as in poppler's viewers.
+      {"print-forbidden.pdf", encrypted("", "print-forbidden.pdf", "none"), 2,
+       "print-forbidden.pdf: the PDF's permissions do not allow printing (its owner password forbids it)", "", {}},
+      {"low-resolution-print.pdf", encrypted("", "low-resolution-print.pdf", "low"), 0, "look at ", "submitted",
        {{kLetterWidth, kLetterHeight}}},
       {"huge-page.pdf", HandMadePdf({"0 0 14400 14400"}), 1,
        "the first: page 1 cannot be drawn at 120 dpi: poppler made 1 x 1 pixels of a 24000 x 24000 pixel page",
