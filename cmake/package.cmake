@@ -1,8 +1,11 @@
 # The release package, quorbel_print-<version>-win64.zip (cpack, or the package target):
-# the DLL stripped, beside it its debug information in a separate file that the DLL
-# names (.gnu_debuglink, so gdb finds it there), the import libraries for mingw-w64 and
-# MSVC with the .def file, the header, the host guide, the example host and LICENSE.
-set(QP_OBJCOPY ${QP_MINGW_PREFIX}-objcopy)
+# the DLL stripped, beside it its PDB (which the DLL names, for Visual Studio and WinDbg)
+# and its DWARF in a separate file that the DLL names too (.gnu_debuglink, so gdb finds
+# it there), the import libraries for mingw-w64 and MSVC with the .def file, the header,
+# the host guide, the example host and LICENSE. LLVM's objcopy strips it: it keeps the
+# link's PE timestamp and CodeView entry as they are, where GNU objcopy writes the
+# current time.
+set(QP_OBJCOPY ${QP_LLVM_OBJCOPY})
 set(QP_DLLTOOL ${QP_MINGW_PREFIX}-dlltool)
 set(QP_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(QP_RELEASE_DLL ${QP_RELEASE_DIR}/quorbel_print.dll)
@@ -25,7 +28,7 @@ add_custom_command(OUTPUT ${QP_MSVC_IMPORT_LIB}
   COMMENT "Making the MSVC import library quorbel_print.lib")
 add_custom_target(quorbel_print_release ALL DEPENDS ${QP_RELEASE_DLL} ${QP_RELEASE_DEBUG} ${QP_MSVC_IMPORT_LIB})
 
-install(FILES ${QP_RELEASE_DLL} ${QP_RELEASE_DEBUG} DESTINATION bin)
+install(FILES ${QP_RELEASE_DLL} ${QP_RELEASE_DEBUG} ${QP_PDB} DESTINATION bin)
 install(FILES $<TARGET_LINKER_FILE:quorbel_print> ${QP_MSVC_IMPORT_LIB} ${CMAKE_SOURCE_DIR}/include/quorbel_print.def
   DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/include/quorbel_print.h DESTINATION include)

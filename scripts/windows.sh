@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Windows stage of CI: builds quorbel_print.dll, the print system component
-# (qpprintsystem.dll, test equipment) and the Windows tests with mingw-w64 (the windows
-# preset), checks the DLL's exports and imports, and runs under Wine the Win32-facing
-# unit tests, the host test, and the scenarios driving the real DLL through the
-# component. Everything runs inside a virtual X display, since Wine makes real windows
+# (qpprintsystem.dll, test equipment) and the Windows tests with clang and lld for
+# mingw-w64 (the windows preset, the release's toolchain and flags), checks the DLL's
+# exports and imports, and runs under Wine the Win32-facing unit tests, the host test,
+# and the scenarios driving the real DLL through the component; then builds the release
+# package, checks it with its PDB, and builds the release again from a copy of the
+# checkout elsewhere, which must give the same bytes. Everything runs inside a virtual X display, since Wine makes real windows
 # and Direct3D devices only with one. Two fresh Wine prefixes in build/windows:
 # wineprefix, where no print system is registered (as in Wine), and wineprefix-printing,
 # where the component is; no Wine process is left when the stage ends.
@@ -56,4 +58,7 @@ cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release -j "$jobs" >/dev/null
 cpack --preset windows-release >/dev/null
 bash tests/repository/check_package.sh . build/windows-release/package
+# The same release files again from a copy of the checkout in another folder.
+echo "== windows: reproducible release"
+bash tests/windows/check_reproducible.sh . "$jobs"
 echo "== windows: passed"
