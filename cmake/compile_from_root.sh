@@ -39,5 +39,5 @@ cd "$root"
 if [[ -n $depfile && -f $depfile ]]; then
   # Make's view: every relative name in the dependency file is the checkout's (the
   # target itself, which ends in a colon, is the build's and stays).
-  QP_ROOT=$root perl -pi -e 's{(?:^|(?<=\s))([^/\s\\]\S*)(?=\s|$)}{$1 =~ /:$/ ? $1 : "$ENV{QP_ROOT}/$1"}ge' "$depfile"
+  QP_ROOT=$root perl -pi -e 's{(?:^|(?<=\s))([^/\s\\]\S*)(?=\s|$)}{my $name = $1; $name =~ /:\z/ ? $name : "$ENV{QP_ROOT}/$name"}ge' "$depfile"
 fi

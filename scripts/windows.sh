@@ -19,6 +19,15 @@ export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=
 wine=/usr/lib/wine/wine64
 [[ -x $wine ]] || wine=$(command -v wine64 || command -v wine)
 
+# A build folder configured before the Windows build moved from gcc to clang keeps gcc
+# in its cache, which a new configure does not change: such folders start afresh.
+for dir in build/windows build/windows-release; do
+  if [[ -f $dir/CMakeCache.txt ]] && ! grep -qs 'CMAKE_CXX_COMPILER_ID "Clang"' "$dir"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+    echo "$dir was configured with another compiler: removed"
+    rm -rf "$dir"
+  fi
+done
+
 echo "== windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
@@ -58,6 +67,13 @@ cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release -j "$jobs" >/dev/null
 cpack --preset windows-release >/dev/null
 bash tests/repository/check_package.sh . build/windows-release/package
+# What ships is what was tested: the DLL the Wine tests ran (the windows preset's) and
+# the release's, before it is stripped, are the same bytes.
+if ! cmp build/windows/quorbel_print.dll build/windows-release/quorbel_print.dll; then
+  echo "the release's quorbel_print.dll is not the one the Windows tests ran"
+  exit 1
+fi
+echo "release: quorbel_print.dll is the DLL the Windows tests ran"
 # The same release files again from a copy of the checkout in another folder.
 echo "== windows: reproducible release"
 bash tests/windows/check_reproducible.sh . "$jobs"

@@ -2,9 +2,11 @@
 # The shipped PDB as Visual Studio, WinDbg and a symbol server take it: the DLL's one
 # CodeView entry names quorbel_print.pdb without a folder, with the PDB's GUID and age;
 # the PDB has the four exports as public functions at the exports' addresses, and line
-# records for every source file of the library. Then no folder of the build machine
-# (the checkout's, the build's) is in the DLL, the PDB or the DWARF file, in single bytes
-# or as UTF-16.
+# records for every source file of the library. An address inside each export reads back
+# as that export and a line of its source, from the PDB (llvm-symbolizer, beside the
+# stripped DLL) and from the DWARF file (addr2line, as the host guide's crash recipe has
+# it). Then no folder of the build machine (the checkout's, the build's) is in the DLL,
+# the PDB or the DWARF file, in single bytes or as UTF-16.
 #   tests/repository/check_pdb.sh ROOT BIN_DIR VERSION [FOLDER...]
 #   (BIN_DIR holds quorbel_print.dll, quorbel_print.pdb and quorbel_print.dll.debug; the
 #   FOLDERs are checked besides ROOT)
@@ -23,6 +25,7 @@ tool() {
 }
 readobj=$(tool llvm-readobj)
 pdbutil=$(tool llvm-pdbutil)
+symbolizer=$(tool llvm-symbolizer)
 dll=$bin/quorbel_print.dll
 pdb=$bin/quorbel_print.pdb
 debug=$bin/quorbel_print.dll.debug
@@ -78,6 +81,20 @@ done < <(cd "$root" && find base session dialog document settings -name "*.cpp" 
 ((missing == 0)) || fail "sources without line records"
 ((count > 0)) || fail "no library sources found under $root"
 echo "pdb: line records for all $count sources of the library"
+
+# The crash recipes: an address a little inside each export, as a dump or a report has it.
+image_base=$("$readobj" --file-headers "$dll" | sed -n 's/^ *ImageBase: //p')
+for f in QP_StartPrintV3 QP_PollPrint QP_GetPrintPhase QP_ClosePrint; do
+  rva=$(grep -A1 "Name: $f\$" <<<"$exports" | sed -n 's/^ *RVA: //p')
+  printf -v address '0x%x' $((image_base + rva + 4))
+  from_pdb=$(cd "$bin" && "$symbolizer" --obj=quorbel_print.dll "$address" | head -2 | tr '\n' ' ')
+  [[ $from_pdb =~ ^$f\ C:\\quorbel_print-$version\\session\\[a-z_]+\.cpp:[1-9] ]] ||
+    fail "llvm-symbolizer reads $address (in $f) from the PDB as: $from_pdb"
+  from_dwarf=$(x86_64-w64-mingw32-addr2line -f -e "$debug" "$address" | tr '\n' ' ')
+  [[ $from_dwarf =~ ^$f\ (\./)?session/[a-z_]+\.cpp:[1-9] ]] ||
+    fail "addr2line reads $address (in $f) from the DWARF file as: $from_dwarf"
+done
+echo "pdb: an address in each export reads back as it, with its source line, from the PDB and the DWARF file"
 
 # No folder of the build machine, as bytes or as UTF-16LE, in any of the three files.
 for folder in "$root" "$(cd "$root" && pwd -P)" "$@"; do
