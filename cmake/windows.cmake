@@ -2,6 +2,18 @@
 # project's own declarations of what the SDK lacks), linked only with Windows system
 # libraries. libgcc, libstdc++ and winpthreads are linked in, so the DLL needs nothing
 # beyond what Windows 10 ships.
+
+# DWARF (gdb) with no folder of this machine in it: the checkout's and the build's own
+# paths become relative (the build folder's is given last, so that it wins when the build
+# is inside the checkout). Version 4: Debian's gdb and binutils misread clang's DWARF 5
+# in a PE image. The product's sources also get CodeView, for the PDB, below.
+add_compile_options(-gdwarf-4 -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+# Each compile runs from the checkout's root with its files named relative to it
+# (cmake/compile_from_root.sh says why), with the include folders on the command line.
+set(CMAKE_C_COMPILER_LAUNCHER bash ${CMAKE_SOURCE_DIR}/cmake/compile_from_root.sh ${CMAKE_SOURCE_DIR})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+set(CMAKE_C_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
+set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
 file(GLOB QP_PRODUCT_SOURCES CONFIGURE_DEPENDS
   base/*.cpp session/*.cpp dialog/*.cpp document/*.cpp settings/*.cpp)
 # Wide Win32 names, and the declarations of Windows 10, the oldest Windows the DLL runs on.
@@ -10,13 +22,31 @@ add_library(quorbel_core STATIC ${QP_PRODUCT_SOURCES})
 target_compile_definitions(quorbel_core PUBLIC ${QP_WINDOWS_DEFINITIONS})
 target_link_libraries(quorbel_core PUBLIC d2d1 d3d11 dxgi windowscodecs runtimeobject ole32 uuid)
 qp_warnings(quorbel_core)
+# CodeView as well as DWARF, for quorbel_print.pdb (Visual Studio, WinDbg), with no
+# command line in its build records. Only the product's: clang 16's CodeView names a
+# thread_local variable by a symbol that emulated TLS (which the runtime needs, see the
+# toolchain file) never defines, so a thread_local here fails the link; the test
+# equipment has some and keeps to DWARF.
+target_compile_options(quorbel_core PRIVATE -gcodeview -gno-codeview-command-line)
 
-# The .def file names the exports: exactly the four QP_ functions, undecorated.
-add_library(quorbel_print SHARED include/quorbel_print.def)
+# The .def file names the exports: exactly the four QP_ functions, undecorated. It is
+# linked from a copy in the build folder, named without a folder, because the link's
+# command line is kept in the PDB.
+add_library(quorbel_print SHARED)
+configure_file(include/quorbel_print.def ${CMAKE_BINARY_DIR}/quorbel_print.def COPYONLY)
 set_target_properties(quorbel_print PROPERTIES PREFIX "" LINKER_LANGUAGE CXX
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINK_DEPENDS ${CMAKE_BINARY_DIR}/quorbel_print.def)
+target_link_options(quorbel_print PRIVATE quorbel_print.def)
 target_link_libraries(quorbel_print PRIVATE -Wl,--whole-archive quorbel_core -Wl,--no-whole-archive)
 target_link_options(quorbel_print PRIVATE -static -Wl,--no-undefined)
+# quorbel_print.pdb beside the DLL, which names it without a folder (/pdbaltpath), as a
+# symbol server and Visual Studio's search beside the DLL expect. The PDB's relative paths
+# (sources, objects) are made absolute under a folder named after the release rather than
+# this build's. /Brepro: the PE timestamp is a hash of the contents, and lld's PDB GUID
+# is one anyway, so two builds of the same sources give the same DLL and PDB.
+target_link_options(quorbel_print PRIVATE -Wl,--pdb=quorbel_print.pdb -Wl,-Xlink=-pdbaltpath:%_PDB%
+  -Wl,-Xlink=-pdbsourcepath:C:/quorbel_print-${PROJECT_VERSION} -Wl,-Xlink=-Brepro)
+set(QP_PDB ${CMAKE_BINARY_DIR}/quorbel_print.pdb)
 
 # Test equipment for Wine, whose d2d1 cannot print: the replay print control and its
 # installer (platform/graphics/wine_*), with the PDF writer's file part. The print
@@ -31,6 +61,9 @@ add_library(qp_wine_print_control STATIC
 target_compile_definitions(qp_wine_print_control PUBLIC ${QP_WINDOWS_DEFINITIONS})
 target_link_libraries(qp_wine_print_control PUBLIC d2d1 d3d11 dxgi windowscodecs ole32 uuid ${QP_MINGW_ZLIB})
 qp_warnings(qp_wine_print_control)
+# The SDK declares Direct2D's methods __declspec(nothrow), which clang takes as an
+# exception specification; the sinks' overrides do not throw either.
+target_compile_options(qp_wine_print_control PRIVATE -Wno-microsoft-exception-spec)
 # qpprintsystem.dll: the print system of platform/printing and the control surface of
 # platform/sim as a Windows Runtime component, so that the real DLL can be driven under
 # Wine, which has no print system. Test equipment: never linked into quorbel_print.dll
@@ -50,6 +83,11 @@ target_link_libraries(qpprintsystem PRIVATE qp_wine_print_control d3d11 dxgi run
 target_link_options(qpprintsystem PRIVATE -static -Wl,--no-undefined)
 set_target_properties(qpprintsystem PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 qp_warnings(qpprintsystem)
+# combaseapi.h declares DllCanUnloadNow, which the component exports; and the SDK's
+# identifier macro defines __mingw_uuidof for the interface pointer too, which an interface
+# in an anonymous namespace leaves unused. clang says so where gcc does not.
+target_compile_options(qpprintsystem PRIVATE -Wno-dll-attribute-on-redeclaration)
+set_source_files_properties(platform/printing/property_values.cpp PROPERTIES COMPILE_OPTIONS -Wno-unused-function)
 
 if(QP_BUILD_TESTS)
   enable_testing()

@@ -2,8 +2,9 @@
 # The release package as a host developer unpacks it: its listing; a stripped DLL that
 # exports the four functions and carries the version resource of the project's version;
 # a debug link that resolves to the shipped .debug file (name and CRC) holding the
-# exports' debug information; import libraries that a mingw-w64 link and an MSVC-style
-# link (lld-link, which reads import libraries as link.exe does) both take.
+# exports' debug information; the PDB that the DLL names, and no folder of the build
+# machine in either (check_pdb.sh); import libraries that a mingw-w64 link and an
+# MSVC-style link (lld-link, which reads import libraries as link.exe does) both take.
 #   tests/repository/check_package.sh ROOT PACKAGE_DIR (where cpack wrote the zip)
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -20,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package: $*"; exit 1; }
 
 # Listing: exactly these files, the example host's sources as in the repository.
-expected=$( (printf '%s\n' LICENSE bin/quorbel_print.dll bin/quorbel_print.dll.debug doc/host-guide.md \
+expected=$( (printf '%s\n' LICENSE bin/quorbel_print.dll bin/quorbel_print.dll.debug bin/quorbel_print.pdb doc/host-guide.md \
   include/quorbel_print.h lib/libquorbel_print.dll.a lib/quorbel_print.def lib/quorbel_print.lib
   (cd "$root" && find examples/win32-host -type f)) | sed "s|^|$top/|" | sort)
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
@@ -65,10 +66,11 @@ grep -q 'Found separate debug info file' <<<"$links" || { echo "$links"; fail "o
 grep -q 'CRC does not match' <<<"$links" && fail "objdump refuses the .debug file's CRC"
 $prefix-objdump --dwarf=info "$pkg/bin/quorbel_print.dll.debug" >"$work/dwarf.txt"
 for f in QP_StartPrintV3 QP_PollPrint QP_GetPrintPhase QP_ClosePrint; do
-  grep -q "DW_AT_name *: ${f}\$\|DW_AT_name *: (indirect string, offset: 0x[0-9a-f]*): ${f}\$" "$work/dwarf.txt" ||
+  grep -q "DW_AT_name *: ${f}\$\|DW_AT_name *: ([a-z]* string[^)]*): ${f}\$" "$work/dwarf.txt" ||
     fail "the .debug file has no debug information for $f"
 done
 echo "debug link: quorbel_print.dll.debug, CRC 0x$file_crc"
+bash "$root/tests/repository/check_pdb.sh" "$root" "$pkg/bin" "$version" "$(cd "$package_dir/.." && pwd)"
 
 # Import libraries: a C host calling the four functions links with each of them.
 cat >"$work/host.c" <<'SRC'
