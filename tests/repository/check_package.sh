@@ -3,7 +3,8 @@
 # exports the four functions and carries the version resource of the project's version;
 # a debug link that resolves to the shipped .debug file (name and CRC) holding the
 # exports' debug information; import libraries that a mingw-w64 link and an MSVC-style
-# link (lld-link, which reads import libraries as link.exe does) both take.
+# link (lld-link, which reads import libraries as link.exe does) both take; and what a
+# host's build system and review take from it (check_host_kit.sh).
 #   tests/repository/check_package.sh ROOT PACKAGE_DIR (where cpack wrote the zip)
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -22,6 +23,9 @@ fail() { echo "package: $*"; exit 1; }
 # Listing: exactly these files, the example host's sources as in the repository.
 expected=$( (printf '%s\n' LICENSE bin/quorbel_print.dll bin/quorbel_print.dll.debug doc/host-guide.md \
   include/quorbel_print.h lib/libquorbel_print.dll.a lib/quorbel_print.def lib/quorbel_print.lib
+  # What a host's build system and review look for (check_host_kit.sh below).
+  printf '%s\n' README.txt CHANGELOG.md THIRD-PARTY-NOTICES.txt lib/cmake/quorbel_print/quorbel_print-config.cmake \
+    lib/cmake/quorbel_print/quorbel_print-config-version.cmake lib/pkgconfig/quorbel_print.pc
   (cd "$root" && find examples/win32-host -type f)) | sed "s|^|$top/|" | sort)
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 if [[ $actual != "$expected" ]]; then
@@ -33,6 +37,9 @@ unzip -q "$zip" -d "$work"
 pkg=$work/$top
 cmp -s "$pkg/include/quorbel_print.h" "$root/include/quorbel_print.h" || fail "the header is not the repository's"
 cmp -s "$pkg/lib/quorbel_print.def" "$root/include/quorbel_print.def" || fail "the .def file is not the repository's"
+for f in CHANGELOG.md THIRD-PARTY-NOTICES.txt:packaging/THIRD-PARTY-NOTICES.txt; do
+  cmp -s "$pkg/${f%%:*}" "$root/${f#*:}" || fail "${f%%:*} is not the repository's ${f#*:}"
+done
 dll=$pkg/bin/quorbel_print.dll
 
 # Stripped: no debug sections, no symbol table; still the four exports and system imports only.
@@ -69,6 +76,16 @@ for f in QP_StartPrintV3 QP_PollPrint QP_GetPrintPhase QP_ClosePrint; do
     fail "the .debug file has no debug information for $f"
 done
 echo "debug link: quorbel_print.dll.debug, CRC 0x$file_crc"
+
+# The host kit: version macros against the version resource, the notices against the
+# DLL's link map (in the build folder above the package's), README.txt, the CMake config
+# package, the .pc file and the example host built from the package.
+link_map=$package_dir/../quorbel_print.dll.map
+if [[ ! -f $link_map ]]; then
+  [[ ${CI:-} == true ]] && fail "no link map of the DLL at $link_map"
+  link_map=
+fi
+bash "$root/tests/repository/check_host_kit.sh" "$root" "$pkg" $link_map
 
 # Import libraries: a C host calling the four functions links with each of them.
 cat >"$work/host.c" <<'SRC'
