@@ -77,9 +77,10 @@ QP_EXPORT int32_t QP_GetPrintPhase(PrintSession* session);
 /* Ends the session; the pointer is invalid afterwards. */
 QP_EXPORT void QP_ClosePrint(PrintSession* session);
 
-/* The four functions' types, for a host that finds them at run time:
+/* The four functions' types, for a host that finds them at run time (the cast through
+   void (*)(void) keeps compilers from warning about FARPROC's type):
      QP_StartPrintV3_fn start =
-         (QP_StartPrintV3_fn)(void*)GetProcAddress(library, "QP_StartPrintV3"); */
+         (QP_StartPrintV3_fn)(void (*)(void))GetProcAddress(library, "QP_StartPrintV3"); */
 typedef HRESULT (*QP_StartPrintV3_fn)(HWND ownerWindow, const WCHAR* documentTitle, const WCHAR* const* pagePrefixes,
                                       const double* pageWidths, const double* pageHeights, uint32_t pageCount,
                                       const uint32_t* selectedPages, uint32_t selectedPageCount,

@@ -13,8 +13,9 @@ set -euo pipefail
 root=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A host that calls every function directly and through its function-pointer type, as C
-# and as C++ source alike.
+# A host that calls every function directly and through its function-pointer type, and
+# on Windows finds them with GetProcAddress as the host guide does, as C and as C++
+# source alike.
 cat >"$work/host.c" <<'SRC'
 #include "quorbel_print.h"
 int32_t UseEveryFunction(HWND window, const WCHAR* const* texts, HANDLE read, HANDLE write) {
@@ -37,6 +38,16 @@ int32_t UseEveryFunction(HWND window, const WCHAR* const* texts, HANDLE read, HA
   close(0);
   return status;
 }
+#if defined(_WIN32)
+/* The run-time route as the guide shows it: GetProcAddress's FARPROC cast to each type. */
+int FindEveryFunction(HMODULE library) {
+  QP_StartPrintV3_fn start = (QP_StartPrintV3_fn)(void (*)(void))GetProcAddress(library, "QP_StartPrintV3");
+  QP_PollPrint_fn poll = (QP_PollPrint_fn)(void (*)(void))GetProcAddress(library, "QP_PollPrint");
+  QP_GetPrintPhase_fn phase = (QP_GetPrintPhase_fn)(void (*)(void))GetProcAddress(library, "QP_GetPrintPhase");
+  QP_ClosePrint_fn close = (QP_ClosePrint_fn)(void (*)(void))GetProcAddress(library, "QP_ClosePrint");
+  return start && poll && phase && close;
+}
+#endif
 SRC
 cp "$work/host.c" "$work/host.cpp"
 strict=(-Wall -Wextra -Werror -pedantic)
