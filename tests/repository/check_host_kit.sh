@@ -4,8 +4,9 @@
 # every component linked into the DLL (from its link map when there is one); README.txt
 # naming only what is there; the CMake config package and the pkg-config file, which
 # hold no path of the machine that built them, each linking a C host with mingw-w64
-# (CMake with a plain toolchain of its own, as a host developer's); and the example
-# host built from the package through find_package with the default compiler
+# (CMake with a plain toolchain of its own, as a host developer's), and the config
+# package choosing MSVC's import library for an MSVC-style compiler; the example host
+# built from the package through find_package with the default compiler
 # x86_64-w64-mingw32-g++ (the win32 thread model). Every linked program must import
 # the four functions by name from quorbel_print.dll.
 #   tests/repository/check_host_kit.sh ROOT PACKAGE (the unpacked folder) [LINK_MAP]
@@ -91,24 +92,59 @@ cp "$work/host.c" "$work/cmake-host/"
 cat >"$work/cmake-host/CMakeLists.txt" <<'EOF2'
 cmake_minimum_required(VERSION 3.21)
 project(cmake_host C)
-find_package(quorbel_print 1.0 CONFIG REQUIRED)
+find_package(quorbel_print ${QP_VERSION} CONFIG REQUIRED)
 add_executable(host host.c)
 target_link_libraries(host PRIVATE quorbel_print::quorbel_print)
 target_compile_options(host PRIVATE -std=c99 -Wall -Wextra -Werror -pedantic)
 # The DLL beside the program, from the imported target's location.
 add_custom_command(TARGET host POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_RUNTIME_DLLS:host> $<TARGET_FILE_DIR:host>)
-# A request for another major version is not met.
-find_package(quorbel_print 2 CONFIG QUIET)
-file(WRITE ${CMAKE_BINARY_DIR}/found-2.txt "${quorbel_print_FOUND}")
+# A request for the next major version is not met.
+find_package(quorbel_print ${QP_NEXT_MAJOR} CONFIG QUIET)
+file(WRITE ${CMAKE_BINARY_DIR}/found-next-major.txt "${quorbel_print_FOUND}")
 EOF2
-config=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" -Dquorbel_print_DIR="$pkg/lib/cmake/quorbel_print")
+config=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" -Dquorbel_print_DIR="$pkg/lib/cmake/quorbel_print"
+  -DQP_VERSION="$version" -DQP_NEXT_MAJOR=$((${version%%.*} + 1)))
 cmake -S "$work/cmake-host" -B "$work/cmake-build" "${config[@]}" >"$work/cmake.log" 2>&1 ||
   { cat "$work/cmake.log"; fail "find_package(quorbel_print CONFIG REQUIRED) fails"; }
 cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the CMake host does not build"; }
-[[ $(cat "$work/cmake-build/found-2.txt") == 0 ]] || fail "find_package(quorbel_print 2) accepts version $version"
+[[ $(cat "$work/cmake-build/found-next-major.txt") == 0 ]] ||
+  fail "find_package(quorbel_print $((${version%%.*} + 1))) accepts version $version"
 cmp -s "$work/cmake-build/quorbel_print.dll" "$dll" || fail "\$<TARGET_RUNTIME_DLLS> is not bin/quorbel_print.dll"
 expect_imports "$work/cmake-build/host.exe" "C host through find_package"
+
+# With an MSVC-style compiler the imported target takes MSVC's import library (which the
+# package check links with lld-link): clang-14 run as clang-cl, configured only, since
+# there is no MSVC runtime here to link a program against.
+if command -v clang-14 >/dev/null && command -v lld-link-14 >/dev/null; then
+  mkdir -p "$work/msvc-bin" "$work/msvc-host"
+  ln -s "$(command -v clang-14)" "$work/msvc-bin/clang-cl"
+  cat >"$work/msvc-toolchain.cmake" <<EOF2
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(CMAKE_C_COMPILER $work/msvc-bin/clang-cl)
+set(CMAKE_C_COMPILER_TARGET x86_64-pc-windows-msvc)
+set(CMAKE_LINKER lld-link-14)
+set(CMAKE_C_COMPILER_FORCED TRUE)
+set(CMAKE_C_SIZEOF_DATA_PTR 8)
+EOF2
+  cat >"$work/msvc-host/CMakeLists.txt" <<'EOF2'
+cmake_minimum_required(VERSION 3.21)
+project(msvc_host C)
+find_package(quorbel_print CONFIG REQUIRED)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/implib.txt
+  CONTENT "$<TARGET_PROPERTY:quorbel_print::quorbel_print,IMPORTED_IMPLIB>")
+EOF2
+  cmake -S "$work/msvc-host" -B "$work/msvc-build" -DCMAKE_TOOLCHAIN_FILE="$work/msvc-toolchain.cmake" \
+    -Dquorbel_print_DIR="$pkg/lib/cmake/quorbel_print" >"$work/msvc.log" 2>&1 ||
+    { cat "$work/msvc.log"; fail "find_package(quorbel_print) fails with clang-cl"; }
+  [[ $(cat "$work/msvc-build/implib.txt") == "$pkg/lib/quorbel_print.lib" ]] ||
+    fail "with clang-cl the imported target links $(cat "$work/msvc-build/implib.txt"), not lib/quorbel_print.lib"
+  echo "CMake with an MSVC-style compiler (clang-cl): the target links lib/quorbel_print.lib"
+else
+  [[ ${CI:-} == true ]] && fail "clang-14 or lld-link-14 is not installed"
+  echo "clang-14 or lld-link-14 is not installed: the MSVC side of the config package is not checked"
+fi
 
 export PKG_CONFIG_LIBDIR=$pkg/lib/pkgconfig PKG_CONFIG_PATH=
 [[ $(pkg-config --modversion quorbel_print) == "$version" ]] || fail "quorbel_print.pc does not say version $version"
