@@ -16,7 +16,12 @@ pkg=$(cd "$2" && pwd)
 map=${3:-}
 prefix=x86_64-w64-mingw32
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The Wine prefix of the example's run below, if one was made, is stopped first.
+cleanup() {
+  [[ -d $work/wineprefix ]] && { WINEPREFIX=$work/wineprefix wineserver -k 2>/dev/null; WINEPREFIX=$work/wineprefix wineserver -w 2>/dev/null; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "host kit: $*"; exit 1; }
 dll=$pkg/bin/quorbel_print.dll
 version=$(sed -n 's/^project(quorbel_print VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -160,3 +165,19 @@ cmake -S "$pkg/examples/win32-host" -B "$work/example-build" -DCMAKE_TOOLCHAIN_F
 cmake --build "$work/example-build" >"$work/example-build.log" 2>&1 ||
   { cat "$work/example-build.log"; fail "the example host does not build with $prefix-g++ ($($prefix-g++ -v 2>&1 | grep 'Thread model'))"; }
 expect_imports "$work/example-build/win32_host.exe" "example host ($($prefix-g++ -v 2>&1 | grep -o 'Thread model: .*'))"
+
+# And it runs under Wine, in a prefix of its own, beside the package's DLL: past the check
+# of the loaded DLL's version resource to its check of the folder it was given.
+wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || true)
+if [[ -z $wine ]]; then
+  [[ ${CI:-} == true ]] && fail "wine64 is not installed"
+  echo "wine64 is not installed: the example host built from the package is not run"
+  exit 0
+fi
+cp "$dll" "$work/example-build/"
+rc=0
+output=$(WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
+  "$wine" "$work/example-build/win32_host.exe" 'C:\no-such-folder' 2>&1) || rc=$?
+grep -q 'no-such-folder is not a folder' <<<"$output" && ((rc == 2)) ||
+  { echo "$output"; fail "the example host built from the package gave exit status $rc under Wine"; }
+echo "example host from the package under Wine: the DLL's version accepted, exit status 2 for a missing folder"

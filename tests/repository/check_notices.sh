@@ -47,12 +47,13 @@ if [[ -n $map ]]; then
     archives=$(grep -oE '[^ ():]+\.a\(' "$map" | sed 's/($//' | sort -u)
   else
     # lld names an archive member without its archive: find the archives holding it among
-    # the build's own and the toolchain's (QP_LINK_DIRS to name others).
+    # the DLL's own (in the map's build folder) and the toolchain's (QP_LINK_DIRS to name
+    # others).
     members=$(grep -oE '^ *[0-9a-f]+ +[0-9a-f]+ +[0-9]+ +[^/ ][^ :]*:\(' "$map" | sed 's/.* //; s/:($//' | sort -u)
     [[ -n $members ]] || fail "$map lists no inputs: not a link map?"
     dirs=(${QP_LINK_DIRS:-/usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32/*-posix
       /usr/lib/llvm-*/lib/clang/*/lib/windows})
-    index=$( (find "$(dirname "$map")" -name '*.a'; for d in "${dirs[@]}"; do ls "$d"/*.a 2>/dev/null || true; done) |
+    index=$( (find "$(dirname "$map")" -name libquorbel_core.a -o -path '*/quorbel_print.dir/objects.a'; for d in "${dirs[@]}"; do ls "$d"/*.a 2>/dev/null || true; done) |
       while read -r a; do x86_64-w64-mingw32-ar t "$a" 2>/dev/null | sed "s|^|$a |"; done)
     archives=$(awk 'NR == FNR { want[$0] = 1; next } ($2 in want) { print $1; found[$2] = 1 }
       END { for (m in want) if (!(m in found)) print "?" m }' <(echo "$members") <(echo "$index") | sort -u)
