@@ -1,8 +1,7 @@
 # The release package, quorbel_print-<version>-win64.zip (cpack, or the package target):
 # the DLL stripped, beside it its debug information in a separate file that the DLL
 # names (.gnu_debuglink, so gdb finds it there), the import libraries for mingw-w64 and
-# MSVC with the .def file, the header, the host guide, the example host and LICENSE;
-# host_kit.cmake adds what a host's build system and its legal review look for.
+# MSVC with the .def file, the header, the host guide, the example host and LICENSE.
 set(QP_OBJCOPY ${QP_MINGW_PREFIX}-objcopy)
 set(QP_DLLTOOL ${QP_MINGW_PREFIX}-dlltool)
 set(QP_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
@@ -34,6 +33,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION doc)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/win32-host DESTINATION examples)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
 
+# Besides: what a host's build system and its review look for (host_kit.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/host_kit.cmake)
 
 set(CPACK_GENERATOR ZIP)

@@ -3,8 +3,7 @@
 # exports the four functions and carries the version resource of the project's version;
 # a debug link that resolves to the shipped .debug file (name and CRC) holding the
 # exports' debug information; import libraries that a mingw-w64 link and an MSVC-style
-# link (lld-link, which reads import libraries as link.exe does) both take; and what a
-# host's build system and review take from it (check_host_kit.sh).
+# link (lld-link, which reads import libraries as link.exe does) both take.
 #   tests/repository/check_package.sh ROOT PACKAGE_DIR (where cpack wrote the zip)
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -77,16 +76,6 @@ for f in QP_StartPrintV3 QP_PollPrint QP_GetPrintPhase QP_ClosePrint; do
 done
 echo "debug link: quorbel_print.dll.debug, CRC 0x$file_crc"
 
-# The host kit: version macros against the version resource, the notices against the
-# DLL's link map (in the build folder above the package's), README.txt, the CMake config
-# package, the .pc file and the example host built from the package.
-link_map=$package_dir/../quorbel_print.dll.map
-if [[ ! -f $link_map ]]; then
-  [[ ${CI:-} == true ]] && fail "no link map of the DLL at $link_map"
-  link_map=
-fi
-bash "$root/tests/repository/check_host_kit.sh" "$root" "$pkg" $link_map
-
 # Import libraries: a C host calling the four functions links with each of them.
 cat >"$work/host.c" <<'SRC'
 #include "quorbel_print.h"
@@ -107,6 +96,17 @@ imports() { $prefix-objdump -p "$1" | sed -n '/DLL Name: quorbel_print.dll/,/^$/
 want='QP_ClosePrint QP_GetPrintPhase QP_PollPrint QP_StartPrintV3 '
 [[ $(imports "$work/host-mingw.exe") == "$want" ]] || fail "the mingw-w64 host does not import the four functions by name"
 echo "lib/libquorbel_print.dll.a: a mingw-w64 host links"
+
+# The host kit: version macros against the version resource, the notices against the
+# DLL's link map (in the build folder above the package's), README.txt, the CMake config
+# package, the .pc file and the example host built from the package.
+link_map=$package_dir/../quorbel_print.dll.map
+if [[ ! -f $link_map ]]; then
+  [[ ${CI:-} == true ]] && fail "no link map of the DLL at $link_map"
+  link_map=
+fi
+bash "$root/tests/repository/check_host_kit.sh" "$root" "$pkg" $link_map
+
 if [[ -z $lld_link ]]; then
   [[ ${CI:-} == true ]] && fail "lld-link is not installed (package lld-14)"
   echo "lld-link is not installed: lib/quorbel_print.lib not checked"
