@@ -33,5 +33,7 @@ add_library(quorbel_print::quorbel_print ALIAS quorbel_print)
 target_include_directories(quorbel_print INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>)
 
 # The link map of the DLL: which archives (and which of their members) went into it, for
-# the check that THIRD-PARTY-NOTICES.txt names every component linked in.
-target_link_options(quorbel_print PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/quorbel_print.dll.map)
+# the check that THIRD-PARTY-NOTICES.txt names every component linked in. Named relative
+# to the build folder, where the link runs: lld records its command line in the PDB,
+# which must hold no folder of the building machine and be the same from any folder.
+target_link_options(quorbel_print PRIVATE -Wl,-Map=quorbel_print.dll.map)
