@@ -18,8 +18,13 @@ prefix=x86_64-w64-mingw32
 work=$(mktemp -d)
 # The Wine prefix of the example's run below, if one was made, is stopped first.
 cleanup() {
-  [[ -d $work/wineprefix ]] && { WINEPREFIX=$work/wineprefix wineserver -k 2>/dev/null; WINEPREFIX=$work/wineprefix wineserver -w 2>/dev/null; }
+  local status=$?
+  if [[ -d $work/wineprefix ]]; then
+    WINEPREFIX=$work/wineprefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$work/wineprefix wineserver -w 2>/dev/null || true
+  fi
   rm -rf "$work"
+  exit $status
 }
 trap cleanup EXIT
 fail() { echo "host kit: $*"; exit 1; }
