@@ -39,6 +39,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION doc)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/win32-host DESTINATION examples)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
 
+# Besides: what a host's build system and its review look for (host_kit.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/host_kit.cmake)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME quorbel_print)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,6 +1,6 @@
 // The example host's page renderer: answers quorbel_print's page requests on the pipe
 // pair from the host's own page images, scaled to the asked resolution with WIC.
-// docs/host-guide.md, "The renderer protocol", is what this file implements.
+// doc/host-guide.md in the package, "The renderer protocol", is what this file implements.
 #pragma once
 
 #include <windows.h>

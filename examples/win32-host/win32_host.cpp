@@ -8,15 +8,14 @@
 // submitted, 1 when it was cancelled or failed (the reason on stderr), 2 for bad usage or
 // input (no folder, no images, an image that cannot be read).
 //
-// The shape every host follows (docs/host-guide.md): one thread with a top-level window
-// and a message loop starts, polls and closes the print; a renderer thread of its own
-// answers the library's page requests over a pair of pipes.
+// The shape every host follows (doc/host-guide.md in the package): one thread with a
+// top-level window and a message loop starts, polls and closes the print; a renderer
+// thread of its own answers the library's page requests over a pair of pipes.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "page_renderer.h"
@@ -71,6 +70,10 @@ void Poll(HWND window) {
                 p.previewPages, p.documentPages, p.phase);
   ShowProgress(window, line);
   if (p.status != 0) {  // 1 submitted, 2 cancelled, 3 failed: the print is over
+    // The four values are read one by one, so the failure code may follow the final
+    // status by a moment: one more poll reads them together.
+    QP_PollPrint(p.session, &p.status, &p.firstFailure, &p.previewPages, &p.documentPages);
+    p.phase = QP_GetPrintPhase(p.session);
     KillTimer(window, kPollTimer);
     PostQuitMessage(0);
   }
@@ -160,6 +163,39 @@ void RemoveCache(const std::wstring& cache) {
   RemoveDirectoryW(cache.c_str());
 }
 
+// The version of the quorbel_print.dll this process loaded, from its version resource,
+// as QP_VERSION counts (major * 10000 + minor * 100 + patch); 0 if it cannot be read.
+long LoadedLibraryVersion() {
+  wchar_t path[MAX_PATH];
+  HMODULE library = GetModuleHandleW(L"quorbel_print.dll");
+  const DWORD length = library ? GetModuleFileNameW(library, path, MAX_PATH) : 0;
+  if (length == 0 || length == MAX_PATH) return 0;
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  if (size == 0) return 0;
+  std::vector<BYTE> info(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!GetFileVersionInfoW(path, 0, size, info.data()) ||
+      !VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) ||
+      fixedSize < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != 0xFEEF04BD)
+    return 0;
+  return HIWORD(fixed->dwFileVersionMS) * 10000L + LOWORD(fixed->dwFileVersionMS) * 100L +
+         HIWORD(fixed->dwFileVersionLS);
+}
+
+// The renderer thread's arguments: RunRenderer's.
+struct RendererArguments {
+  const std::vector<Page>* pages;
+  HANDLE requests, replies, stop;
+};
+
+DWORD WINAPI RendererThread(void* argument) {
+  const RendererArguments& a = *static_cast<const RendererArguments*>(argument);
+  RunRenderer(*a.pages, a.requests, a.replies, a.stop);
+  return 0;
+}
+
 // Prints the pages for a window of its own; returns the exit status.
 int PrintPages(const std::wstring& title, const std::vector<Page>& pages) {
   // The host's top-level window: the print dialog belongs to it.
@@ -185,7 +221,14 @@ int PrintPages(const std::wstring& title, const std::vector<Page>& pages) {
   CreatePipe(&requestRead, &requestWrite, nullptr, 0);
   CreatePipe(&replyRead, &replyWrite, nullptr, 0);
   HANDLE stopRenderer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread renderer(RunRenderer, std::cref(pages), requestRead, replyWrite, stopRenderer);
+  RendererArguments rendererArguments{&pages, requestRead, replyWrite, stopRenderer};
+  HANDLE renderer = CreateThread(nullptr, 0, RendererThread, &rendererArguments, 0, nullptr);
+  if (!renderer) {
+    std::fwprintf(stderr, L"cannot start the renderer thread: %lu\n", GetLastError());
+    for (HANDLE h : {requestRead, requestWrite, replyRead, replyWrite, stopRenderer}) CloseHandle(h);
+    DestroyWindow(window);
+    return 1;
+  }
 
   std::vector<const wchar_t*> prefixes;
   std::vector<double> widths, heights;
@@ -232,8 +275,8 @@ int PrintPages(const std::wstring& title, const std::vector<Page>& pages) {
   // The library keeps its own copies of the pipe handles for a while: stop the renderer
   // by its event rather than by closing pipes.
   SetEvent(stopRenderer);
-  renderer.join();
-  for (HANDLE h : {requestRead, requestWrite, replyRead, replyWrite, stopRenderer}) CloseHandle(h);
+  WaitForSingleObject(renderer, INFINITE);
+  for (HANDLE h : {renderer, requestRead, requestWrite, replyRead, replyWrite, stopRenderer}) CloseHandle(h);
   DestroyWindow(window);
   return exitStatus;
 }
@@ -244,6 +287,19 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
     std::fwprintf(stderr, L"usage: win32_host FOLDER\n  prints the folder's page images\n");
     return 2;
+  }
+  // The DLL beside the program must be at least the version this host was built for,
+  // and of the same major version (whose four functions keep their signatures).
+  const long loaded = LoadedLibraryVersion();
+  if (loaded == 0) {
+    std::fwprintf(stderr, L"cannot read the version of quorbel_print.dll: %lu\n", GetLastError());
+    return 1;
+  }
+  if (loaded / 10000 != QP_VERSION_MAJOR || loaded < QP_VERSION) {
+    std::fwprintf(stderr, L"quorbel_print.dll is version %ld.%ld.%ld; this host needs %d.%d.%d or a later %d.x\n",
+                  loaded / 10000, loaded / 100 % 100, loaded % 100, QP_VERSION_MAJOR, QP_VERSION_MINOR,
+                  QP_VERSION_PATCH, QP_VERSION_MAJOR);
+    return 1;
   }
   std::wstring folder = argv[1];
   while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();

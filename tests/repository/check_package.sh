@@ -23,6 +23,9 @@ fail() { echo "package: $*"; exit 1; }
 # Listing: exactly these files, the example host's sources as in the repository.
 expected=$( (printf '%s\n' LICENSE bin/quorbel_print.dll bin/quorbel_print.dll.debug bin/quorbel_print.pdb doc/host-guide.md \
   include/quorbel_print.h lib/libquorbel_print.dll.a lib/quorbel_print.def lib/quorbel_print.lib
+  # What a host's build system and review look for (check_host_kit.sh below).
+  printf '%s\n' README.txt CHANGELOG.md THIRD-PARTY-NOTICES.txt lib/cmake/quorbel_print/quorbel_print-config.cmake \
+    lib/cmake/quorbel_print/quorbel_print-config-version.cmake lib/pkgconfig/quorbel_print.pc
   (cd "$root" && find examples/win32-host -type f)) | sed "s|^|$top/|" | sort)
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 if [[ $actual != "$expected" ]]; then
@@ -34,6 +37,9 @@ unzip -q "$zip" -d "$work"
 pkg=$work/$top
 cmp -s "$pkg/include/quorbel_print.h" "$root/include/quorbel_print.h" || fail "the header is not the repository's"
 cmp -s "$pkg/lib/quorbel_print.def" "$root/include/quorbel_print.def" || fail "the .def file is not the repository's"
+for f in CHANGELOG.md THIRD-PARTY-NOTICES.txt:packaging/THIRD-PARTY-NOTICES.txt; do
+  cmp -s "$pkg/${f%%:*}" "$root/${f#*:}" || fail "${f%%:*} is not the repository's ${f#*:}"
+done
 dll=$pkg/bin/quorbel_print.dll
 
 # Stripped: no debug sections, no symbol table; still the four exports and system imports only.
@@ -92,6 +98,17 @@ imports() { $prefix-objdump -p "$1" | sed -n '/DLL Name: quorbel_print.dll/,/^$/
 want='QP_ClosePrint QP_GetPrintPhase QP_PollPrint QP_StartPrintV3 '
 [[ $(imports "$work/host-mingw.exe") == "$want" ]] || fail "the mingw-w64 host does not import the four functions by name"
 echo "lib/libquorbel_print.dll.a: a mingw-w64 host links"
+
+# The host kit: version macros against the version resource, the notices against the
+# DLL's link map (in the build folder above the package's), README.txt, the CMake config
+# package, the .pc file and the example host built from the package.
+link_map=$package_dir/../quorbel_print.dll.map
+if [[ ! -f $link_map ]]; then
+  [[ ${CI:-} == true ]] && fail "no link map of the DLL at $link_map"
+  link_map=
+fi
+bash "$root/tests/repository/check_host_kit.sh" "$root" "$pkg" $link_map
+
 if [[ -z $lld_link ]]; then
   [[ ${CI:-} == true ]] && fail "lld-link is not installed (package lld-14)"
   echo "lld-link is not installed: lib/quorbel_print.lib not checked"

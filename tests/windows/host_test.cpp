@@ -14,15 +14,11 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "include/quorbel_print.h"
 
 namespace {
-
-using StartFn = decltype(&QP_StartPrintV3);
-using PollFn = decltype(&QP_PollPrint);
-using PhaseFn = decltype(&QP_GetPrintPhase);
-using CloseFn = decltype(&QP_ClosePrint);
 
 constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
 PrintSession* const kGarbageSession = reinterpret_cast<PrintSession*>(intptr_t(0x5a5a5a5a));
@@ -60,10 +56,10 @@ class Host : public ::testing::Test {
   static void SetUpTestSuite() {
     library_ = LoadLibraryW((ModuleFolder() + L"quorbel_print.dll").c_str());
     if (!library_) return;
-    start_ = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_StartPrintV3")));
-    poll_ = reinterpret_cast<PollFn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_PollPrint")));
-    phase_ = reinterpret_cast<PhaseFn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_GetPrintPhase")));
-    close_ = reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_ClosePrint")));
+    start_ = reinterpret_cast<QP_StartPrintV3_fn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_StartPrintV3")));
+    poll_ = reinterpret_cast<QP_PollPrint_fn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_PollPrint")));
+    phase_ = reinterpret_cast<QP_GetPrintPhase_fn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_GetPrintPhase")));
+    close_ = reinterpret_cast<QP_ClosePrint_fn>(reinterpret_cast<void*>(GetProcAddress(library_, "QP_ClosePrint")));
   }
   static void TearDownTestSuite() {
     if (library_) FreeLibrary(library_);
@@ -118,10 +114,10 @@ class Host : public ::testing::Test {
   }
 
   static inline HMODULE library_ = nullptr;
-  static inline StartFn start_ = nullptr;
-  static inline PollFn poll_ = nullptr;
-  static inline PhaseFn phase_ = nullptr;
-  static inline CloseFn close_ = nullptr;
+  static inline QP_StartPrintV3_fn start_ = nullptr;
+  static inline QP_PollPrint_fn poll_ = nullptr;
+  static inline QP_GetPrintPhase_fn phase_ = nullptr;
+  static inline QP_ClosePrint_fn close_ = nullptr;
 
   const wchar_t* labels_[13] = {L"Scaling", L"Fit", L"Actual", L"Custom", L"Percent", L"Not a percentage",
                                 L"Orientation", L"Auto", L"Manual", L"", L"Page border", L"Off", L"On"};
@@ -129,6 +125,40 @@ class Host : public ::testing::Test {
   std::wstring pagePrefix_;
   HWND window_ = nullptr;
 };
+
+// The loaded DLL's version as a host reads it (GetFileVersionInfoW, VerQueryValueW on
+// the root block) is the header's: QP_VERSION_* and the resource come from one version.
+TEST_F(Host, TheLoadedLibrarysVersionResourceIsTheHeadersVersion) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(library_, path, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, DWORD(MAX_PATH));
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  ASSERT_GT(size, 0u) << "no version resource: " << GetLastError();
+  std::string info(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  ASSERT_GE(fixedSize, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  for (const auto& [ms, ls] : {std::pair{fixed->dwFileVersionMS, fixed->dwFileVersionLS},
+                               std::pair{fixed->dwProductVersionMS, fixed->dwProductVersionLS}}) {
+    EXPECT_EQ(HIWORD(ms), QP_VERSION_MAJOR);
+    EXPECT_EQ(LOWORD(ms), QP_VERSION_MINOR);
+    EXPECT_EQ(HIWORD(ls), QP_VERSION_PATCH);
+    EXPECT_EQ(LOWORD(ls), 0);
+    EXPECT_EQ(HIWORD(ms) * 10000 + LOWORD(ms) * 100 + HIWORD(ls), QP_VERSION);
+  }
+  // The text a user sees in Explorer's Details says the same.
+  wchar_t* text = nullptr;
+  UINT textLength = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileVersion", reinterpret_cast<void**>(&text),
+                             &textLength));
+  EXPECT_EQ(std::wstring(text), std::to_wstring(QP_VERSION_MAJOR) + L"." + std::to_wstring(QP_VERSION_MINOR) + L"." +
+                                    std::to_wstring(QP_VERSION_PATCH));
+}
 
 TEST_F(Host, ArgumentRulesHoldWithoutAWindow) {
   // A null session pointer wins over every other bad argument.
