@@ -107,4 +107,41 @@ TEST_F(HostAnswers, TheLibraryDoesNotWatchTheHostsWindow) {
   window = qp::sim::CreateWindow();  // for the fixture's own clean-up
 }
 
+TEST_F(HostAnswers, TheRequestPipeBreaksOnceTheLibraryAndTheDialogHaveLetGo) {
+  // Every preview image exists already, so the library never writes a request.
+  for (const std::string& prefix : prefixTexts) qp_test::Renderer::CopyFixtureImage(0, 120, prefix + "-120.png");
+  HANDLE requestRead = nullptr, requestWrite = nullptr, replyRead = nullptr, replyWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&requestRead, &requestWrite, nullptr, 0));
+  ASSERT_TRUE(CreatePipe(&replyRead, &replyWrite, nullptr, 0));
+  std::vector<std::u16string> widePrefixes;
+  for (const auto& p : prefixTexts) widePrefixes.emplace_back(p.begin(), p.end());
+  std::vector<const WCHAR*> prefixes, labels;
+  for (const auto& p : widePrefixes) prefixes.push_back(AsWcstr(p));
+  for (const auto& l : labelTexts) labels.push_back(AsWcstr(l));
+  ASSERT_EQ(QP_StartPrintV3(window, AsWcstr(title), prefixes.data(), widths.data(), heights.data(),
+                            static_cast<uint32_t>(widths.size()), nullptr, 0, 1, -1, 1, 210, 297, labels.data(),
+                            replyRead, requestWrite, &session),
+            S_OK);
+  // The host's own write end goes at once; the library's duplicate keeps the pipe whole.
+  CloseHandle(requestWrite);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  DWORD available = 0;
+  EXPECT_TRUE(PeekNamedPipe(requestRead, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(available, 0u);
+  // Closed, with the dialog still holding the document: still whole.
+  QP_ClosePrint(session);
+  session = nullptr;
+  EXPECT_TRUE(PeekNamedPipe(requestRead, nullptr, 0, nullptr, &available, nullptr));
+  // The dialog ends and lets go of the document: the renderer's read end sees the end.
+  qp::sim::Reset();
+  SetLastError(0);
+  EXPECT_FALSE(PeekNamedPipe(requestRead, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE));
+  char byte = 0;
+  DWORD read = 0;
+  EXPECT_FALSE(ReadFile(requestRead, &byte, 1, &read, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE));
+  for (HANDLE h : {requestRead, replyRead, replyWrite}) CloseHandle(h);
+}
+
 }  // namespace
