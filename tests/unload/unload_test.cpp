@@ -149,6 +149,9 @@ TEST_F(Unload, ThePinComesAfterThePrintManagerAndBeforeTheFirstHandOver) {
 TEST_F(Unload, AFailingPinFailsTheStartBeforeAnythingIsHandedOver) {
   // Whether this process had pinned the library already (another test before this one).
   const bool pinnedBefore = LibraryMapped();
+  // Without a folder for its files: the trace log keeps each path it has used for the
+  // life of the image, and an image that goes would leave that copy behind.
+  SetEnvironmentVariableW(AsWcstr(u"LOCALAPPDATA"), nullptr);
   {
     Library library;
     ASSERT_NE(library.handle, nullptr) << dlerror();

@@ -6,7 +6,8 @@
 //   unload_host ROUNDS SECONDS PAGE_IMAGE
 //
 // Stops after ROUNDS rounds or once SECONDS have passed, whichever comes first. Exit
-// status 0 when every round it played went as it should, 1 otherwise; a crash is Wine's.
+// status 0 when every round it played went as it should, 1 otherwise; a crash ends it
+// with status 3 and the round, code and address on stderr.
 #include <windows.h>
 
 #include <cstdio>
@@ -125,10 +126,13 @@ bool Round(int round, bool printed, HWND window, const std::wstring& image, cons
   return true;
 }
 
+// The round being played, for the crash report.
+volatile LONG g_round = -1;
+
 // A crash ends the host at once with its code and address, rather than in Wine's
 // debugger, which waits for nobody under a virtual display.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
-  std::fprintf(stderr, "crash: exception 0x%08lX at %p\n",
+  std::fprintf(stderr, "crash in round %ld: exception 0x%08lX at %p\n", static_cast<long>(g_round),
                static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
                exception->ExceptionRecord->ExceptionAddress);
   std::fflush(stderr);
@@ -181,6 +185,7 @@ int main(int argc, char** argv) {
 
   int played = 0, failed = 0;
   while (played < rounds && GetTickCount64() < end) {
+    g_round = played;
     if (!Round(played, played % 2 == 0, window, image, jobs)) ++failed;
     ++played;
   }
