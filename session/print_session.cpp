@@ -54,6 +54,24 @@ bool CopyOptionLabels(const char16_t* const* optionLabels, std::vector<WideStrin
   return true;
 }
 
+// Any byte of the library's image: what the loader is asked about.
+constexpr char kLibraryAnchor = 0;
+
+// Once the print system holds one of the library's objects it may call or release it
+// whenever it likes, also after the host has closed the session and freed the library:
+// on Windows the dialog's side lives in another process and lets go of our handlers
+// when it chooses. A reference per object would have to be dropped by code inside the
+// image it keeps mapped, so the library stays loaded until the process ends instead,
+// from before its first object is handed over. Pinning again is harmless.
+void KeepLibraryLoaded() {
+  HMODULE library = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                          reinterpret_cast<LPCWSTR>(&kLibraryAnchor), &library)) {
+    const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+    throw Failure{FAILED(hr) ? hr : E_FAIL};
+  }
+}
+
 void RegisterForTaskRequests(PrintSession& session, TaskRequestContext context) {
   qp::ComPtr<PrintTaskRequestedHandler> handler = MakePrintTaskRequestedHandler(std::move(context));
   if (!handler) throw Failure{E_OUTOFMEMORY};
@@ -154,6 +172,9 @@ HRESULT StartPrintSession(HWND ownerWindow, const char16_t* documentTitle, const
     context.presets.paperHeightMm = paperHeightMm;
     context.presets.fitByDefault = fitByDefault;
     if (selectedPages) context.presets.selectedPages.assign(selectedPages, selectedPages + selectedPageCount);
+    // Before the first object of ours reaches the print system. A failing pin fails the
+    // start with nothing handed over: nothing is left to call into a freed library.
+    KeepLibraryLoaded();
     RegisterForTaskRequests(*s, std::move(context));
 
     // The print-task request may arrive on the print system's thread before this returns.

@@ -66,6 +66,15 @@ struct OVERLAPPED;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 typedef OVERLAPPED* LPOVERLAPPED;
 
+// A loaded module: on Windows the address its image is mapped at; here the base address
+// of the shared object.
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001u
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
+
 // A critical section: recursive, as on Windows.
 struct CRITICAL_SECTION {
   alignas(16) unsigned char opaque[64];
@@ -116,6 +125,14 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE sourceHandle, HANDLE ta
                             DWORD desiredAccess, BOOL inheritHandle, DWORD options);
 BOOL WINAPI PeekNamedPipe(HANDLE namedPipe, LPVOID buffer, DWORD bufferSize, DWORD* bytesRead,
                           DWORD* totalBytesAvail, DWORD* bytesLeftThisMessage);
+
+// Modules, found by an address inside them (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS):
+// the shared object that holds the address (dladdr). With GET_MODULE_HANDLE_EX_FLAG_PIN
+// it stays mapped until the process ends, whatever dlclose is called later
+// (RTLD_NODELETE); without either flag it gains a reference, which nothing here drops.
+// A module by name, or the process's own (a null name without the address flag), is not
+// played: ERROR_CALL_NOT_IMPLEMENTED.
+BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
 
 BOOL WINAPI IsWindow(HWND window);
 // The thread that created the window (0 for no window); processId, if given, gets this process.
