@@ -110,10 +110,16 @@ void Dialog::DoRequestSource() {
   call.hr = handler->Invoke(args.Get());
   handler = nullptr;
   NoteActivity("waiting for the source-requested deferral to be completed");
-  bool completed = args->WaitForDeferral([this] {
-    std::lock_guard guard(lock_);
-    return aborted_ || closeRequested_ || ShuttingDown();
-  });
+  bool completed;
+  {
+    // Only a deferral still open keeps the dialog waiting for the application.
+    std::optional<WaitingForApplication> waiting;
+    if (args->DeferralOpen()) waiting.emplace();
+    completed = args->WaitForDeferral([this] {
+      std::lock_guard guard(lock_);
+      return aborted_ || closeRequested_ || ShuttingDown();
+    });
+  }
   Record(std::move(call));
   if (!completed) return;
   {

@@ -140,6 +140,11 @@ QP_COMPONENT_API void PumpMessages();
 // what is still busy to stderr and returns false. The calling thread dispatches its
 // messages meanwhile, as a host waiting for its user does.
 QP_COMPONENT_API bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// As WaitIdle, but a dialog that waits for the application counts as settled too: the
+// source-requested handler returned with its deferral not completed (say, because its
+// Complete failed), so the dialog waits on it, whatever is queued behind, until the
+// deferral completes or the dialog ends.
+QP_COMPONENT_API bool WaitSettled(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // ---- reading what the dialog holds (the dialog on show, or the last one)
 

@@ -32,8 +32,11 @@ class Apartment : public Host {
 TEST_F(Apartment, HandlersRunOnTheHostsThreadOnlyWhileItDispatchesMessages) {
   UseRenderer();
   ASSERT_EQ(Start(), S_OK);
-  // The dialog asked for a task at once, but the request waits for a message loop.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The dialog asks for a task at once, but the request waits for a message loop: it
+  // arrives as a message, which stays undispatched until the host pumps.
+  MSG message;
+  for (int i = 0; i < 20000 && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); ++i) Sleep(1);
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) << "the request was not delivered as a message";
   Outcome waiting = Poll();
   EXPECT_EQ(waiting.status, 0);
   EXPECT_EQ(Phase(), 30);
