@@ -348,8 +348,8 @@ TEST_F(TraceLogTest, RestartsWhileOtherThreadsWriteLeaveOnlyWholeLines) {
 }
 
 // Two viewers printing at once share one trace file: a second process appends its
-// lines while this one restarts the file again and again and reads it after every
-// restart, as a person looking at it might. Every read must find the header at the
+// lines (and restarts the file now and then) while this one restarts the file again and
+// again and reads it after every restart, as a person looking at it might. Every read must find the header at the
 // start and nothing after it but whole lines (the one being written may not have
 // arrived whole yet).
 constexpr const char* kAppendingChild = "QP_TRACE_APPENDING_CHILD";
@@ -381,11 +381,11 @@ Read Check(const std::u16string& text, std::string* broken) {
     if (end == std::u16string::npos) break;  // the rest: a line being written
     const std::string line = Narrow(text.substr(start, end + 2 - start));
     const std::vector<std::string> fields = Fields(line);
-    if (fields.size() != 5 || (fields[1] != "other-process" && fields[1] != "restarting-process")) {
+    if (fields.size() != 5 || fields[1] != "other-process") {
       *broken = "broken line: " + line;
       return Read::Broken;
     }
-    other |= fields[1] == "other-process";
+    other = true;
     start = end + 2;
   }
   return other ? Read::WithOtherLines : Read::Whole;
@@ -400,8 +400,9 @@ TEST_F(TraceLogTest, RestartsWhileAnotherProcessAppendsLeaveOnlyWholeLines) {
   int reads = 0, withOtherLines = 0, broken = 0;
   std::string firstBroken;
   for (int i = 0; i < 4000 && !child.Ended(); ++i) {
+    // Only restarts here: lines of two appending processes would race under Wine (see
+    // ConcurrentLinesLandWholeAndNoneIsLost), whatever the restart does.
     RestartTraceLog();
-    TraceEvent(u"restarting-process", u"fit", u"", S_OK);
     std::string why;
     switch (Check(DecodeUtf16Le(ReadBytes(LogPath())), &why)) {
       case Read::Whole: break;
