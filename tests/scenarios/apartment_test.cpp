@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/scenarios/host.h"
+#include "tests/wine.h"
 
 namespace {
 
@@ -218,6 +219,24 @@ TEST_F(Apartment, AMultithreadedHostsHandlersRunOnTheDialogsThreads) {
   EXPECT_EQ(open.status, 0);
   EXPECT_EQ(open.previewPages, 1);
   EXPECT_TRUE(delivered.empty());
+}
+
+// The host as the fixture plays it: a shown window and no COM initialisation of its
+// own. Under Wine the shown window keeps the thread's apartment past the close, so the
+// call is delivered; on the stand-in nothing does, so it fails as disconnected; Windows
+// may do either. Whichever it is, the close holds.
+TEST_F(CompletedAtTheClose, AfterTheCloseOfAHostThatShowedItsWindow) {
+  CloseWithCompletedWaiting();
+  const HRESULT completed = LastCallResult("Completed");
+  EXPECT_TRUE(completed == S_OK || completed == RPC_E_DISCONNECTED) << std::hex << completed;
+#ifdef _WIN32
+  if (RunningOnWine()) {
+    EXPECT_EQ(completed, S_OK);
+  }
+#else
+  EXPECT_EQ(completed, RPC_E_DISCONNECTED);
+#endif
+  EXPECT_EQ(qp::sim::DeliveredCalls().size(), deliveredBefore + (completed == S_OK ? 1 : 0));
 }
 
 }  // namespace
