@@ -14,6 +14,7 @@ namespace {
 constexpr DWORD kPathBuffer = 260;
 constexpr LONG kMaxLines = 512;
 constexpr size_t kLineBuffer = 512;
+constexpr int kRestartAttempts = 20;
 constexpr char16_t kHeader[] = u"tick\tevent\tmode\tpercent\thresult\r\n";
 static_assert(sizeof(kHeader) - sizeof(char16_t) == 66, "the header is 33 UTF-16 characters");
 
@@ -91,8 +92,20 @@ void RestartTraceLog() {
 
   gLineCount.exchange(0);
 
-  HANDLE file = CreateFileW(AsWcstr(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Another process (a second viewer) may be appending to the same file. The restart
+  // shares no write access while it truncates and writes the header: Windows refuses it
+  // while another handle may write, and refuses every writer while it runs, so a line
+  // lands whole before the truncation or after the header, or is dropped as a line that
+  // cannot be opened. This process's own lines wait for the exclusive hold above. A
+  // line keeps its handle for a few microseconds, so a refused restart tries again a
+  // few times before it gives up and leaves the file as it is.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kRestartAttempts; ++attempt) {
+    if (attempt > 0) Sleep(1);
+    file = CreateFileW(AsWcstr(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+  }
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(file, kHeader, sizeof(kHeader) - sizeof(char16_t), &written, nullptr);

@@ -40,10 +40,11 @@ class Worker {
     wake_.notify_all();
   }
 
-  // With the shared idle lock held by the caller.
-  bool Idle() {
+  // With the shared idle lock held by the caller. waitingCounts: a piece of work that
+  // waits for the application counts as settled.
+  bool Idle(bool waitingCounts = false) {
     std::lock_guard guard(lock_);
-    return queue_.empty() && !running_;
+    return (queue_.empty() && !running_) || (waitingCounts && running_ && waitingForApplication_);
   }
   std::string Activity() {
     std::lock_guard guard(lock_);
@@ -53,6 +54,10 @@ class Worker {
   void SetActivity(const std::string& what) {
     std::lock_guard guard(lock_);
     activity_ = what;
+  }
+  void SetWaitingForApplication(bool waiting) {
+    std::lock_guard guard(lock_);
+    waitingForApplication_ = waiting;
   }
 
  private:
@@ -64,6 +69,7 @@ class Worker {
   std::deque<std::function<void()>> queue_;
   bool running_ = false;
   bool stop_ = false;
+  bool waitingForApplication_ = false;
   std::string activity_;
   std::thread thread_;
 };
@@ -135,7 +141,10 @@ void Post(Lane lane, std::function<void()> work) {
   g_idleChanged.notify_all();
 }
 
-bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile) {
+namespace {
+
+bool WaitFor(bool waitingCounts, std::chrono::milliseconds timeout, std::string* busy,
+             const std::function<void()>& meanwhile) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock idle(g_idleLock);
   for (bool last = false;;) {
@@ -146,7 +155,8 @@ bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::f
       meanwhile();
       idle.lock();
     }
-    if (WorkerFor(Lane::User).Idle() && WorkerFor(Lane::Preview).Idle() && g_generation.load() == before)
+    if (WorkerFor(Lane::User).Idle(waitingCounts) && WorkerFor(Lane::Preview).Idle(waitingCounts) &&
+        g_generation.load() == before)
       return true;
     if (last) break;
     if (g_generation.load() != before) continue;  // something happened meanwhile: look again
@@ -155,6 +165,28 @@ bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::f
   }
   if (busy) *busy = WorkerFor(Lane::User).Activity() + "; " + WorkerFor(Lane::Preview).Activity();
   return false;
+}
+
+}  // namespace
+
+bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile) {
+  return WaitFor(false, timeout, busy, meanwhile);
+}
+
+bool WaitSettled(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile) {
+  return WaitFor(true, timeout, busy, meanwhile);
+}
+
+WaitingForApplication::WaitingForApplication() {
+  if (!t_onDialogThread) return;
+  WorkerFor(t_lane).SetWaitingForApplication(true);
+  WakeIdleWaiters();
+}
+
+WaitingForApplication::~WaitingForApplication() {
+  if (!t_onDialogThread) return;
+  WorkerFor(t_lane).SetWaitingForApplication(false);
+  WakeIdleWaiters();
 }
 
 void WakeIdleWaiters() {

@@ -18,6 +18,20 @@ void Post(Lane lane, std::function<void()> work);
 // before every look, and so again whenever something changed or WakeIdleWaiters was
 // called (the waiting thread's messages are dispatched there).
 bool WaitIdle(std::chrono::milliseconds timeout, std::string* busy, const std::function<void()>& meanwhile = nullptr);
+// As WaitIdle, but a lane that waits for the application (see WaitingForApplication)
+// counts as settled too: it stays so, whatever is queued behind it, until the
+// application answers or the dialog ends.
+bool WaitSettled(std::chrono::milliseconds timeout, std::string* busy,
+                 const std::function<void()>& meanwhile = nullptr);
+// While one lives, the calling lane waits for the application: for a deferral it
+// took and has not completed.
+class WaitingForApplication {
+ public:
+  WaitingForApplication();
+  ~WaitingForApplication();
+  WaitingForApplication(const WaitingForApplication&) = delete;
+  WaitingForApplication& operator=(const WaitingForApplication&) = delete;
+};
 // Something for WaitIdle's meanwhile to do arrived.
 void WakeIdleWaiters();
 // Whether the calling thread is one of the dialog's.

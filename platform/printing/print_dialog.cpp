@@ -110,10 +110,16 @@ void Dialog::DoRequestSource() {
   call.hr = handler->Invoke(args.Get());
   handler = nullptr;
   NoteActivity("waiting for the source-requested deferral to be completed");
-  bool completed = args->WaitForDeferral([this] {
-    std::lock_guard guard(lock_);
-    return aborted_ || closeRequested_ || ShuttingDown();
-  });
+  bool completed;
+  {
+    // Only a deferral still open keeps the dialog waiting for the application.
+    std::optional<WaitingForApplication> waiting;
+    if (args->DeferralOpen()) waiting.emplace();
+    completed = args->WaitForDeferral([this] {
+      std::lock_guard guard(lock_);
+      return aborted_ || closeRequested_ || ShuttingDown();
+    });
+  }
   Record(std::move(call));
   if (!completed) return;
   {
@@ -209,6 +215,14 @@ void Dialog::DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height) {
     collection = collection_;
   }
   if (!collection) return Refuse("MakePage", E_ILLEGAL_METHOD_CALL);
+  {
+    // The preview moves to the page asked for; JOB_PAGE_APPLICATION_DEFINED leaves the
+    // choice to the document, and the page it draws in answer is the one shown.
+    std::lock_guard guard(lock_);
+    if (jobPage != JOB_PAGE_APPLICATION_DEFINED) shownPage_ = jobPage;
+    answeringThread_ = std::this_thread::get_id();
+    answeringPage_ = jobPage;
+  }
   NoteActivity("calling MakePage");
   DialogCall call;
   call.what = "MakePage";
@@ -216,6 +230,10 @@ void Dialog::DoMakePage(UINT32 jobPage, FLOAT width, FLOAT height) {
   call.width = width;
   call.height = height;
   call.hr = collection->MakePage(jobPage, width, height);
+  {
+    std::lock_guard guard(lock_);
+    answeringThread_ = {};
+  }
   Record(std::move(call));
 }
 
@@ -261,8 +279,14 @@ bool Dialog::PageDrawn(UINT32 jobPage, FLOAT dpiX, FLOAT dpiY, const PixelCaptur
   std::shared_ptr<const PagePixels> pixels = capture();
   if (!pixels) return false;
   {
+    // Only the answer to the dialog's own request for the document's choice moves the
+    // preview; a page the application draws by itself (a redraw of a stale page, say)
+    // only goes into the preview's pages.
     std::lock_guard guard(lock_);
-    shownPage_ = jobPage;
+    if (answeringThread_ == std::this_thread::get_id() && answeringPage_ == JOB_PAGE_APPLICATION_DEFINED) {
+      shownPage_ = jobPage;
+      answeringPage_ = jobPage;
+    }
   }
   std::lock_guard guard(recordsLock_);
   DrawnPage& drawn = previewPages_[jobPage];

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/printing/dialog_records.h"
@@ -78,7 +79,9 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   // One delivered page with its pixels (empty when no longer kept).
   std::optional<PreviewPage> PreviewPageOf(UINT32 jobPage) const;
   std::optional<UINT32> JobPageCount() const;
-  // The job page the preview shows: the last one the document drew (1 before any).
+  // The job page the preview shows: the one the dialog last asked for, or the one the
+  // document drew in answer to its JOB_PAGE_APPLICATION_DEFINED request (1 before any).
+  // Pages the application draws by itself do not move it.
   UINT32 DisplayedPage() const;
   std::optional<PrintJob> Job() const;
   // The task's standard options as they were when its source request was over.
@@ -125,6 +128,10 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   ComPtr<IPrintPreviewPageCollection> collection_;
   ComPtr<PreviewPackageTarget> previewTarget_;
   UINT32 shownPage_ = 1;
+  // While the preview lane's MakePage call runs: its thread and the page it asked for
+  // (JOB_PAGE_APPLICATION_DEFINED until the document drew its choice).
+  std::thread::id answeringThread_;
+  UINT32 answeringPage_ = 0;
   FLOAT shownWidth_ = 0;
   FLOAT shownHeight_ = 0;
   bool invalidatePending_ = false;

@@ -174,6 +174,11 @@ bool PendingDeferrals::Taken() const {
   return taken_;
 }
 
+bool PendingDeferrals::Open() const {
+  std::lock_guard guard(lock_);
+  return open_ > 0;
+}
+
 RequestDeadline RequestDeadline::After(std::chrono::milliseconds length) {
   // The DateTime epoch, 1601-01-01, is 11 644 473 600 s before the system clock's.
   constexpr INT64 kUnixEpochAsUniversalTime = 116444736000000000;

@@ -72,6 +72,8 @@ class PendingDeferrals {
   bool Wait(const std::function<bool()>& giveUp,
             std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
   bool Taken() const;
+  // Whether a deferral taken is not complete yet.
+  bool Open() const;
 
  private:
   mutable std::mutex lock_;
@@ -129,6 +131,7 @@ class SourceRequestedArgs final : public RuntimeClass<IPrintTaskSourceRequestedA
   bool WaitForDeferral(const std::function<bool()>& giveUp) { return deferrals_.Wait(giveUp); }
   ComPtr<IPrintDocumentSource> Source() const;
   bool DeferralTaken() const { return deferrals_.Taken(); }
+  bool DeferralOpen() const { return deferrals_.Open(); }
 
  private:
   mutable std::mutex lock_;

@@ -120,6 +120,14 @@ bool WaitIdle(std::chrono::milliseconds timeout) {
   return false;
 }
 
+bool WaitSettled(std::chrono::milliseconds timeout) {
+  std::string busy;
+  if (printing::WaitSettled(timeout, &busy, PumpMessages)) return true;
+  std::fprintf(stderr, "qp::sim::WaitSettled: the print dialog is still busy after %lld ms: %s\n",
+               static_cast<long long>(timeout.count()), busy.c_str());
+  return false;
+}
+
 bool HasDialog() { return CurrentDialog() != nullptr; }
 
 bool DialogEnded() {

@@ -140,6 +140,11 @@ QP_COMPONENT_API void PumpMessages();
 // what is still busy to stderr and returns false. The calling thread dispatches its
 // messages meanwhile, as a host waiting for its user does.
 QP_COMPONENT_API bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// As WaitIdle, but a dialog that waits for the application counts as settled too: the
+// source-requested handler returned with its deferral not completed (say, because its
+// Complete failed), so the dialog waits on it, whatever is queued behind, until the
+// deferral completes or the dialog ends.
+QP_COMPONENT_API bool WaitSettled(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // ---- reading what the dialog holds (the dialog on show, or the last one)
 
@@ -165,7 +170,10 @@ QP_COMPONENT_API std::vector<OptionInfo> Options();
 QP_COMPONENT_API std::optional<OptionInfo> Option(const std::u16string& id);
 // The job page count the document last set on the preview target.
 QP_COMPONENT_API std::optional<UINT32> JobPageCount();
-// The job page the preview shows: the one the document last drew (nothing without a dialog).
+// The job page the preview shows (nothing without a dialog): the one the user last asked
+// for, or the one the document drew in answer to a JOB_PAGE_APPLICATION_DEFINED request
+// (after every pagination). Pages the application draws by itself into the preview's
+// pages, such as its redraws of stale pages, do not move it.
 QP_COMPONENT_API std::optional<UINT32> DisplayedPage();
 // Every preview page delivered, by job page number, with the pixels the dialog keeps.
 QP_COMPONENT_API std::vector<PreviewPage> PreviewPages();

@@ -1,6 +1,7 @@
 // Files and folders by name: CreateFileW, CreateDirectoryW, GetFileAttributesW and
-// DeleteFileW on POSIX calls. Share modes have no POSIX counterpart and are accepted
-// as given: nothing here locks a file against other openers.
+// DeleteFileW on POSIX calls. CreateFileW honours share modes as Windows does, among
+// the opens of every process (share_modes.h): the check comes before a truncation, so
+// an open refused with ERROR_SHARING_VIOLATION leaves the file as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "platform/win32/handle_table.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/share_modes.h"
 #include "platform/win32/utf.h"
 
 namespace qp::win32 {
@@ -128,9 +130,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     flags |= O_RDONLY;
   if (append) flags |= O_APPEND;
 
+  // A truncation waits until the share modes allowed the open.
+  bool truncate = false;
   switch (creationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT;
+      truncate = true;
+      break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
@@ -138,7 +145,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
-      flags |= O_TRUNC;
+      truncate = true;
       break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
@@ -169,7 +176,21 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     return INVALID_HANDLE_VALUE;
   }
   HandleObject::Kind kind = S_ISFIFO(st.st_mode) ? HandleObject::Kind::Pipe : HandleObject::Kind::File;
-  HANDLE handle = AddHandle(fd, kind, append);
+  std::shared_ptr<ShareClaim> share;
+  if (kind == HandleObject::Kind::File) {
+    if (DWORD error = ClaimShareAccess(fd, desiredAccess, shareMode, &share); error != ERROR_SUCCESS) {
+      ::close(fd);
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      SetLastErrorFromErrno(error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  HANDLE handle = AddHandle(fd, kind, append, std::move(share));
   if (!handle) return INVALID_HANDLE_VALUE;
   // The two dispositions that may create report whether the file existed, as Windows does.
   if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)

@@ -28,10 +28,10 @@ HandleObject::~HandleObject() {
   if (fd >= 0) ::close(fd);
 }
 
-HANDLE AddHandle(int fd, HandleObject::Kind kind, bool append) {
+HANDLE AddHandle(int fd, HandleObject::Kind kind, bool append, std::shared_ptr<ShareClaim> share) {
   std::shared_ptr<HandleObject> object;
   try {
-    object = std::make_shared<HandleObject>(fd, kind, append);
+    object = std::make_shared<HandleObject>(fd, kind, append, std::move(share));
   } catch (...) {
     ::close(fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -75,7 +75,7 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE sourceHandle, HANDLE ta
       SetLastErrorFromErrno(errno);
       result = FALSE;
     } else {
-      HANDLE h = AddHandle(fd, object->kind, object->append);
+      HANDLE h = AddHandle(fd, object->kind, object->append, object->share);
       if (h)
         *targetHandle = h;
       else

@@ -18,7 +18,15 @@
 // of single or double quotation marks is read without them. Lines starting with ';'
 // are comments. A write goes to a temporary file beside the target that then replaces
 // it, so a crash never leaves a half-written file.
+//
+// A write reads the file, changes it and replaces it; two writers, in this process or
+// in two processes sharing the file, must not interleave those steps, or the later
+// replacement drops the earlier one's change. So a write holds an exclusive flock on
+// the folder that holds the file for the whole step. The folder rather than the file,
+// which the step replaces (a lock on it would guard the old file only), and rather than
+// a lock file beside it, which would be the only trace of the stand-in in the folder.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -342,8 +350,33 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, std::opt
   return true;
 }
 
-// Writers of the same file must not interleave their read-change-replace steps.
+// Writers of the same file must not interleave their read-change-replace steps: the
+// mutex orders this process's writers, the folder's flock those of every process.
 std::mutex g_writeLock;
+
+class FolderLock {
+ public:
+  // Unlocked when the folder cannot be opened for reading (a folder with no read
+  // permission): the writers of this process are still ordered by g_writeLock.
+  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
 
 }  // namespace
 }  // namespace qp::win32
@@ -429,7 +462,9 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR
   }
   if (FaultFails("CreateFileW", fileName)) return FALSE;
   std::string path = PosixPath(fileName);
+  const std::string folder = FolderOf(path);
   std::lock_guard guard(g_writeLock);
+  FolderLock folderLock(folder);
   std::optional<std::string> bytes = ReadBytes(path);
   std::optional<mode_t> mode;
   struct stat st;
@@ -439,8 +474,6 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR
     file = Split(*bytes);
   } else {
     struct stat parent;
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (::stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return FALSE;

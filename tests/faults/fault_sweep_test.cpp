@@ -180,12 +180,12 @@ class FaultSweep : public ::testing::Test {
     }
 
     auto problem = [&](const std::string& what) { play.problems.push_back(what); };
+    // A dialog that may wait settles either idle or waiting on the deferral the handler
+    // left open, and then stays so: each step waits for one or the other, never for a time.
     auto idle = [&](const char* when) {
-      if (dialogMayWait) {
-        qp::sim::WaitIdle(waitingGrace_);
-      } else if (!qp::sim::WaitIdle(std::chrono::seconds(20))) {
-        problem(std::string("dialog not idle ") + when);
-      }
+      const bool settled =
+          dialogMayWait ? qp::sim::WaitSettled(std::chrono::seconds(20)) : qp::sim::WaitIdle(std::chrono::seconds(20));
+      if (!settled) problem(std::string("dialog not idle ") + when);
     };
     PrintSession* session = nullptr;
     auto poll = [&] {
@@ -260,8 +260,6 @@ class FaultSweep : public ::testing::Test {
 
   HWND window_ = nullptr;
   std::vector<std::u16string> labels_;
-  // How long each step waits for a dialog that may stay busy.
-  std::chrono::milliseconds waitingGrace_{100};
 };
 
 bool HasTrace(const Play& play, const std::string& event, const std::string& mode, HRESULT hr) {
@@ -548,9 +546,6 @@ TEST_F(FaultSweep, OfTwoRecordedFailuresTheEarlierIsReported) {
     if (expected.count(op) && expected.at(op)->kind == Expectation::Recorded) recorded.push_back(expected.at(op));
   ASSERT_GE(recorded.size(), 30u);
 
-  // The dialog that waits for a deferral stays busy whatever comes: a short look at it
-  // keeps the plays that leave it so from taking a third of the time.
-  waitingGrace_ = std::chrono::milliseconds(20);
   const size_t all = recorded.size() * (recorded.size() - 1) / 2;
   const auto pairs = SamplePairs(recorded.size(), PairsToPlay(all));
   int firstInOrder = 0;

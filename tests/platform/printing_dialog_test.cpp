@@ -402,6 +402,9 @@ TEST_F(PrintDialog, DeferralHoldsThePreviewBackUntilComplete) {
   // The source has been handed over, but the dialog waits for the deferral.
   std::string busy;
   EXPECT_FALSE(sim::WaitIdle(std::chrono::milliseconds(0)));
+  // It has nothing to do but wait for the application: settled, not idle.
+  EXPECT_TRUE(sim::WaitSettled());
+  EXPECT_FALSE(sim::WaitIdle(std::chrono::milliseconds(0)));
   EXPECT_TRUE(sim::CallsOf("GetPreviewPageCollection").empty());
   EXPECT_EQ(deferral->Complete(), S_OK);
   EXPECT_EQ(deferral->Complete(), S_OK);  // a second Complete changes nothing

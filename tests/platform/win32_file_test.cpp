@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/win32.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_process.h"
 #include "tests/platform/utf16_calls.h"
 #include "tests/wine.h"
 
@@ -267,6 +270,111 @@ TEST(Win32File, AppendFromManyWritersNeverTearsARecord) {
   std::string after = dir.Read("log.txt");
   EXPECT_EQ(after.substr(after.size() - 3), "END");
   EXPECT_EQ(after.size(), all.size() + 3);
+}
+
+// Share modes as Windows checks them: a second open fails with ERROR_SHARING_VIOLATION
+// when the first does not share an access it asks for, or has an access the second
+// does not share. Append data counts as write access; an open with no data access is
+// not checked.
+TEST(Win32File, ShareModesRefuseWhatAnOpenHandleDoesNotShare) {
+  TempFolder dir;
+  dir.Write("f.txt", "keep");
+  const std::u16string path = dir.Windows("f.txt");
+  constexpr DWORD R = FILE_SHARE_READ, W = FILE_SHARE_WRITE;
+  struct Case {
+    const char* what;
+    DWORD firstAccess, firstShare, secondAccess, secondShare;
+    bool refused;
+  } cases[] = {
+      {"a restart sharing only read, then a line", GENERIC_WRITE, R, FILE_APPEND_DATA, R | W, true},
+      {"a line, then a restart sharing only read", FILE_APPEND_DATA, R | W, GENERIC_WRITE, R, true},
+      {"two lines", FILE_APPEND_DATA, R | W, FILE_APPEND_DATA, R | W, false},
+      {"a restart sharing both, then a line", GENERIC_WRITE, R | W, FILE_APPEND_DATA, R | W, false},
+      {"two readers sharing read", GENERIC_READ, R, GENERIC_READ, R, false},
+      {"a reader sharing read, then a writer", GENERIC_READ, R, GENERIC_WRITE, R | W, true},
+      {"a reader sharing both, then a writer sharing read", GENERIC_READ, R | W, GENERIC_WRITE, R, false},
+      {"a reader sharing only write, then a reader", GENERIC_READ, W, GENERIC_READ, R | W, true},
+      {"a writer, then a reader sharing only write", GENERIC_WRITE, R | W, GENERIC_READ, W, false},
+      {"a reader and writer sharing nothing, then an open without data access", GENERIC_READ | GENERIC_WRITE, 0, 0, 0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE first = CreateFileW(path.c_str(), c.firstAccess, c.firstShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE second = CreateFileW(path.c_str(), c.secondAccess, c.secondShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second == INVALID_HANDLE_VALUE, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    CloseHandle(first);
+  }
+
+  // A refused truncation leaves the file as it was; the claim holds until the last
+  // handle of the open, a duplicate included, is closed.
+  HANDLE line = CreateFileW(path.c_str(), FILE_APPEND_DATA, R | W, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(line, INVALID_HANDLE_VALUE);
+  HANDLE copy = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), line, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  CloseHandle(line);
+  EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, R, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(dir.Read("f.txt"), "keep");
+  CloseHandle(copy);
+  HANDLE restart = CreateFileW(path.c_str(), GENERIC_WRITE, R, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(restart, INVALID_HANDLE_VALUE);
+  CloseHandle(restart);
+  EXPECT_EQ(dir.Read("f.txt"), "");
+}
+
+// The child's part of the test below: holds the file open for writing, sharing only
+// read, until its starter lets it go.
+constexpr const char* kHoldingChild = "QP_SHARE_HOLDING_FILE";
+
+TEST(Win32FileHoldingProcess, HoldsTheFileUntilLetGo) {
+  const char* file = std::getenv(kHoldingChild);
+  if (!file) GTEST_SKIP() << "run by ShareModesHoldBetweenProcesses";
+  const std::u16string path(file, file + std::char_traits<char>::length(file));
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  HANDLE marker = CreateFileW((path + u".held").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(marker, INVALID_HANDLE_VALUE);
+  CloseHandle(marker);
+  qp_test::WaitForGo();
+  CloseHandle(held);
+}
+
+TEST(Win32File, ShareModesHoldBetweenProcesses) {
+  TempFolder dir;
+  dir.Write("f.txt", "keep");
+  std::string path;
+  for (char16_t c : dir.Windows("f.txt")) path += static_cast<char>(c);
+  qp_test::TestProcess child("Win32FileHoldingProcess.HoldsTheFileUntilLetGo",
+                             {std::string(kHoldingChild) + "=" + path});
+  ASSERT_TRUE(child.Started());
+  // Until the child holds the file (a wait for its marker, bounded by the child's end).
+  const std::filesystem::path marker = dir.Path() / "f.txt.held";
+  while (!std::filesystem::exists(marker) && !child.Ended()) Sleep(1);
+  ASSERT_TRUE(std::filesystem::exists(marker));
+
+  const std::u16string wide = dir.Windows("f.txt");
+  EXPECT_EQ(CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                        nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  HANDLE reader = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+
+  child.Go();
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
+  HANDLE line = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  EXPECT_NE(line, INVALID_HANDLE_VALUE);
+  if (line != INVALID_HANDLE_VALUE) CloseHandle(line);
 }
 
 }  // namespace

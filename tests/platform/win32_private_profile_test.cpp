@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "tests/support/temp_folder.h"
 
 #if !defined(_WIN32)
+#include <cstdlib>
+
 #include "platform/com/fault.h"
+#include "tests/support/test_process.h"
 #endif
 
 namespace {
@@ -229,6 +233,60 @@ TEST_F(Profile, ConcurrentWritersLoseNoKey) {
   EXPECT_EQ(keys, 2 + 40);  // Mode and Orientation, and every key written
   EXPECT_EQ(Read(u"Last", u"x"), u"1");
 }
+
+#if !defined(_WIN32)
+// Two viewers running at once share the library's settings file: two processes each
+// write their own keys into one section, all at once, and none is lost.
+constexpr int kKeysPerProcess = 300;
+constexpr const char* kWriterFile = "QP_PROFILE_WRITER_FILE";
+constexpr const char* kWriterName = "QP_PROFILE_WRITER_NAME";
+
+std::u16string WriterKey(const std::string& writer, int i) {
+  const std::string key = "K" + writer + std::to_string(i);
+  return std::u16string(key.begin(), key.end());
+}
+
+// The child's part: writes its keys into the file its starter named.
+TEST(ProfileWriterProcess, WritesItsKeys) {
+  const char* file = std::getenv(kWriterFile);
+  const char* name = std::getenv(kWriterName);
+  if (!file || !name) GTEST_SKIP() << "run by TwoProcessesWritingAtOnceLoseNoKey";
+  const std::u16string path(file, file + std::char_traits<char>::length(file));
+  qp_test::WaitForGo();
+  for (int i = 0; i < kKeysPerProcess; ++i)
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Scaling", WriterKey(name, i).c_str(), u"v", path.c_str())) << i;
+}
+
+TEST_F(Profile, TwoProcessesWritingAtOnceLoseNoKey) {
+  dir.Write("printing.ini", kMixed);
+  std::string path;
+  for (char16_t c : Path()) path += static_cast<char>(c);
+  std::vector<std::unique_ptr<qp_test::TestProcess>> writers;
+  for (const char* name : {"a", "b"}) {
+    writers.push_back(std::make_unique<qp_test::TestProcess>(
+        "ProfileWriterProcess.WritesItsKeys",
+        std::vector<std::string>{std::string(kWriterFile) + "=" + path, std::string(kWriterName) + "=" + name}));
+    ASSERT_TRUE(writers.back()->Started());
+  }
+  // Meanwhile the user changes the percentage here, over and over.
+  for (auto& writer : writers) writer->Go();
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(Write(u"Scaling", u"Percent", i % 2 ? u"50" : u"5"));
+  for (auto& writer : writers) EXPECT_EQ(writer->Wait(std::chrono::seconds(120)), 0);
+
+  int lost = 0;
+  for (const char* name : {"a", "b"})
+    for (int i = 0; i < kKeysPerProcess; ++i) lost += Read(u"Scaling", WriterKey(name, i).c_str()) != u"v";
+  EXPECT_EQ(lost, 0) << "keys lost of " << 2 * kKeysPerProcess;
+  EXPECT_EQ(Read(u"Scaling", u"Percent"), u"50");
+  EXPECT_EQ(Read(u"Scaling", u"Mode"), u"fit");
+  EXPECT_EQ(Read(u"Last", u"x"), u"1");
+  // Nothing but the settings file is left in its folder.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+#endif
 
 TEST_F(Profile, BadArguments) {
   char16_t buffer[8];

@@ -3,9 +3,11 @@
 // the host's thread dispatches them. These scenarios ask the print system for that
 // delivery whatever the environment says.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/scenarios/host.h"
+#include "tests/wine.h"
 
 namespace {
 
@@ -17,6 +19,22 @@ class Apartment : public Host {
   void SetUp() override {
     Host::SetUp();
     qp::sim::SetApartmentDelivery(qp::sim::ApartmentDelivery::Message);
+  }
+  // Runs body as the host on a thread of its own, with a window of that thread that is
+  // never shown: nothing but the library initialises COM there (Wine's ShowWindow, as
+  // in the fixture, would enter an apartment of its own).
+  void AsHostWithoutOtherApartment(const std::function<void()>& body) {
+    std::thread host([&] {
+      HWND own = qp::sim::CreateWindow();
+      std::swap(window, own);
+      body();
+      if (session) QP_ClosePrint(session);
+      session = nullptr;
+      qp::sim::Reset();  // its dialog ends before its window goes
+      std::swap(window, own);
+      qp::sim::DestroyWindow(own);
+    });
+    host.join();
   }
   // The delivered calls' names; each must have run on this thread.
   std::vector<std::string> DeliveredHere() {
@@ -32,8 +50,11 @@ class Apartment : public Host {
 TEST_F(Apartment, HandlersRunOnTheHostsThreadOnlyWhileItDispatchesMessages) {
   UseRenderer();
   ASSERT_EQ(Start(), S_OK);
-  // The dialog asked for a task at once, but the request waits for a message loop.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The dialog asks for a task at once, but the request waits for a message loop: it
+  // arrives as a message, which stays undispatched until the host pumps.
+  MSG message;
+  for (int i = 0; i < 20000 && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); ++i) Sleep(1);
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) << "the request was not delivered as a message";
   Outcome waiting = Poll();
   EXPECT_EQ(waiting.status, 0);
   EXPECT_EQ(Phase(), 30);
@@ -80,17 +101,77 @@ TEST_F(Apartment, ATaskRequestedBeforeShowReturnsRunsInsideTheStart) {
 }
 
 TEST_F(Apartment, CallsAfterTheHostsApartmentEndedFailAsDisconnected) {
-  ASSERT_EQ(Start(), S_OK);
-  Settle();
-  ASSERT_TRUE(qp::sim::HasSource());
-  size_t before = qp::sim::DeliveredCalls().size();
-  // The close undoes the start's RoInitialize: the host's apartment ends with it.
-  QP_ClosePrint(session);
-  session = nullptr;
-  qp::sim::RequestSourceAgain();
-  EXPECT_TRUE(qp::sim::WaitIdle());
-  EXPECT_EQ(LastCallResult("SourceRequested"), RPC_E_DISCONNECTED);
-  EXPECT_EQ(qp::sim::DeliveredCalls().size(), before);
+  HRESULT sourceAgain = S_FALSE;
+  size_t before = 0, after = 0;
+  bool hadSource = false;
+  AsHostWithoutOtherApartment([&] {
+    EXPECT_EQ(Start(), S_OK);
+    Settle();
+    hadSource = qp::sim::HasSource();
+    before = qp::sim::DeliveredCalls().size();
+    // The close undoes the start's RoInitialize: the host's apartment ends with it.
+    QP_ClosePrint(session);
+    session = nullptr;
+    qp::sim::RequestSourceAgain();
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    sourceAgain = LastCallResult("SourceRequested");
+    after = qp::sim::DeliveredCalls().size();
+  });
+  EXPECT_TRUE(hadSource);
+  EXPECT_EQ(sourceAgain, RPC_E_DISCONNECTED);
+  EXPECT_EQ(after, before);
+}
+
+// The job ends as the host closes: the dialog raised Completed, and its call waits in
+// the host's message queue when the close comes. What becomes of it, and of the calls
+// after it, depends on whether the thread's apartment outlived the close's
+// RoUninitialize.
+class CompletedAtTheClose : public Apartment {
+ protected:
+  // Starts, lets the task complete and closes before the host dispatches the call.
+  void CloseWithCompletedWaiting() {
+    ASSERT_EQ(Start(), S_OK);
+    Settle();
+    ASSERT_TRUE(qp::sim::HasSource());
+    deliveredBefore = qp::sim::DeliveredCalls().size();
+    qp::sim::CompleteTask(ABI::Windows::Graphics::Printing::PrintTaskCompletion_Submitted);
+    MSG message;
+    for (int i = 0; i < 20000 && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); ++i) Sleep(1);
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) << "Completed was not delivered as a message";
+    QP_ClosePrint(session);
+    session = nullptr;
+    EXPECT_TRUE(qp::sim::WaitIdle());  // dispatches what the thread still gets
+  }
+  size_t deliveredBefore = 0;
+};
+
+// Nothing but the library initialised COM on the thread: the close ends the apartment,
+// and the waiting call fails as disconnected.
+TEST_F(CompletedAtTheClose, FailsAsDisconnectedOnceTheApartmentIsGone) {
+  HRESULT completed = S_FALSE;
+  size_t deliveredAfter = 0;
+  AsHostWithoutOtherApartment([&] {
+    CloseWithCompletedWaiting();
+    completed = LastCallResult("Completed");
+    deliveredAfter = qp::sim::DeliveredCalls().size();
+  });
+  EXPECT_EQ(completed, RPC_E_DISCONNECTED);
+  EXPECT_EQ(deliveredAfter, deliveredBefore);
+}
+
+// Someone else keeps the thread in its apartment (here the host's own RoInitialize; a
+// shown window under Wine does the same by itself): the call is delivered after the
+// close and runs on the host's thread, and the product's handler, which holds the
+// session's state itself, answers it harmlessly.
+TEST_F(CompletedAtTheClose, IsDeliveredAndAnsweredWhileSomeoneElseKeepsTheApartment) {
+  ASSERT_TRUE(SUCCEEDED(RoInitialize(RO_INIT_SINGLETHREADED)));
+  CloseWithCompletedWaiting();
+  EXPECT_EQ(LastCallResult("Completed"), S_OK);
+  const std::vector<std::string> delivered = DeliveredHere();
+  ASSERT_EQ(delivered.size(), deliveredBefore + 1);
+  EXPECT_EQ(delivered.back(), "Completed");
+  EXPECT_TRUE(qp::sim::DialogEnded());
+  RoUninitialize();
 }
 
 TEST_F(Apartment, AHostThatStopsDispatchingIsReportedRatherThanHung) {
@@ -138,6 +219,24 @@ TEST_F(Apartment, AMultithreadedHostsHandlersRunOnTheDialogsThreads) {
   EXPECT_EQ(open.status, 0);
   EXPECT_EQ(open.previewPages, 1);
   EXPECT_TRUE(delivered.empty());
+}
+
+// The host as the fixture plays it: a shown window and no COM initialisation of its
+// own. Under Wine the shown window keeps the thread's apartment past the close, so the
+// call is delivered; on the stand-in nothing does, so it fails as disconnected; Windows
+// may do either. Whichever it is, the close holds.
+TEST_F(CompletedAtTheClose, AfterTheCloseOfAHostThatShowedItsWindow) {
+  CloseWithCompletedWaiting();
+  const HRESULT completed = LastCallResult("Completed");
+  EXPECT_TRUE(completed == S_OK || completed == RPC_E_DISCONNECTED) << std::hex << completed;
+#ifdef _WIN32
+  if (RunningOnWine()) {
+    EXPECT_EQ(completed, S_OK);
+  }
+#else
+  EXPECT_EQ(completed, RPC_E_DISCONNECTED);
+#endif
+  EXPECT_EQ(qp::sim::DeliveredCalls().size(), deliveredBefore + (completed == S_OK ? 1 : 0));
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ class Host : public ::testing::Test {
     qp::sim::Reset();
     stallsBefore = qp::sim::DeliveryStalls().size();
     window = qp::sim::CreateWindow();
+#ifdef _WIN32
+    // Shown, as a host shows its window before it prints. Under Wine that also puts the
+    // thread in a single-threaded apartment of Wine's own, which outlives the close.
+    ShowWindow(window, SW_SHOW);
+#endif
     for (int i = 0; i < 13; ++i) labelTexts.push_back(u"Label " + Wide(std::to_string(i)));
     SetPages({{612, 792}, {612, 792}, {612, 792}});
   }

@@ -119,3 +119,71 @@ TEST_F(PrintOptions, AnOrientationChangeWhilePageThreeIsShownShowsTheFirstPage) 
 }
 
 }  // namespace
+
+// The page on display is the user's. When the host's poll redraws the pages whose
+// scaling went stale, they go into the preview's pages without moving the preview.
+class PageOnDisplay : public PrintOptions {
+ protected:
+  // Every page drawn, the user's page last; what each page's draw count is then.
+  std::vector<int> ShowEveryPageEndingOn(UINT32 page) {
+    for (UINT32 other = 1; other <= 3; ++other)
+      if (other != page) qp::sim::ShowPage(other, 816, 1056);
+    qp::sim::ShowPage(page, 816, 1056);
+    EXPECT_TRUE(qp::sim::WaitIdle());
+    EXPECT_EQ(qp::sim::DisplayedPage(), page);
+    return DrawCounts();
+  }
+  static std::vector<int> DrawCounts() {
+    std::vector<int> counts(3, 0);
+    for (const auto& record : qp::sim::PreviewPageRecords())
+      if (record.jobPage >= 1 && record.jobPage <= 3) counts[record.jobPage - 1] = record.drawCount;
+    return counts;
+  }
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (const auto& line : appData.Trace()) events.push_back(line.event + "(" + line.mode + ")");
+    return events;
+  }
+};
+
+TEST_F(PageOnDisplay, StaysOnPageTwoWhileThePollRedrawsTheStalePagesOfAScalingChange) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLetter());
+  const std::vector<int> shown = ShowEveryPageEndingOn(2);
+  // The scaling changes; the dialog draws the page on display again at once, so only
+  // pages 1 and 3 are left stale for the host's poll.
+  qp::sim::SetOptionValue(u"qpScaleMode", u"actual");
+  qp::sim::RequestPreviewPage(2, 0, 0);
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(DrawCounts(), (std::vector<int>{shown[0], shown[1] + 1, shown[2]}));
+  Outcome o = Settle();
+  EXPECT_EQ(o.firstFailure, 0);
+  EXPECT_EQ(DrawCounts(), (std::vector<int>{shown[0] + 1, shown[1] + 1, shown[2] + 1}));
+  const auto events = Events();
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 5, events.end()),
+            (std::vector<std::string>{"makepage(actual)", "page-rendered(page=1,mode=1)", "makepage(actual)",
+                                      "page-rendered(page=3,mode=1)", "ui-thread-refresh-stale-pages()"}));
+  EXPECT_EQ(qp::sim::DisplayedPage(), 2u);
+}
+
+TEST_F(PageOnDisplay, StaysOnPageOneWhenAPaperChangeRepaginatesAndThePollRedrawsTheStalePages) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLetter());
+  const std::vector<int> shown = ShowEveryPageEndingOn(1);
+  // A new scaling, then a new paper: the dialog paginates again and leaves the page to
+  // the document, which draws its first page with the new scaling; pages 2 and 3 are
+  // left stale for the host's poll.
+  qp::sim::SetOptionValue(u"qpScaleMode", u"actual");
+  qp::sim::SetOptionValue(u"PageMediaSize", u"IsoA5");
+  ASSERT_TRUE(qp::sim::WaitIdle());
+  EXPECT_EQ(qp::sim::CallsOf("MakePage").back().page, JOB_PAGE_APPLICATION_DEFINED);
+  EXPECT_EQ(qp::sim::DisplayedPage(), 1u);
+  Outcome o = Settle();
+  EXPECT_EQ(o.firstFailure, 0);
+  EXPECT_EQ(DrawCounts(), (std::vector<int>{shown[0] + 1, shown[1] + 1, shown[2] + 1}));
+  const auto events = Events();
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 5, events.end()),
+            (std::vector<std::string>{"makepage(actual)", "page-rendered(page=2,mode=1)", "makepage(actual)",
+                                      "page-rendered(page=3,mode=1)", "ui-thread-refresh-stale-pages()"}));
+  EXPECT_EQ(qp::sim::DisplayedPage(), 1u);
+}

@@ -165,11 +165,9 @@ TEST_F(SourceRequest, FailuresAreRecordedAtTheirPhaseAndTheDeferralIsCompleted) 
     ASSERT_EQ(Start(), S_OK);
     if (c.operation == std::string("IPrintTaskSourceRequestedDeferral::Complete")) {
       // A Complete that failed completed nothing: the dialog waits for the deferral
-      // until it ends, so only the host's view can be checked.
-      for (int i = 0; i < 4000 && Poll().status != 3; ++i) {
-        qp::sim::PumpMessages();
-        Sleep(5);
-      }
+      // until it ends, so only the host's view can be checked, once the handler has
+      // returned and left the dialog waiting.
+      EXPECT_TRUE(qp::sim::WaitSettled()) << c.operation;
     } else {
       // The dialog is not left waiting for the deferral.
       EXPECT_TRUE(qp::sim::WaitIdle()) << c.operation;

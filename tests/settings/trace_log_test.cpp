@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/settings/local_app_data.h"
+#include "tests/support/test_process.h"
 #include "tests/wine.h"
 
 namespace {
@@ -343,6 +345,79 @@ TEST_F(TraceLogTest, RestartsWhileOtherThreadsWriteLeaveOnlyWholeLines) {
     // before the last reset and one that still held the earlier path after the next.
     EXPECT_LE(lines.size(), 1u + 512u + 2u * 4u);
   }
+}
+
+// Two viewers printing at once share one trace file: a second process appends its
+// lines (and restarts the file now and then) while this one restarts the file again and
+// again and reads it after every restart, as a person looking at it might. Every read must find the header at the
+// start and nothing after it but whole lines (the one being written may not have
+// arrived whole yet).
+constexpr const char* kAppendingChild = "QP_TRACE_APPENDING_CHILD";
+
+TEST(TraceLogAppendingProcess, AppendsLinesAndRestartsNowAndThen) {
+  if (!std::getenv(kAppendingChild)) GTEST_SKIP() << "run by TraceLogTest.RestartsWhileAnotherProcessAppendsLeaveOnlyWholeLines";
+  qp_test::WaitForGo();
+  // Restarts of its own too, or its lines would stop at the cap.
+  for (int round = 0; round < 40; ++round) {
+    RestartTraceLog();
+    for (int i = 0; i < 500; ++i)
+      TraceEvent(u"other-process", u"page=12,mode=2", u"100.00", HRESULT(0x80070000u | unsigned(i)));
+  }
+}
+
+// What a read of the file found.
+enum class Read { Whole, WithOtherLines, Broken };
+
+Read Check(const std::u16string& text, std::string* broken) {
+  if (text.empty()) return Read::Whole;  // between a truncation and its header
+  if (text.compare(0, kHeader.size(), kHeader) != 0) {
+    *broken = "no header first: " + Narrow(text.substr(0, 80));
+    return Read::Broken;
+  }
+  bool other = false;
+  size_t start = kHeader.size();
+  for (;;) {
+    const size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) break;  // the rest: a line being written
+    const std::string line = Narrow(text.substr(start, end + 2 - start));
+    const std::vector<std::string> fields = Fields(line);
+    if (fields.size() != 5 || fields[1] != "other-process") {
+      *broken = "broken line: " + line;
+      return Read::Broken;
+    }
+    other = true;
+    start = end + 2;
+  }
+  return other ? Read::WithOtherLines : Read::Whole;
+}
+
+TEST_F(TraceLogTest, RestartsWhileAnotherProcessAppendsLeaveOnlyWholeLines) {
+  RestartTraceLog();  // makes the folders; the child inherits LOCALAPPDATA
+  qp_test::TestProcess child("TraceLogAppendingProcess.AppendsLinesAndRestartsNowAndThen",
+                             {std::string(kAppendingChild) + "=1"});
+  ASSERT_TRUE(child.Started());
+  child.Go();
+  int reads = 0, withOtherLines = 0, broken = 0;
+  std::string firstBroken;
+  for (int i = 0; i < 4000 && !child.Ended(); ++i) {
+    // Only restarts here: lines of two appending processes would race under Wine (see
+    // ConcurrentLinesLandWholeAndNoneIsLost), whatever the restart does.
+    RestartTraceLog();
+    std::string why;
+    switch (Check(DecodeUtf16Le(ReadBytes(LogPath())), &why)) {
+      case Read::Whole: break;
+      case Read::WithOtherLines: ++withOtherLines; break;
+      case Read::Broken:
+        if (!broken++) firstBroken = why;
+        break;
+    }
+    ++reads;
+  }
+  EXPECT_EQ(child.Wait(std::chrono::seconds(120)), 0);
+  EXPECT_EQ(broken, 0) << "of " << reads << " reads; the first: " << firstBroken;
+  // The two processes did write at the same time.
+  EXPECT_GT(withOtherLines, 0) << "of " << reads << " reads";
+  std::printf("%d reads of the file, %d with the other process's lines, %d broken\n", reads, withOtherLines, broken);
 }
 
 }  // namespace

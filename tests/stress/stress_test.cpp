@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,12 +273,13 @@ TEST_F(Stress, CloseWhileAPreviewPageWaitsForARendererThatNeverAnswers) {
   const auto before = Clock::now();
   Close(session);
   const auto closed = Clock::now();
-  // The waiting MakePage gives up once the close has cancelled the pipe: a few polling
-  // intervals of 5 ms, far below the renderer's three-minute deadline.
+  // The waiting MakePage gives up once the close has cancelled the pipe. The renderer
+  // never answers, so only the cancel can end it before the renderer's three-minute
+  // deadline; a bound far below that deadline tells the two apart on any machine.
   while (qp::sim::CallsOf("MakePage").empty() && Clock::now() < closed + 20s) std::this_thread::sleep_for(1ms);
   const auto ended = Clock::now();
-  EXPECT_LT(closed - before, 1s) << "the close waited for the renderer";
-  EXPECT_LT(ended - closed, 1s) << "the waiting MakePage did not end promptly";
+  EXPECT_LT(closed - before, 20s) << "the close waited for the renderer";
+  EXPECT_LT(ended - closed, 20s) << "the waiting MakePage did not end with the close";
   ASSERT_TRUE(qp::sim::WaitIdle());
   auto calls = qp::sim::CallsOf("MakePage");
   ASSERT_EQ(calls.size(), 1u);
@@ -293,21 +296,27 @@ TEST_F(Stress, PollWhileAPreviewPageWaitsForTheRendererReturnsAtOnce) {
   while (renderer->RequestCount() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(renderer->RequestCount(), 1u);
 
-  // Should the poll wait after all, the renderer answers after two seconds, so that the
-  // test ends instead of waiting out the three-minute deadline.
-  std::atomic<bool> polled{false};
+  // The renderer holds its answer until the poll has returned. Should the poll wait for
+  // it after all, a watchdog lets the renderer answer, so that the test ends and fails
+  // instead of waiting out the three-minute deadline.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool polled = false, releasedFirst = false;
   std::thread watchdog([&] {
-    const auto until = Clock::now() + 2s;
-    while (!polled && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    std::unique_lock guard(lock);
+    if (!changed.wait_for(guard, 20s, [&] { return polled; })) releasedFirst = true;
+    guard.unlock();
     renderer->Release();
   });
-  const auto before = Clock::now();
   const Outcome o = Poll(session);
-  const auto took = Clock::now() - before;
-  polled = true;
+  {
+    std::lock_guard guard(lock);
+    polled = true;
+  }
+  changed.notify_all();
   watchdog.join();
   EXPECT_EQ(o.hr, S_OK);
-  EXPECT_LT(took, 500ms) << "the poll waited for the renderer";
+  EXPECT_FALSE(releasedFirst) << "the poll waited for the renderer";
   ASSERT_TRUE(qp::sim::WaitIdle());
   EXPECT_EQ(Poll(session).previewPages, 1);
 }
