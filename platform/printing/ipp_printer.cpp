@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/printing/ipp_raster.h"
 #include "platform/printing/printer_link.h"
@@ -277,26 +279,57 @@ int IntegerOf(ipp_t* collection, const char* name, int fallback) {
   return attr ? ippGetInteger(attr, 0) : fallback;
 }
 
-// The printer's name for a paper of that size (hundredths of a millimetre): one of its
-// media-supported keywords of the same size, else the PWG name of the size.
-std::string NameOfSize(ipp_attribute_t* supported, int width, int length) {
+// The papers a print is ever made on, in hundredths of a millimetre each side: a
+// printer's paper outside them (0.01 mm, 21 km) is not one it can mean.
+constexpr int kLeastPaper = 1000;      // 10 mm
+constexpr int kMostPaper = 10000000;   // 100 m (a roll)
+
+// The printer's names for papers by their size (hundredths of a millimetre): the first
+// of its media-supported keywords of each size.
+using SizeKey = std::pair<int, int>;
+struct SizeKeyHash {
+  size_t operator()(const SizeKey& key) const { return std::hash<long long>()((long long)key.first << 32 ^ key.second); }
+};
+std::unordered_map<SizeKey, std::string, SizeKeyHash> NamesBySize(ipp_attribute_t* supported) {
+  std::unordered_map<SizeKey, std::string, SizeKeyHash> names;
   for (int i = 0; supported && i < ippGetCount(supported); ++i) {
     const char* name = ippGetString(supported, i, nullptr);
     pwg_media_t* media = name ? pwgMediaForPWG(name) : nullptr;
-    if (media && media->width == width && media->length == length) return name;
+    if (media) names.emplace(SizeKey{media->width, media->length}, name);
   }
+  return names;
+}
+
+// The printer's name for a paper of that size: one of its media-supported keywords of
+// the same size, else the PWG name of the size.
+std::string NameOfSize(const std::unordered_map<SizeKey, std::string, SizeKeyHash>& names, int width, int length) {
+  if (auto found = names.find({width, length}); found != names.end()) return found->second;
   pwg_media_t* media = pwgMediaForSize(width, length);
   return media && media->pwg ? media->pwg : std::string();
 }
 
-void AddPaper(PrinterModel& model, const std::string& name, int width, int length, const PaperMargins& margins) {
-  if (name.empty() || width <= 0 || length <= 0) return;
-  PaperSize paper{SizeOfName(name), width / 100.0, length / 100.0, margins, name};
-  // The first entry of a paper is its usual form (later ones are borderless and such).
-  for (auto& known : model.papers)
-    if (PaperItemId(known) == PaperItemId(paper)) return;
-  model.papers.push_back(paper);
-}
+// The model's papers as the printer's answer names them, each once.
+class PaperList {
+ public:
+  explicit PaperList(PrinterModel& model) : model_(model) {}
+  // A paper of a sane size, its margins no less than none, and only where they leave
+  // something to print on; the first entry of a paper is its usual form (later ones
+  // are borderless and such).
+  void Add(const std::string& name, int width, int length, PaperMargins margins) {
+    if (name.empty() || width < kLeastPaper || length < kLeastPaper || width > kMostPaper || length > kMostPaper)
+      return;
+    for (double* edge : {&margins.left, &margins.top, &margins.right, &margins.bottom}) *edge = std::max(0.0, *edge);
+    const double widthMm = width / 100.0, lengthMm = length / 100.0;
+    if (margins.left + margins.right >= widthMm || margins.top + margins.bottom >= lengthMm) return;
+    PaperSize paper{SizeOfName(name), widthMm, lengthMm, margins, name};
+    if (!ids_.insert(PaperItemId(paper)).second) return;
+    model_.papers.push_back(paper);
+  }
+
+ private:
+  PrinterModel& model_;
+  std::unordered_set<std::u16string> ids_;
+};
 
 class IppPrinterLink final : public PrinterLink {
  public:
@@ -572,7 +605,9 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
 
   PrinterModel model;
   model.papers.clear();
+  PaperList papers(model);
   ipp_attribute_t* supported = ippFindAttribute(attrs, "media-supported", IPP_TAG_ZERO);
+  const auto namesBySize = NamesBySize(supported);
   ipp_attribute_t* database = ippFindAttribute(attrs, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
   for (int i = 0; database && i < ippGetCount(database); ++i) {
     ipp_t* col = ippGetCollection(database, i);
@@ -587,11 +622,11 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
       const char* text = attr ? ippGetString(attr, 0, nullptr) : nullptr;
       if (text && paperName.empty() && pwgMediaForPWG(text)) paperName = text;
     }
-    if (paperName.empty()) paperName = NameOfSize(supported, width, length);
+    if (paperName.empty()) paperName = NameOfSize(namesBySize, width, length);
     PaperMargins margins{IntegerOf(col, "media-left-margin", 0) / 100.0, IntegerOf(col, "media-top-margin", 0) / 100.0,
                          IntegerOf(col, "media-right-margin", 0) / 100.0,
                          IntegerOf(col, "media-bottom-margin", 0) / 100.0};
-    AddPaper(model, paperName, width, length, margins);
+    papers.Add(paperName, width, length, margins);
   }
   // Papers named without a description have the printer's smallest margins.
   auto least = [&](const char* attrName) {
@@ -606,7 +641,7 @@ OpenedPrinter OpenIppPrinter(const std::string& name) {
   for (int i = 0; supported && i < ippGetCount(supported); ++i) {
     const char* text = ippGetString(supported, i, nullptr);
     pwg_media_t* media = text ? pwgMediaForPWG(text) : nullptr;
-    if (media && std::strncmp(text, "custom_m", 8) != 0) AddPaper(model, text, media->width, media->length, general);
+    if (media && std::strncmp(text, "custom_m", 8) != 0) papers.Add(text, media->width, media->length, general);
   }
   if (model.papers.empty()) {
     opened.error = "the printer at " + uri + " names no papers";

@@ -290,6 +290,83 @@ TEST_F(HostileIpp, RasterIsMadeAtTheListedResolutionNearestThePages) {
   }
 }
 
+TEST_F(HostileIpp, PapersOfNoSaneSizeOrNoPrintableAreaAreNotOfferedAndNoMarginIsNegative) {
+  const json papers = {
+      PaperEntry("na_letter_8.5x11in", 21590, 27940, 635, 635, 635, 635),
+      PaperEntry("om_neg_100x150mm", 10000, 15000, -50000, -50000, -50000, -50000),
+      PaperEntry("iso_a5_148x210mm", 14800, 21000, -1000, 300, -1000, 300),
+      PaperEntry("om_road_210x21000000mm", 21000, 2100000000, 0, 0, 0, 0),
+      PaperEntry("om_speck_0.01x0.01mm", 1, 1, 0, 0, 0, 0),
+      PaperEntry("om_nothing_100x100mm", 10000, 10000, 5000, 0, 5000, 0),
+      PaperEntry("om_nothing2_100x100mm", 10000, 10000, 0, 6000, 0, 4000),
+  };
+  // A5 and A3 are named without a description too: A3 takes the printer's least
+  // margins, which it says are below none.
+  json extra = {{"keyword", "media-supported", "iso_a5_148x210mm", "iso_a3_297x420mm", "om_tiny_1x1mm"},
+                {"integer", "media-left-margin-supported", -500, 200},
+                {"integer", "media-top-margin-supported", 100},
+                {"integer", "media-right-margin-supported", -3},
+                {"integer", "media-bottom-margin-supported", 0}};
+  HostilePrinter printer(Behaviour(extra, papers), TestFolder("geometry"));
+  ASSERT_TRUE(printer.Ready()) << printer.Log();
+  ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
+  const auto model = qp::sim::GetPrinterModel();
+  std::vector<std::string> offered;
+  for (const auto& paper : model.papers) offered.push_back(paper.printerName);
+  const std::vector<std::string> sane = {"na_letter_8.5x11in", "om_neg_100x150mm", "iso_a5_148x210mm",
+                                         "iso_a3_297x420mm"};
+  EXPECT_EQ(offered, sane);
+  struct Margins {
+    double left, top, right, bottom;
+  };
+  const Margins expected[] = {{6.35, 6.35, 6.35, 6.35}, {0, 0, 0, 0}, {0, 3, 0, 3}, {0, 1, 0, 0}};
+  for (size_t i = 0; i < model.papers.size() && i < std::size(expected); ++i) {
+    SCOPED_TRACE(offered[i]);
+    const auto& paper = model.papers[i];
+    ASSERT_TRUE(paper.margins);
+    EXPECT_DOUBLE_EQ(paper.margins->left, expected[i].left);
+    EXPECT_DOUBLE_EQ(paper.margins->top, expected[i].top);
+    EXPECT_DOUBLE_EQ(paper.margins->right, expected[i].right);
+    EXPECT_DOUBLE_EQ(paper.margins->bottom, expected[i].bottom);
+    // The printable area lies on the sheet, in both orientations.
+    for (auto orientation : {ABI::Windows::Graphics::Printing::PrintOrientation_Portrait,
+                             ABI::Windows::Graphics::Printing::PrintOrientation_Landscape}) {
+      auto page = qp::printing::DescribePage(model, paper.mediaSize, orientation, paper.printerName);
+      EXPECT_GE(page.ImageableRect.X, 0);
+      EXPECT_GE(page.ImageableRect.Y, 0);
+      EXPECT_GT(page.ImageableRect.Width, 0);
+      EXPECT_GT(page.ImageableRect.Height, 0);
+      EXPECT_LE(page.ImageableRect.X + page.ImageableRect.Width, page.PageSize.Width + 0.01);
+      EXPECT_LE(page.ImageableRect.Y + page.ImageableRect.Height, page.PageSize.Height + 0.01);
+    }
+  }
+
+  // A print on the paper of negative margins: the whole page on the sheet, submitted.
+  UseRenderer();
+  ASSERT_EQ(Start(), S_OK);
+  qp::sim::SetOptionValue(u"PageMediaSize", u"om_neg_100x150mm");
+  qp::sim::Print();
+  ASSERT_TRUE(qp::sim::WaitIdle(std::chrono::seconds(60)));
+  EXPECT_EQ(Completion(), PrintTaskCompletion_Submitted) << SendDetail();
+  EXPECT_EQ(printer.Documents().size(), 1u);
+}
+
+// Ten thousand distinct papers: every one is offered, each once (the open is linear).
+TEST_F(HostileIpp, ManyPapersAreAllOfferedOnce) {
+  json papers = json::array();
+  for (int i = 0; i < 10000; ++i) {
+    const int width = 5000 + i % 100 * 10, length = 8000 + i / 100 * 10;
+    const std::string name = "om_p" + std::to_string(i) + "_" + std::to_string(width / 100.0).substr(0, 5) + "x" +
+                             std::to_string(length / 100.0).substr(0, 5) + "mm";
+    papers.push_back(PaperEntry(name, width, length, 100, 100, 100, 100));
+  }
+  papers.push_back(papers[0]);  // again: not offered twice
+  HostilePrinter printer(Behaviour(json::array(), papers), TestFolder("many"));
+  ASSERT_TRUE(printer.Ready()) << printer.Log();
+  ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
+  EXPECT_EQ(qp::sim::GetPrinterModel().papers.size(), 10000u);
+}
+
 // The user's cancel ends the print within two seconds wherever it is: waiting for an
 // answer that trickles or never comes, or making the pages into raster.
 TEST_F(HostileIpp, CancelEndsAnyExchangeOrConversionWithinTwoSeconds) {
