@@ -374,20 +374,22 @@ TEST_F(HostileIpp, CancelEndsAnyExchangeOrConversionWithinTwoSeconds) {
     const char* name;
     json behaviour;
     bool untilRaster;  // cancel once the raster is being made, else once the printer has the job
+    std::string when;  // where the print was given up
   } cases[] = {
       {"Print-Job never answered", [] {
          json b = Behaviour();
          b["answers"]["Print-Job"] = "silent";
          return b;
        }(),
-       false},
+       false, "the print was given up while the job was being sent"},
       {"Get-Job-Attributes trickled", [] {
          json b = Behaviour();
          b["answers"]["Get-Job-Attributes"] = "slow-headers";
          return b;
        }(),
-       false},
-      {"raster at 1200 dpi", Behaviour(RasterOnly({{1200, 1200, 3}})), true},
+       false, "the print was given up while the job was pending; the printer was asked to cancel it"},
+      {"raster at 1200 dpi", Behaviour(RasterOnly({{1200, 1200, 3}})), true,
+       "the print was given up while its pages were made into PWG raster"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,7 +415,7 @@ TEST_F(HostileIpp, CancelEndsAnyExchangeOrConversionWithinTwoSeconds) {
     EXPECT_EQ(Completion(), PrintTaskCompletion_Abandoned) << SendDetail();
     auto job = qp::sim::Job();
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->failure.rfind("the print was given up ", 0), 0u) << job->failure;
+    EXPECT_EQ(job->failure, c.when);
     EXPECT_TRUE(std::filesystem::is_empty(jobs));
     EndSession();
   }
