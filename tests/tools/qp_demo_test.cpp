@@ -13,6 +13,7 @@ TEST(QpDemo, NotBuilt) { GTEST_SKIP() << "qp-demo is not part of this build"; }
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ class QpDemoTest : public ::testing::Test {
     for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
     AddSanitizerOption(environment, "LSAN_OPTIONS", std::string("suppressions=") + QP_DEMO_LSAN_SUPPRESSIONS);
     AddSanitizerOption(environment, "TSAN_OPTIONS", std::string("suppressions=") + QP_DEMO_TSAN_SUPPRESSIONS);
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -180,6 +182,7 @@ class QpDemoTest : public ::testing::Test {
   TempFolder folder_;
   const fs::path root_ = folder_.Path();
   std::chrono::seconds timeLimit_{0};  // 0: no limit
+  std::vector<std::string> extraEnvironment_;  // NAME=VALUE for the runs, after the test's own
 };
 
 // A PDF written by hand, one page object a MediaBox, with a Count of pages that need not
@@ -535,6 +538,32 @@ TEST_F(QpDemoTest, HostileDocumentsEndWithAClearMessageAndTheirExitStatus) {
     }
     for (const char* folder : {"out", "cache", "state"}) fs::remove_all(root_ / folder);
   }
+}
+
+// The print system's job folder in TMPDIR goes with the run; one left by a run that
+// ended without removing it (killed) goes with the next run, and only such a one.
+TEST_F(QpDemoTest, NoJobFolderStaysBehindAndOnesOfEndedRunsAreRemoved) {
+  const fs::path temp = root_ / "tmp";
+  auto jobFolder = [&](const std::string& name, bool owned) {
+    fs::create_directories(temp / name);
+    std::ofstream(temp / name / "job-1.pdf.partial") << "%PDF-1.7 cut short";
+    return owned ? ::open((temp / name / ".owner").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
+  };
+  const int ended = jobFolder("qp-print-jobs-4242-1", true);
+  ::close(ended);  // its process is gone: nobody holds its lock
+  const int running = jobFolder("qp-print-jobs-4243-2", true);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);  // a process that still runs holds it
+  jobFolder("qp-print-jobs-unowned", false);          // not known to be abandoned
+  extraEnvironment_.push_back("TMPDIR=" + temp.string());
+
+  DemoRun run = Run({"--do", "print"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  const std::vector<std::string> expected = {"qp-print-jobs-4243-2", "qp-print-jobs-unowned"};
+  EXPECT_EQ(left, expected);
+  ::close(running);
 }
 
 }  // namespace
