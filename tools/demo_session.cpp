@@ -196,7 +196,8 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
       ok = poller.Settle(outcome, final, why);
       takePreviews();
       // The dialog does nothing for an action it turns down; the script meant something else.
-      std::vector<std::string> refusals = user.RefusalsSince(callsBefore);
+      // (What it turned down after the run gave up on a stalled dialog was the giving up.)
+      std::vector<std::string> refusals = ok ? user.RefusalsSince(callsBefore) : std::vector<std::string>{};
       for (const std::string& refusal : refusals)
         rejected += (rejected.empty() ? "the dialog turned down " : ", ") + refusal;
     }

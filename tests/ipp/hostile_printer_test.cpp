@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "tests/ipp/hostile_printer.h"
@@ -419,6 +420,44 @@ TEST_F(HostileIpp, CancelEndsAnyExchangeOrConversionWithinTwoSeconds) {
     EXPECT_TRUE(std::filesystem::is_empty(jobs));
     EndSession();
   }
+}
+
+// qp-demo --printer on a printer whose job never ends: a failed print (exit 1) with
+// the printer's reason, within the job's deadline, not bad usage.
+TEST(QpDemoHostilePrinter, AJobThatNeverEndsIsAFailedPrintWithThePrintersReason) {
+  const auto folder = TestFolder("demo");
+  for (const char* variable : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* old = std::getenv(variable);
+    std::string value = std::string(old ? old : "") + (old && *old ? ":" : "") +
+                        "suppressions=" + (variable[0] == 'L' ? QP_DEMO_LSAN_SUPPRESSIONS : QP_DEMO_TSAN_SUPPRESSIONS);
+    ::setenv(variable, value.c_str(), 1);
+  }
+  json behaviour = Behaviour();
+  behaviour["jobStates"] = {5};
+  behaviour["jobMessage"] = "Out of toner";
+  HostilePrinter printer(behaviour, folder / "printer");
+  ASSERT_TRUE(printer.Ready()) << printer.Log();
+  const auto out = folder / "out";
+  // (timeout: a run that hangs fails here, not at ctest's limit)
+  const std::string command = "timeout -s KILL 120 " + std::string(QP_DEMO_PATH) + " --printer " + printer.Uri() +
+                              " --out " + out.string() + " --state " + (folder / "state").string() + " --cache " +
+                              (folder / "cache").string() + " --do print > " + (folder / "stdout").string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream text(folder / "stdout");
+  const std::string said((std::istreambuf_iterator<char>(text)), {});
+  EXPECT_NE(said.find("printer " + printer.Uri() +
+                      ": paper na_letter_8.5x11in, job 1, processing: the job stayed processing for 2 s without "
+                      "progress (Out of toner); the printer was asked to cancel it"),
+            std::string::npos)
+      << said;
+  for (const char* sanitizer : {"runtime error", "Sanitizer"}) EXPECT_EQ(said.find(sanitizer), std::string::npos) << said;
+  std::ifstream summaryFile(out / "summary.json");
+  json summary = json::parse(summaryFile, nullptr, false);
+  ASSERT_FALSE(summary.is_discarded());
+  EXPECT_EQ(summary["status"], "failed");
+  EXPECT_EQ(summary["job"]["submitted"], false);
 }
 
 }  // namespace
