@@ -180,7 +180,13 @@ TEST_F(HostileIpp, APrintThatDoesNotArriveWholeFailsWithinItsDeadlineSayingWhy) 
     json behaviour;
     std::string says;
     PrintTaskCompletion completion = PrintTaskCompletion_Failed;
+    const char* spoolLimitMb = nullptr;  // QP_IPP_SPOOL_LIMIT_MB for the case
   } cases[] = {
+      {"raster page too large to draw", Behaviour(RasterOnly({{4800, 4800, 3}})),
+       "page 1 cannot be drawn at 4800 dpi: 40800 x 52800 pixels, more than 32767 a side"},
+      {"raster beyond the spool's bound", Behaviour(RasterOnly({{600, 600, 3}})),
+       "the job as PWG raster at 600 dpi takes more than the spool's 1 MB (at page ", PrintTaskCompletion_Failed,
+       "1"},
       {"raster only at 2^31-1 dpi", Behaviour(RasterOnly({{2147483647, 2147483647, 3}})),
        "PWG raster only at resolutions no page can be made at (2147483647 dpi"},
       {"raster only at 100000 dpi", Behaviour(RasterOnly({{100000, 100000, 3}, {100000, 50000, 3}})),
@@ -243,6 +249,10 @@ TEST_F(HostileIpp, APrintThatDoesNotArriveWholeFailsWithinItsDeadlineSayingWhy) 
     SCOPED_TRACE(c.name);
     HostilePrinter printer(c.behaviour, TestFolder(std::string("print-") + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
+    if (c.spoolLimitMb) ::setenv("QP_IPP_SPOOL_LIMIT_MB", c.spoolLimitMb, 1);
+    struct Unset {
+      ~Unset() { ::unsetenv("QP_IPP_SPOOL_LIMIT_MB"); }
+    } unset;
     ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
     UseRenderer();
     ASSERT_EQ(Start(), S_OK);
