@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -414,7 +415,12 @@ JobOutcome IppPrinterLink::Print(const JobTicket& ticket, const std::function<bo
     }
   }
 
-  const std::chrono::milliseconds deadline = ExchangeDeadline();
+  // Print-Job carries the document: a second more for each megabyte of it, so that a
+  // large raster over a slow link is not cut short while it still moves.
+  std::error_code sizeUnknown;
+  const uintmax_t documentBytes = std::filesystem::file_size(document, sizeUnknown);
+  const std::chrono::milliseconds deadline =
+      ExchangeDeadline() + std::chrono::seconds(sizeUnknown ? 0 : static_cast<long long>(documentBytes >> 20));
   HttpPtr http(nullptr, httpClose);
   {
     progress("sending the job to the printer");
