@@ -4,8 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libspng-dev zlib1g-dev libisal-dev libdeflate-dev libpoppler-cpp-dev poppler-utils libvips-dev
-  nlohmann-json3-dev clang-14 libclang-rt-14-dev qpdf libqpdf-dev libcups2-dev
-  cups-ipp-utils dbus-daemon dbus-bin avahi-daemon iproute2 util-linux g++-mingw-w64-x86-64 lld-14 unzip
+  nlohmann-json3-dev clang-14 libclang-rt-14-dev qpdf libqpdf-dev libcups2-dev libpoppler-glib-dev
+  python3 cups-ipp-utils dbus-daemon dbus-bin avahi-daemon iproute2 util-linux g++-mingw-w64-x86-64 lld-14 unzip
   clang-16 lld-16 llvm-16
   libz-mingw-w64-dev wine wine64 libgl1-mesa-dri libgl1 xvfb xauth)
 missing=()

@@ -212,8 +212,10 @@ SessionOutcome RunSession(const DemoDocument& document, const DemoOptions& optio
     ok = poller.Settle(outcome, final, why);
     takePreviews();
     // The dialog does nothing for an action it turns down; the script meant something else.
-    for (const std::string& refusal : user.RefusalsSince(callsBefore))
-      rejected += (rejected.empty() ? "the dialog turned down " : ", ") + refusal;
+    // (What it turned down after the run gave up on a stalled dialog was the giving up.)
+    if (ok)
+      for (const std::string& refusal : user.RefusalsSince(callsBefore))
+        rejected += (rejected.empty() ? "the dialog turned down " : ", ") + refusal;
     return rejected.empty();
   };
   // A user who picks an orientation means to keep it: with page turning on Automatic

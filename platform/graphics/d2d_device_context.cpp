@@ -458,20 +458,20 @@ void DeviceContext::DrawBitmapPixels(Bitmap* bitmap, const Box& source, const Bo
   cairo_surface_t* image = bitmap->Surface(hr);
   if (!image) return Fail(hr);
   const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-  // Pixels whose centres lie in the destination, inside the clip and the target.
-  PixelRect region{int32_t(std::ceil(destination.left - 0.5)), int32_t(std::ceil(destination.top - 0.5)),
-                   int32_t(std::ceil(destination.right - 0.5)), int32_t(std::ceil(destination.bottom - 0.5))};
-  region.left = std::max(region.left, 0);
-  region.top = std::max(region.top, 0);
-  region.right = std::min(region.right, width);
-  region.bottom = std::min(region.bottom, height);
+  // Pixels whose centres lie in the destination, inside the clip and the target. The
+  // edges are clamped before they become integers: a destination may lie far beyond
+  // what int32 holds (an image at a scale beyond its sheet), or be no number at all.
+  double left = std::ceil(destination.left - 0.5), top = std::ceil(destination.top - 0.5);
+  double right = std::ceil(destination.right - 0.5), bottom = std::ceil(destination.bottom - 0.5);
   if (!clips_.empty()) {
     const Box& clip = clips_.back();
-    region.left = std::max(region.left, int32_t(std::ceil(clip.left - 0.5)));
-    region.top = std::max(region.top, int32_t(std::ceil(clip.top - 0.5)));
-    region.right = std::min(region.right, int32_t(std::ceil(clip.right - 0.5)));
-    region.bottom = std::min(region.bottom, int32_t(std::ceil(clip.bottom - 0.5)));
+    left = std::max(left, std::ceil(clip.left - 0.5));
+    top = std::max(top, std::ceil(clip.top - 0.5));
+    right = std::min(right, std::ceil(clip.right - 0.5));
+    bottom = std::min(bottom, std::ceil(clip.bottom - 0.5));
   }
+  auto edge = [](double v, int32_t most) { return v >= 0 ? int32_t(std::min<double>(v, most)) : 0; };  // NaN: 0
+  PixelRect region{edge(left, width), edge(top, height), edge(right, width), edge(bottom, height)};
   if (region.right <= region.left || region.bottom <= region.top) return ReadyTarget(false);
 
   cairo_surface_flush(image);

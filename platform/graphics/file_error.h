@@ -11,6 +11,9 @@ namespace qp::graphics {
 inline constexpr DWORD kErrorTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES
 inline constexpr DWORD kErrorWriteFault = 29;       // ERROR_WRITE_FAULT
 inline constexpr DWORD kErrorDiskFull = 112;        // ERROR_DISK_FULL
+// ERROR_CANT_ACCESS_FILE: the path names something that is not a file to read (a
+// FIFO, a socket, a device).
+inline constexpr DWORD kErrorCantAccessFile = 1920;
 
 // `otherwise` for an error Windows has no closer code for (EIO among them): the
 // operation's own failure, a write fault or a stream read error.

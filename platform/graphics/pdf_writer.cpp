@@ -1,6 +1,7 @@
 #include "platform/graphics/pdf_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -115,9 +116,9 @@ EncodedImage StoredRows(const std::shared_ptr<const PngFile>& png, bool smooth) 
 
 // Decodes an image and compresses its colour, one channel when gray (S_FALSE as soon
 // as a pixel is not), and its alpha where the image may have any.
-HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedImage& color, EncodedImage& alpha,
-                     bool& opaque) {
-  const uint32_t width = pixels.Width(), height = pixels.Height();
+HRESULT CompressRows(ImagePixels& pixels, const WICRect& part, bool gray, bool mayHaveAlpha, EncodedImage& color,
+                     EncodedImage& alpha, bool& opaque) {
+  const uint32_t width = uint32_t(part.Width), height = uint32_t(part.Height);
   FastDeflater colorOut(color.data), alphaOut(alpha.data);
   std::vector<uint8_t> colorRow(size_t(width) * (gray ? 1 : 3)), alphaRow(width);
   opaque = true;
@@ -160,13 +161,12 @@ HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedI
   };
   HRESULT hr = S_OK;
   if (const std::shared_ptr<const PngFile>& png = pixels.Png()) {
-    hr = DecodePngRows(*png, WICRect{0, 0, INT(width), INT(height)},
-                       [&](uint32_t, const uint8_t* rgba) { return addRow(rgba, false); });
+    hr = DecodePngRows(*png, part, [&](uint32_t, const uint8_t* rgba) { return addRow(rgba, false); });
   } else {
     std::shared_ptr<const PixelBuffer> buffer;
     hr = pixels.Get(buffer);
     for (uint32_t y = 0; hr == S_OK && y < height; ++y)
-      if (!addRow(buffer->data.get() + size_t(y) * buffer->stride, true)) hr = S_FALSE;
+      if (!addRow(buffer->data.get() + size_t(part.Y + y) * buffer->stride + size_t(part.X) * 4, true)) hr = S_FALSE;
   }
   if (hr != S_OK) return hr;
   // An opaque image's alpha is never used; its stream stays empty.
@@ -177,20 +177,20 @@ HRESULT CompressRows(ImagePixels& pixels, bool gray, bool mayHaveAlpha, EncodedI
 
 // Decodes an image and compresses its colour, gray where every pixel is, and, where any
 // pixel is not opaque, its alpha as a soft mask.
-HRESULT DecodedImage(ImagePixels& pixels, bool smooth, EncodedPage& page, size_t& index) {
+HRESULT DecodedImage(ImagePixels& pixels, const WICRect& part, bool smooth, EncodedPage& page, size_t& index) {
   const std::shared_ptr<const PngFile>& png = pixels.Png();
   const bool mayHaveAlpha = !png || png->colorType == 4 || png->colorType == 6 || png->transparency;
   EncodedImage color, alpha;
   bool opaque = true;
-  HRESULT hr = CompressRows(pixels, true, mayHaveAlpha, color, alpha, opaque);
+  HRESULT hr = CompressRows(pixels, part, true, mayHaveAlpha, color, alpha, opaque);
   if (hr == S_FALSE) {
     color = {};
     alpha = {};
-    hr = CompressRows(pixels, false, mayHaveAlpha, color, alpha, opaque);
+    hr = CompressRows(pixels, part, false, mayHaveAlpha, color, alpha, opaque);
   }
   if (FAILED(hr)) return hr;
-  color.width = alpha.width = pixels.Width();
-  color.height = alpha.height = pixels.Height();
+  color.width = alpha.width = uint32_t(part.Width);
+  color.height = alpha.height = uint32_t(part.Height);
   color.interpolate = alpha.interpolate = smooth;
   alpha.colorSpace = "/DeviceGray";
   if (!opaque) {
@@ -202,33 +202,105 @@ HRESULT DecodedImage(ImagePixels& pixels, bool smooth, EncodedPage& page, size_t
   return S_OK;
 }
 
-HRESULT AppendImage(const RecordedDrawing& d, EncodedPage& page) {
+// The part of an image's source box that shows inside the visible box (list DIPs: the
+// page and its clips), in whole source pixels with a margin for the interpolation at
+// its edges; the whole box where the drawing is not axis-aligned or shows entirely.
+// Nothing of an image is written that cannot show: an image at a scale far beyond its
+// sheet holds no more pixels than the sheet shows of it, and no reader has to place
+// it beyond the page.
+struct VisiblePart {
+  double box[4];        // the source box drawn, in pixels
+  D2D1_RECT_F rect{};   // where it is drawn, in the drawing's user space
+  WICRect pixels{};     // the image's pixels it needs
+  bool empty = false;   // nothing of it shows
+};
+
+VisiblePart PartShown(const RecordedDrawing& d, const double visible[4]) {
+  VisiblePart part{{d.box[0], d.box[1], d.box[2], d.box[3]}, d.rect};
+  const double w = d.image->Width(), h = d.image->Height();
+  auto wholePixels = [&](double l, double t, double r, double b) {
+    const double left = std::clamp(std::floor(l), 0.0, w), top = std::clamp(std::floor(t), 0.0, h);
+    const double right = std::clamp(std::ceil(r), left, w), bottom = std::clamp(std::ceil(b), top, h);
+    return WICRect{INT(left), INT(top), INT(right - left), INT(bottom - top)};
+  };
+  part.pixels = wholePixels(d.box[0], d.box[1], d.box[2], d.box[3]);
+  const cairo_matrix_t& m = d.toList;
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return part;
+  // The destination in list DIPs, and the part of it that shows.
+  const double dl = m.xx * d.rect.left + m.x0, dt = m.yy * d.rect.top + m.y0;
+  const double dr = m.xx * d.rect.right + m.x0, db = m.yy * d.rect.bottom + m.y0;
+  const double vl = std::max(dl, visible[0]), vt = std::max(dt, visible[1]);
+  const double vr = std::min(dr, visible[2]), vb = std::min(db, visible[3]);
+  if (!(vr > vl) || !(vb > vt)) {
+    part.empty = true;
+    return part;
+  }
+  if (vl <= dl && vt <= dt && vr >= dr && vb >= db) return part;
+  // Source pixels per list DIP; the part's source, two pixels wider each side for the
+  // interpolation, in whole pixels of the image.
+  const double sx = (d.box[2] - d.box[0]) / (dr - dl), sy = (d.box[3] - d.box[1]) / (db - dt);
+  constexpr double kMargin = 2;
+  const double sl = std::max(d.box[0], d.box[0] + (vl - dl) * sx - kMargin);
+  const double st = std::max(d.box[1], d.box[1] + (vt - dt) * sy - kMargin);
+  const double sr = std::min(d.box[2], d.box[0] + (vr - dl) * sx + kMargin);
+  const double sb = std::min(d.box[3], d.box[1] + (vb - dt) * sy + kMargin);
+  part.pixels = wholePixels(sl, st, sr, sb);
+  if (part.pixels.Width <= 0 || part.pixels.Height <= 0) {
+    part.empty = true;
+    return part;
+  }
+  // The source box of those pixels (within the original one), and where it lands.
+  const double nl = std::max(d.box[0], double(part.pixels.X)), nt = std::max(d.box[1], double(part.pixels.Y));
+  const double nr = std::min(d.box[2], double(part.pixels.X + part.pixels.Width));
+  const double nb = std::min(d.box[3], double(part.pixels.Y + part.pixels.Height));
+  part.box[0] = nl, part.box[1] = nt, part.box[2] = nr, part.box[3] = nb;
+  const double ux = (double(d.rect.right) - d.rect.left) / (d.box[2] - d.box[0]);
+  const double uy = (double(d.rect.bottom) - d.rect.top) / (d.box[3] - d.box[1]);
+  part.rect = {FLOAT(d.rect.left + (nl - d.box[0]) * ux), FLOAT(d.rect.top + (nt - d.box[1]) * uy),
+               FLOAT(d.rect.left + (nr - d.box[0]) * ux), FLOAT(d.rect.top + (nb - d.box[1]) * uy)};
+  return part;
+}
+
+HRESULT AppendImage(const RecordedDrawing& d, const double visible[4], EncodedPage& page) {
   // An empty or unbounded destination or source box draws nothing, and would make the
   // image's matrix singular.
-  const double dw = double(d.rect.right) - d.rect.left, dh = double(d.rect.bottom) - d.rect.top;
-  const double bw = d.box[2] - d.box[0], bh = d.box[3] - d.box[1];
+  {
+    const double dw = double(d.rect.right) - d.rect.left, dh = double(d.rect.bottom) - d.rect.top;
+    const double bw = d.box[2] - d.box[0], bh = d.box[3] - d.box[1];
+    for (double extent : {dw, dh, bw, bh})
+      if (!(extent > 0) || !std::isfinite(extent)) return S_OK;
+  }
+  ImagePixels& pixels = *d.image;
+  const VisiblePart part = PartShown(d, visible);
+  if (part.empty) return S_OK;
+  const double dw = double(part.rect.right) - part.rect.left, dh = double(part.rect.bottom) - part.rect.top;
+  const double bw = part.box[2] - part.box[0], bh = part.box[3] - part.box[1];
   for (double extent : {dw, dh, bw, bh})
     if (!(extent > 0) || !std::isfinite(extent)) return S_OK;
-  ImagePixels& pixels = *d.image;
   size_t index = page.images.size();
-  const bool whole = d.WholeImage();
+  const bool whole = d.WholeImage() && part.pixels.X == 0 && part.pixels.Y == 0 &&
+                     uint32_t(part.pixels.Width) == pixels.Width() && uint32_t(part.pixels.Height) == pixels.Height();
   if (pixels.Png() && pixels.Png()->RowsUsableAsStored() && whole) {
     // Rows that go into the job as stored are proven to decode first.
     if (HRESULT hr = CheckStoredRows(*pixels.Png()); FAILED(hr)) return hr;
     page.images.push_back(StoredRows(pixels.Png(), d.smooth));
-  } else if (HRESULT hr = DecodedImage(pixels, d.smooth, page, index); FAILED(hr)) {
+  } else if (HRESULT hr = DecodedImage(pixels, part.pixels, d.smooth, page, index); FAILED(hr)) {
     return hr;
   }
   // User space to the image's unit square: the source box stretched over the
-  // destination, the image's first row at the top.
-  const double sl = d.box[0], st = d.box[1], sx = bw / dw, sy = bh / dh;
-  const double w = pixels.Width(), h = pixels.Height();
-  const cairo_matrix_t unit{w / sx, 0, 0, -h / sy, d.rect.left - sl / sx, d.rect.top + (h - st) / sy};
+  // destination, the image's first row at the top (source pixels counted from the
+  // written part's corner).
+  const double sl = part.box[0] - part.pixels.X, st = part.box[1] - part.pixels.Y, sx = bw / dw, sy = bh / dh;
+  const double w = part.pixels.Width, h = part.pixels.Height;
+  const cairo_matrix_t unit{w / sx, 0, 0, -h / sy, part.rect.left - sl / sx, part.rect.top + (h - st) / sy};
   std::string& c = page.content;
   c += "q ";
   AppendMatrix(c, d.toList);
-  if (!whole) {
-    AppendRect(c, d.rect.left, d.rect.top, dw, dh);
+  const bool boxIsWritten = part.box[0] == part.pixels.X && part.box[1] == part.pixels.Y &&
+                            part.box[2] == part.pixels.X + part.pixels.Width &&
+                            part.box[3] == part.pixels.Y + part.pixels.Height;
+  if (!boxIsWritten) {
+    AppendRect(c, part.rect.left, part.rect.top, dw, dh);
     c += "W n ";
   }
   AppendMatrix(c, unit);
@@ -248,6 +320,8 @@ HRESULT EncodePage(const std::vector<RecordedDrawing>& drawings, double pageWidt
     // The drawings are in DIPs, y down; the page is in points, y up.
     c = Num(kPointsPerDip) + " 0 0 " + Num(-kPointsPerDip) + " 0 " + Num(page.height) + " cm\n";
     int clips = 0;
+    // What of the page shows, in DIPs: the sheet within every clip pushed so far.
+    std::vector<std::array<double, 4>> visible = {{0, 0, pageWidth, pageHeight}};
     for (const RecordedDrawing& d : drawings) {
       switch (d.kind) {
         case RecordedDrawing::Kind::Clear: {
@@ -281,15 +355,18 @@ HRESULT EncodePage(const std::vector<RecordedDrawing>& drawings, double pageWidt
           AppendRect(c, d.box[0], d.box[1], d.box[2] - d.box[0], d.box[3] - d.box[1]);
           c += "W n\n";
           ++clips;
+          visible.push_back({std::max(visible.back()[0], d.box[0]), std::max(visible.back()[1], d.box[1]),
+                             std::min(visible.back()[2], d.box[2]), std::min(visible.back()[3], d.box[3])});
           break;
         case RecordedDrawing::Kind::PopClip:
           if (clips > 0) {
             c += "Q\n";
             --clips;
+            visible.pop_back();
           }
           break;
         case RecordedDrawing::Kind::Image:
-          if (HRESULT hr = AppendImage(d, page); FAILED(hr)) return hr;
+          if (HRESULT hr = AppendImage(d, visible.back().data(), page); FAILED(hr)) return hr;
           break;
       }
     }

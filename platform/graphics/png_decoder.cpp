@@ -26,19 +26,27 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // Ancillary chunks (texts, profiles) that libspng keeps in memory at most.
 constexpr size_t kChunkCacheLimit = size_t(64) << 20;
 
-// Reading the file; a missing one is a file not found.
+// Reading the file; a missing one is a file not found, one that is no file to read
+// (a socket) cannot be accessed.
 HRESULT FromErrno(int error) {
-  return error == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : FileError(error, WINCODEC_ERR_STREAMREAD);
+  if (error == ENOENT) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  // (a socket cannot be opened, nor a device without its driver)
+  if (error == ENXIO || error == ENODEV) return HRESULT_FROM_WIN32(kErrorCantAccessFile);
+  return FileError(error, WINCODEC_ERR_STREAMREAD);
 }
 
 HRESULT ReadWholeFile(const std::string& path, FileBytes& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: opening a FIFO waits for a writer, which may never come.
+  // What is not a regular file is refused before anything is read from it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return FromErrno(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    const int error = errno;
+    const bool folder = S_ISDIR(info.st_mode), file = S_ISREG(info.st_mode);
     ::close(fd);
-    return FromErrno(error);
+    if (folder) return FromErrno(EISDIR);
+    return file ? FromErrno(error) : HRESULT_FROM_WIN32(kErrorCantAccessFile);
   }
   if (uint64_t(info.st_size) > kMaxPngFileSize) {
     ::close(fd);

@@ -452,10 +452,13 @@ PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& reco
   NoteActivity("sending the job to the printer");
   // Cancel while the printer has the job gives it up (a stuck job would hold the
   // dialog forever otherwise).
-  JobOutcome outcome = model_.link->Print(ticket, [this] {
-    std::lock_guard guard(lock_);
-    return aborted_ || closeRequested_ || ShuttingDown();
-  });
+  JobOutcome outcome = model_.link->Print(
+      ticket,
+      [this] {
+        std::lock_guard guard(lock_);
+        return aborted_ || closeRequested_ || ShuttingDown();
+      },
+      [this](const std::string& doing) { NoteActivity(doing); });
 
   DialogCall call;
   call.what = "SendJob";

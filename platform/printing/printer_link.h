@@ -32,9 +32,10 @@ class PrinterLink {
   virtual ~PrinterLink() = default;
   // The printer as it was named (URI), for records.
   virtual std::string Name() const = 0;
-  // Sends the job and follows it to its end; giveUp() true stops the waiting (the job
-  // is then abandoned).
-  virtual JobOutcome Print(const JobTicket& ticket, const std::function<bool()>& giveUp) const = 0;
+  // Sends the job and follows it to its end; giveUp() true stops the conversion, the
+  // sending or the waiting (the job is then abandoned); progress says what it is doing.
+  virtual JobOutcome Print(const JobTicket& ticket, const std::function<bool()>& giveUp,
+                           const std::function<void(const std::string&)>& progress) const = 0;
 };
 
 // A printer model read from the printer named (a URI, a destination name or

@@ -2,7 +2,9 @@
 // dialog offers and their imageable areas come from the printer, the product lays its
 // pages out inside those margins, the job arrives with the user's copies, sides and
 // paper, and the job's end at the printer is the print's outcome.
+#include <cairo.h>
 #include <cups/raster.h>
+#include <poppler.h>
 #include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
@@ -348,31 +350,46 @@ TEST_F(IppPrint, APrinterThatTakesNoPdfGetsThePagesAsPwgRaster) {
   ASSERT_EQ(PrintAndSettle(), PrintTaskCompletion_Submitted);
   auto written = qp::sim::Job();
   ASSERT_TRUE(written && !written->outputPath.empty());
-  std::unique_ptr<poppler::document> document(poppler::document::load_from_file(written->outputPath));
+  // (drawn as the raster is, with poppler's cairo renderer in one piece, which puts
+  // images a row apart from poppler's own renderer now and then)
+  gchar* uri = g_filename_to_uri(written->outputPath.c_str(), nullptr, nullptr);
+  PopplerDocument* document = uri ? poppler_document_new_from_file(uri, nullptr, nullptr) : nullptr;
+  g_free(uri);
   ASSERT_TRUE(document);
 
   auto pages = ReadPwgRaster(arrived[0].string());
   ASSERT_EQ(pages.size(), 3u);
-  ASSERT_EQ(document->pages(), 3);
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_rgb24);
+  ASSERT_EQ(poppler_document_get_n_pages(document), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i + 1);
-    std::unique_ptr<poppler::page> page(document->create_page(i));
-    poppler::image image = renderer.render_page(page.get(), 100, 100);
-    // The raster's size is the paper's in whole pixels; poppler may round the other way.
-    ASSERT_NEAR(pages[i].width, image.width(), 1);
-    ASSERT_NEAR(pages[i].height, image.height(), 1);
-    const unsigned width = std::min<unsigned>(pages[i].width, image.width());
-    const unsigned height = std::min<unsigned>(pages[i].height, image.height());
+    PopplerPage* page = poppler_document_get_page(document, i);
+    double widthPt = 0, heightPt = 0;
+    poppler_page_get_size(page, &widthPt, &heightPt);
+    // The raster's size is the paper's in whole pixels.
+    ASSERT_NEAR(pages[i].width, widthPt * 100 / 72, 1);
+    ASSERT_NEAR(pages[i].height, heightPt * 100 / 72, 1);
+    const unsigned width = pages[i].width, height = pages[i].height;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, 100 / 72.0, 100 / 72.0);
+    poppler_page_render_for_printing(page, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    g_object_unref(page);
     size_t differing = 0;
     for (unsigned y = 0; y < height; ++y) {
-      const auto* expected = reinterpret_cast<const uint8_t*>(image.const_data()) + y * image.bytes_per_row();
+      const auto* expected = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                               y * size_t(cairo_image_surface_get_stride(image)));
       const uint8_t* got = &pages[i].rgb[static_cast<size_t>(y) * pages[i].width * 3];
-      for (unsigned x = 0; x < width * 3; ++x) differing += std::abs(expected[x] - got[x]) > 8;
+      for (unsigned x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) differing += std::abs(int(expected[x] >> (16 - 8 * c) & 0xFF) - got[x * 3 + c]) > 8;
     }
+    cairo_surface_destroy(image);
     EXPECT_EQ(differing, 0u) << "of " << width * height * 3;
   }
+  g_object_unref(document);
 }
 
 TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {

@@ -232,6 +232,40 @@ TEST_F(Drawing, AnOpaqueImageCoversAtFullOpacityAndBlendsBelowIt) {
   }
 }
 
+TEST_F(Drawing, ADestinationBeyondWhatInt32HoldsDrawsItsVisiblePart) {
+  // An image enlarged so far that the target shows the inside of one of its pixels,
+  // even when its edges lie billions of pixels away (an image at a scale far beyond its
+  // sheet): the target is that pixel's colour.
+  ComPtr<IWICFormatConverter> converter;
+  ASSERT_EQ(Pbgra(Image("page.png", Quarters(80, 80)), converter), S_OK);
+  ComPtr<ID2D1Bitmap1> bitmap;
+  ASSERT_EQ(devices.context->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap), S_OK);
+  D3D11_TEXTURE2D_DESC desc{200, 200, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  ComPtr<IDXGISurface> surface;
+  ComPtr<ID2D1Bitmap1> target;
+  ASSERT_EQ(TextureTarget(desc, surface, target), S_OK);
+  for (double side : {2e4, 6e9, 2e12}) {
+    // The target's centre (100, 100) falls on source pixel (20, 20), red, or (60, 60), yellow.
+    for (auto [at, colour] : {std::pair{20.0, kRed}, {60.0, kYellow}}) {
+      const double origin = 100 - side * at / 80;
+      ID2D1DeviceContext* c = devices.context.Get();
+      c->SetTarget(target.Get());
+      c->BeginDraw();
+      const D2D1_COLOR_F white{1, 1, 1, 1};
+      c->Clear(&white);
+      const D2D1_RECT_F huge{float(origin), float(origin), float(origin + side), float(origin + side)};
+      c->DrawBitmap(bitmap.Get(), &huge, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr, nullptr);
+      ASSERT_EQ(c->EndDraw(nullptr, nullptr), S_OK) << side;
+      c->SetTarget(nullptr);
+      PreviewPixels px;
+      ASSERT_TRUE(qp::graphics::ReadSurfacePixels(surface.Get(), px.width, px.height, px.bgra));
+      for (auto [x, y] : {std::pair{0u, 0u}, {199u, 0u}, {100u, 100u}, {0u, 199u}, {199u, 199u}})
+        EXPECT_EQ(px.At(x, y), colour) << side << " at " << x << "," << y;
+    }
+  }
+}
+
 // A texture given the memory of a released one reads as new (transparent black) wherever
 // its first drawing does not paint, and as painted where it does.
 TEST_F(Drawing, ATextureOnRecycledMemoryStartsClearWhateverItsFirstDrawing) {

@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <vector>
 
 #include "platform/com/comptr.h"
 #include "platform/com/fault.h"
 #include "platform/com/roapi.h"
+#include "platform/graphics/file_error.h"
 #include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/png_decoder.h"
 #include "platform/graphics/wincodec.h"
@@ -244,6 +252,37 @@ TEST_F(PngDecoding, BadFilesFailWithTheirOwnErrors) {
   EXPECT_EQ(Decode(Write("good.png", good), pixels, w, h), S_OK);
   EXPECT_EQ(pixels[0], noise[2]);  // blue comes first
   EXPECT_EQ(pixels[2], noise[0]);
+}
+
+// A page path that names no file to read (a FIFO nobody writes, a socket, a device) is
+// refused at once with its own code; opening a FIFO must not wait for a writer.
+TEST_F(PngDecoding, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const auto fifo = folder.Path() / "page.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto socketPath = folder.Path() / "socket.png";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const std::u16string& path : {folder.Windows("page.png"), folder.Windows("socket.png"), std::u16string(u"/dev/null")}) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    auto decoding = std::async(std::launch::async, [&] {
+      std::vector<uint8_t> pixels;
+      UINT w = 0, h = 0;
+      return Decode(path, pixels, w, h);
+    });
+    if (decoding.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Free the waiting open, so that the test fails rather than hangs.
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      ADD_FAILURE() << "the decoder waits in open()";
+      decoding.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    EXPECT_EQ(decoding.get(), HRESULT_FROM_WIN32(qp::graphics::kErrorCantAccessFile));
+  }
+  ::close(listener);
 }
 
 // A process out of descriptors cannot open the image: too many open files, as the print

@@ -217,7 +217,10 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   EXPECT_EQ(pages, "2") << info;
   EXPECT_EQ(pageSizes, (std::vector<std::string>{"1: 300 x 412.5 pts", "2: 412.5 x 300 pts"})) << info;
 
-  // The images are embedded as they are: 1000 × 1375, at 300 ppi where drawn actual size.
+  // The images are embedded as far as they show: page 1's whole, 1000 × 1375; of page
+  // 2's, at 300 ppi where drawn actual size, only the rows inside the printable area
+  // (y 20 to 380 of -20 to 420: rows 125 to 1250) and two more at each cut for the
+  // interpolation there.
   // Columns: page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
   const std::string images = RunCommand("pdfimages -list '" + pdf.string() + "'");
   int found = 0;
@@ -225,7 +228,7 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
     if (t.size() < 14 || t[2] != "image") continue;
     ++found;
     EXPECT_EQ(t[3], "1000") << images;
-    EXPECT_EQ(t[4], "1375") << images;
+    EXPECT_EQ(t[4], t[0] == "1" ? "1375" : "1129") << images;
     if (t[0] == "2") {
       EXPECT_EQ(t[12], "300") << images;
     }
@@ -255,6 +258,44 @@ TEST_F(PrintControl, PreviewAndPrintPagesLandWhereTheLayoutPutsThem) {
   // The image's left edge at 115; y = 200 is where its top and bottom halves meet.
   EXPECT_TRUE(Near(two.At(110, 210), kWhite));
   EXPECT_TRUE(Near(two.At(120, 210), kBlue));
+}
+
+// An image at a scale far beyond its sheet: the job holds only the pixels the printable
+// area shows (and two more at each edge), placed where they show, so that a reader never
+// has to place an image many times its sheet's size.
+TEST_F(PrintControl, AnImageFarLargerThanItsSheetIsWrittenAsTheShowingPartOnly) {
+  WriteBytes(folder.Path() / "page-300.png", EncodePng(Quarters(1000, 1375)));  // 320 × 440 DIPs at 300 dpi
+  ComPtr<ID2D1PrintControl> control;
+  ASSERT_EQ(Create(control), S_OK);
+  devices.context->SetDpi(96, 96);
+  const D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+  devices.context->SetTransform(&identity);
+  // At 2000 %, centred on the paper: 6400 × 8800 DIPs from (-3000, -4125); the printable
+  // area (20, 25) to (380, 525) shows source pixels 471.9 to 528.1 across and 648.4 to
+  // 726.6 down.
+  const PageDrawing page{folder.Windows("page-300.png"), {20, 25, 380, 525}, {-3000, -4125, 3400, 4675}, false};
+  ComPtr<ID2D1CommandList> list;
+  ASSERT_EQ(RecordPage(page, list), S_OK);
+  ASSERT_EQ(control->AddPage(list.Get(), {400, 550}, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(control->Close(), S_OK);
+  const std::filesystem::path pdf = folder.Path() / "job.pdf";
+  const std::string images = RunCommand("pdfimages -list '" + pdf.string() + "'");
+  std::vector<std::string> sizes;
+  for (const auto& t : Lines(images))
+    if (t.size() >= 14 && t[2] == "image") sizes.push_back(t[3] + " x " + t[4]);
+  EXPECT_EQ(sizes, std::vector<std::string>{"62 x 83"}) << images;
+
+  // Rasterised back: the quarters meet at the page's centre, the clip holds.
+  const Raster one = Rasterise(pdf, 1, folder.Path());
+  ASSERT_EQ(one.width, 400);
+  EXPECT_TRUE(Near(one.At(190, 265), kRed));
+  EXPECT_TRUE(Near(one.At(210, 265), kGreen));
+  EXPECT_TRUE(Near(one.At(190, 285), kBlue));
+  EXPECT_TRUE(Near(one.At(210, 285), kYellow));
+  EXPECT_TRUE(Near(one.At(22, 28), kRed));
+  EXPECT_TRUE(Near(one.At(377, 522), kYellow));
+  EXPECT_TRUE(Near(one.At(17, 300), kWhite));
+  EXPECT_TRUE(Near(one.At(200, 528), kWhite));
 }
 
 // Pages reach the file while the job goes on, not when it closes: at most

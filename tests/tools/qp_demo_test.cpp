@@ -16,6 +16,7 @@ TEST(QpDemo, NotBuilt) { GTEST_SKIP() << "qp-demo is not part of this build"; }
 #include <poppler-page.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -681,6 +682,32 @@ TEST_F(QpDemoTest, HostileDocumentsEndWithAClearMessageAndTheirExitStatus) {
     }
     for (const char* folder : {"out", "cache", "state"}) fs::remove_all(root_ / folder);
   }
+}
+
+// The print system's job folder in TMPDIR goes with the run; one left by a run that
+// ended without removing it (killed) goes with the next run, and only such a one.
+TEST_F(QpDemoTest, NoJobFolderStaysBehindAndOnesOfEndedRunsAreRemoved) {
+  const fs::path temp = root_ / "tmp";
+  auto jobFolder = [&](const std::string& name, bool owned) {
+    fs::create_directories(temp / name);
+    std::ofstream(temp / name / "job-1.pdf.partial") << "%PDF-1.7 cut short";
+    return owned ? ::open((temp / name / ".owner").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
+  };
+  const int ended = jobFolder("qp-print-jobs-4242-1", true);
+  ::close(ended);  // its process is gone: nobody holds its lock
+  const int running = jobFolder("qp-print-jobs-4243-2", true);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);  // a process that still runs holds it
+  jobFolder("qp-print-jobs-unowned", false);          // not known to be abandoned
+  environment_.push_back("TMPDIR=" + temp.string());
+
+  DemoRun run = Run({"--do", "print"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  const std::vector<std::string> expected = {"qp-print-jobs-4243-2", "qp-print-jobs-unowned"};
+  EXPECT_EQ(left, expected);
+  ::close(running);
 }
 
 }  // namespace
