@@ -458,7 +458,7 @@ PrintTaskCompletion Dialog::SendToPrinter(PrintTaskObject& task, JobRecord& reco
         std::lock_guard guard(lock_);
         return aborted_ || closeRequested_ || ShuttingDown();
       },
-      [this](const std::string& doing) { NoteActivity(doing); });
+      [](const std::string& doing) { NoteActivity(doing); });
 
   DialogCall call;
   call.what = "SendJob";
