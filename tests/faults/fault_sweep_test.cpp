@@ -140,6 +140,9 @@ class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override {
     qp::sim::Reset();
+    // The print system's job folder is made, and its owner file locked, once for the
+    // whole process: before the first play counts the open descriptors.
+    qp::sim::JobFolder();
     window_ = qp::sim::CreateWindow();
     for (int i = 0; i < 13; ++i) labels_.push_back(u"Label " + Wide(std::to_string(i)));
   }
