@@ -11,7 +11,7 @@
 
 #include "tests/ipp/hostile_printer.h"
 #include "tests/scenarios/host.h"
-#include "tests/unique_folder.h"
+#include "tests/ipp/run_folder.h"
 
 namespace {
 
@@ -73,24 +73,6 @@ json RasterOnly(const json& resolutions) {
                       json::array({"keyword", "pwg-raster-document-type-supported", "srgb_8"}), supported});
 }
 
-const std::filesystem::path& RunFolder() {
-  static const struct Folder {
-    std::filesystem::path path = qp_test::MakeUniqueFolder("qp-ipp-hostile");
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
-}
-
-std::filesystem::path TestFolder(const std::string& name) {
-  auto folder = RunFolder() / name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 // The resolution of each page of a PWG raster stream.
 std::vector<std::pair<unsigned, unsigned>> RasterResolutions(const std::string& path) {
   std::vector<std::pair<unsigned, unsigned>> found;
@@ -124,13 +106,13 @@ class HostileIpp : public scenario::Host {
  protected:
   void SetUp() override {
     Host::SetUp();
-    qp::sim::SetJobFolder(TestFolder("jobs-" + std::to_string(++jobFolders_)).string());
+    qp::sim::SetJobFolder(qp_test::IppTestFolder("jobs-" + std::to_string(++jobFolders_)).string());
   }
   void EndSession() {
     if (session) QP_ClosePrint(session);
     session = nullptr;
     qp::sim::Reset();
-    qp::sim::SetJobFolder(TestFolder("jobs-" + std::to_string(++jobFolders_)).string());
+    qp::sim::SetJobFolder(qp_test::IppTestFolder("jobs-" + std::to_string(++jobFolders_)).string());
   }
   std::string SendDetail() {
     auto sent = qp::sim::CallsOf("SendJob");
@@ -161,7 +143,7 @@ TEST_F(HostileIpp, APrinterThatCannotBeReadFailsToOpenWithinTheDeadlineSayingWhy
     SCOPED_TRACE(c.answer);
     json behaviour = Behaviour();
     behaviour["answers"]["Get-Printer-Attributes"] = c.answer;
-    HostilePrinter printer(behaviour, TestFolder(std::string("open-") + c.answer));
+    HostilePrinter printer(behaviour, qp_test::IppTestFolder(std::string("open-") + c.answer));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     const auto start = Clock::now();
     const std::string error = qp::sim::UsePrinter(printer.Uri());
@@ -247,7 +229,7 @@ TEST_F(HostileIpp, APrintThatDoesNotArriveWholeFailsWithinItsDeadlineSayingWhy) 
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostilePrinter printer(c.behaviour, TestFolder(std::string("print-") + std::to_string(&c - cases)));
+    HostilePrinter printer(c.behaviour, qp_test::IppTestFolder(std::string("print-") + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     if (c.spoolLimitMb) ::setenv("QP_IPP_SPOOL_LIMIT_MB", c.spoolLimitMb, 1);
     struct Unset {
@@ -285,7 +267,7 @@ TEST_F(HostileIpp, RasterIsMadeAtTheListedResolutionNearestThePages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resolutions.dump());
-    HostilePrinter printer(Behaviour(RasterOnly(c.resolutions)), TestFolder("nearest-" + std::to_string(&c - cases)));
+    HostilePrinter printer(Behaviour(RasterOnly(c.resolutions)), qp_test::IppTestFolder("nearest-" + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
     UseRenderer();
@@ -318,7 +300,7 @@ TEST_F(HostileIpp, PapersOfNoSaneSizeOrNoPrintableAreaAreNotOfferedAndNoMarginIs
                 {"integer", "media-top-margin-supported", 100},
                 {"integer", "media-right-margin-supported", -3},
                 {"integer", "media-bottom-margin-supported", 0}};
-  HostilePrinter printer(Behaviour(extra, papers), TestFolder("geometry"));
+  HostilePrinter printer(Behaviour(extra, papers), qp_test::IppTestFolder("geometry"));
   ASSERT_TRUE(printer.Ready()) << printer.Log();
   ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
   const auto model = qp::sim::GetPrinterModel();
@@ -372,7 +354,7 @@ TEST_F(HostileIpp, ManyPapersAreAllOfferedOnce) {
     papers.push_back(PaperEntry(name, width, length, 100, 100, 100, 100));
   }
   papers.push_back(papers[0]);  // again: not offered twice
-  HostilePrinter printer(Behaviour(json::array(), papers), TestFolder("many"));
+  HostilePrinter printer(Behaviour(json::array(), papers), qp_test::IppTestFolder("many"));
   ASSERT_TRUE(printer.Ready()) << printer.Log();
   ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
   EXPECT_EQ(qp::sim::GetPrinterModel().papers.size(), 10000u);
@@ -404,7 +386,7 @@ TEST_F(HostileIpp, CancelEndsAnyExchangeOrConversionWithinTwoSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostilePrinter printer(c.behaviour, TestFolder(std::string("cancel-") + std::to_string(&c - cases)));
+    HostilePrinter printer(c.behaviour, qp_test::IppTestFolder(std::string("cancel-") + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
     UseRenderer();
@@ -435,7 +417,7 @@ TEST_F(HostileIpp, CancelEndsAnyExchangeOrConversionWithinTwoSeconds) {
 // qp-demo --printer on a printer whose job never ends: a failed print (exit 1) with
 // the printer's reason, within the job's deadline, not bad usage.
 TEST(QpDemoHostilePrinter, AJobThatNeverEndsIsAFailedPrintWithThePrintersReason) {
-  const auto folder = TestFolder("demo");
+  const auto folder = qp_test::IppTestFolder("demo");
   for (const char* variable : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* old = std::getenv(variable);
     std::string value = std::string(old ? old : "") + (old && *old ? ":" : "") +

@@ -16,7 +16,7 @@
 
 #include "tests/ipp/eve_printer.h"
 #include "tests/scenarios/host.h"
-#include "tests/unique_folder.h"
+#include "tests/ipp/run_folder.h"
 
 namespace {
 
@@ -49,26 +49,6 @@ const PrinterSpec kLabels{"Labels",
                           "1-99",
                           600};
 
-// This run's folder, removed at exit. Not named after the process: in the printer
-// namespace every run's process has the same id, and runs may share /tmp.
-const std::filesystem::path& RunFolder() {
-  static const struct Folder {
-    std::filesystem::path path = qp_test::MakeUniqueFolder("qp-ipp");
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
-}
-
-std::filesystem::path TestFolder(const std::string& name) {
-  auto folder = RunFolder() / name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 // The pages of a PDF rendered at 24 dpi, as RGB bytes.
 std::vector<std::vector<uint8_t>> RenderPdf(const std::string& path) {
   std::vector<std::vector<uint8_t>> pages;
@@ -92,7 +72,7 @@ class IppPrint : public scenario::Host {
   }
   // The job folder of this test alone (the process's own one is named after its id,
   // which is the same for every run in the namespace).
-  void UseFreshJobFolder() { qp::sim::SetJobFolder(TestFolder("jobs-" + std::to_string(++jobFolders_)).string()); }
+  void UseFreshJobFolder() { qp::sim::SetJobFolder(qp_test::IppTestFolder("jobs-" + std::to_string(++jobFolders_)).string()); }
   // Ends the session and the dialog, for the next print of the same test.
   void EndSession() {
     QP_ClosePrint(session);
@@ -140,7 +120,7 @@ TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup.name);
-    EvePrinter printer(c.setup, TestFolder(c.setup.name));
+    EvePrinter printer(c.setup, qp_test::IppTestFolder(c.setup.name));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     StartOn(printer.Uri());
     EXPECT_EQ(qp::sim::GetPrinterModel().dpi, static_cast<UINT32>(c.setup.dpi));
@@ -198,7 +178,7 @@ TEST_F(IppPrint, ThePrinterGivesThePapersTheirMarginsSidesAndCopies) {
 TEST_F(IppPrint, ThePreviewLaysThePageOutInsideThePapersMargins) {
   // Letter pages fitted onto the office printer's A4 and its card: the image's blue
   // frame lies in the imageable area and is centred in it, not on the sheet.
-  EvePrinter printer(kOffice, TestFolder("preview"));
+  EvePrinter printer(kOffice, qp_test::IppTestFolder("preview"));
   ASSERT_TRUE(printer.Ready()) << printer.Log();
   ASSERT_EQ(qp::sim::UsePrinter(printer.Uri()), "");
   auto model = qp::sim::GetPrinterModel();
@@ -244,7 +224,7 @@ TEST_F(IppPrint, ThePreviewLaysThePageOutInsideThePapersMargins) {
 }
 
 TEST_F(IppPrint, TheJobArrivesWithTheUsersPaperCopiesAndSides) {
-  EvePrinter printer(kOffice, TestFolder("job"));
+  EvePrinter printer(kOffice, qp_test::IppTestFolder("job"));
   ASSERT_TRUE(printer.Ready()) << printer.Log();
   UseRenderer();
   StartOn(printer.Uri());
@@ -321,7 +301,7 @@ TEST_F(IppPrint, APrinterThatTakesNoPdfGetsThePagesAsPwgRaster) {
   PrinterSpec setup = kOffice;
   setup.formats = "image/pwg-raster";
   setup.dpi = 100;
-  EvePrinter printer(setup, TestFolder("raster"));
+  EvePrinter printer(setup, qp_test::IppTestFolder("raster"));
   ASSERT_TRUE(printer.Ready()) << printer.Log();
   UseRenderer();
   StartOn(printer.Uri());
@@ -394,7 +374,7 @@ TEST_F(IppPrint, APrinterThatTakesNoPdfGetsThePagesAsPwgRaster) {
 
 TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
   // A script that "prints" until it is stopped, saying when it has started.
-  const auto folder = TestFolder("failures");
+  const auto folder = qp_test::IppTestFolder("failures");
   const auto started = folder / "started";
   const auto hold = folder / "hold.sh";
   {
@@ -436,7 +416,7 @@ TEST_F(IppPrint, AJobThatDoesNotCompleteIsNeverASubmittedPrint) {
     PrinterSpec setup = kLabels;
     setup.formats = c.formats;
     setup.command = c.command;
-    EvePrinter printer(setup, TestFolder(std::string("failure-") + std::to_string(&c - cases)));
+    EvePrinter printer(setup, qp_test::IppTestFolder(std::string("failure-") + std::to_string(&c - cases)));
     ASSERT_TRUE(printer.Ready()) << printer.Log();
     UseRenderer();
     StartOn(printer.Uri());
@@ -508,7 +488,7 @@ TEST_F(IppPrint, APrinterThatCannotBeReadLeavesTheModelAsItWas) {
 // qp-demo --printer: it says which printer, paper and job it got and how the job
 // ended, keeps what it sent as job.pdf, and fails a print the printer did not complete.
 TEST(QpDemoPrinter, SaysWhichPrinterPaperAndJobAndHowTheJobEnded) {
-  const auto folder = TestFolder("demo");
+  const auto folder = qp_test::IppTestFolder("demo");
   for (const char* variable : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* old = std::getenv(variable);
     std::string value = std::string(old ? old : "") + (old && *old ? ":" : "") +
