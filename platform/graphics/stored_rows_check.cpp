@@ -12,33 +12,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/graphics/pixel_rows.h"
+
 namespace qp::graphics {
 namespace {
-
-// Undoes a row's PNG filter; bpp bytes per pixel, prior the row above unfiltered (zeros
-// above the first).
-void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, size_t bpp) {
-  switch (filter) {
-    case 1:
-      for (size_t i = bpp; i < size; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < size; ++i) row[i] = uint8_t(row[i] + prior[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < bpp && i < size; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
-      for (size_t i = bpp; i < size; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prior[i]) >> 1));
-      break;
-    case 4:
-      for (size_t i = 0; i < bpp && i < size; ++i) row[i] = uint8_t(row[i] + prior[i]);
-      for (size_t i = bpp; i < size; ++i) {
-        const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        row[i] = uint8_t(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
-      }
-      break;
-  }
-}
 
 // The largest rows proven in one buffer: an A3 page's at 300 dpi (52 MB of RGB).
 constexpr uint64_t kWholeProofBytes = uint64_t(64) << 20;
@@ -259,7 +236,7 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
         if (column < rowBytes + 1) continue;
         column = 0;
         if (rows) {
-          Unfilter(filter, row.data(), prior.data(), rowBytes, bpp);
+          UnfilterRow(filter, row.data(), prior.data(), rowBytes, bpp);
           if (indices && std::any_of(row.begin(), row.end(), [&](uint8_t index) { return index >= entries; }))
             return WINCODEC_ERR_BADSTREAMDATA;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,56 @@ TEST(PixelRows, OpaqueQuadsAreCopiedUpToTheFirstGroupOfFourWithTransparency) {
         EXPECT_EQ(dst, expected) << label;
       }
     }
+}
+
+// The filters as the PNG format defines them, a byte at a time, for the kernels to equal.
+void ReferenceUnfilter(uint8_t filter, std::vector<uint8_t>& row, const std::vector<uint8_t>& prior, size_t bpp) {
+  for (size_t i = 0; i < row.size(); ++i) {
+    const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+    int predictor = 0;
+    if (filter == 1) predictor = a;
+    if (filter == 2) predictor = b;
+    if (filter == 3) predictor = (a + b) / 2;
+    if (filter == 4) {
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    }
+    row[i] = uint8_t(row[i] + predictor);
+  }
+}
+
+// Every filter type, through each kernel, byte for byte the same as the definition:
+// 1 to 8 bytes a pixel (the vector forms take 3 and 4), widths around the vector
+// sizes and a page's, bytes of any value and bytes from a few values (Paeth's ties,
+// sums that wrap), the row above zeros (the first row) or not; nothing written past
+// the row.
+TEST(PixelRows, UnfilterEqualsTheDefinitionForEveryFilterWidthAndPixelSize) {
+  std::mt19937 random(11);
+  const uint8_t few[] = {0, 1, 2, 127, 128, 254, 255};
+  for (size_t bpp : {1, 2, 3, 4, 6, 8})
+    for (size_t width : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1020})
+      for (int values = 0; values < 3; ++values)
+        for (uint8_t filter = 0; filter <= 5; ++filter) {
+          const size_t size = width * bpp;
+          std::vector<uint8_t> row(size), prior(size);
+          for (size_t i = 0; i < size; ++i) {
+            row[i] = values == 0 ? uint8_t(random()) : few[random() % sizeof few];
+            prior[i] = values == 2 ? 0 : values == 0 ? uint8_t(random()) : few[random() % sizeof few];
+          }
+          std::vector<uint8_t> expected = row;
+          if (filter <= 4) ReferenceUnfilter(filter, expected, prior, bpp);
+          const std::string what = "filter " + std::to_string(filter) + ", " + std::to_string(bpp) + " bytes a pixel, " +
+                                   std::to_string(width) + " pixels, " +
+                                   (values == 0 ? "any bytes" : values == 1 ? "few values" : "zeros above");
+          for (RowKernels kernels : AvailableKernels()) {
+            std::vector<uint8_t> out = row;
+            out.push_back(0xAB);  // a byte past the row
+            qp::graphics::UnfilterRow(filter, out.data(), prior.data(), size, bpp, kernels);
+            EXPECT_EQ(out.back(), 0xAB) << what << ": written past the row, " << Name(kernels);
+            out.pop_back();
+            ASSERT_EQ(out, expected) << what << ", " << Name(kernels);
+          }
+        }
 }
 
 }  // namespace
