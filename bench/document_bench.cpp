@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@
 #include "bench/child_peak.h"
 #include "bench/figures.h"
 #include "bench/paired_timing.h"
+#ifdef QP_DEMO_RENDERER
+#include "tools/demo_document.h"
+#endif
 
 namespace {
 
@@ -161,13 +165,25 @@ void BM_PrintShare(benchmark::State& state) {
     return;
   }
   qp_bench::BenchFolder hosts[kForms], scratch;
-  qp_bench::PairedSamples samples[kForms];
-  bool failed = false, libraryFirst = true;
+#ifdef QP_DEMO_RENDERER
+  // qp-demo's renderer on the same document, loaded once (as the viewer has it open).
+  std::unique_ptr<DemoDocument> demo;
+  try {
+    demo = LoadPdfDocument(Document());
+  } catch (const DocumentError& error) {
+    state.SkipWithError(error.message.c_str());
+    return;
+  }
+#endif
+  qp_bench::PairedSamples samples[kForms], demoSamples[kForms];
+  bool failed = false;
   // One print of each form first, untimed: the first print of a process also sets up
-  // what the stand-in keeps for later ones (the stored rows' proof buffers).
+  // what the stand-in keeps for later ones (the stored rows' proof buffers; the row
+  // "first print" times that).
   for (int form = 0; form < kForms; ++form) failed |= PrintPages(hosts[form], forms[form]) < 0;
+  int round = 0;
   for (auto _ : state) {
-    double seconds[kForms] = {}, reference = 0;
+    double seconds[kForms] = {}, reference = 0, demoSeconds = 0;
     auto library = [&] {
       for (int form = 0; form < kForms; ++form) {
         seconds[form] = PrintPages(hosts[form], forms[form]);
@@ -178,17 +194,39 @@ void BM_PrintShare(benchmark::State& state) {
       reference = qp_bench::TimeOnce([&] { failed |= !Pdftoppm(scratch / "page"); });
       for (const auto& file : FilesOf(scratch.Path(), "page")) std::filesystem::remove(file);
     };
-    qp_bench::InAlternatingOrder(libraryFirst, library, pdftoppm);
-    for (int form = 0; form < kForms; ++form) samples[form].Add(seconds[form], reference);
+    auto renderer = [&] {
+#ifdef QP_DEMO_RENDERER
+      demoSeconds = qp_bench::TimeOnce([&] {
+        std::string why;
+        for (uint32_t page = 0; page < kSharePages; ++page)
+          failed |= !demo->RenderPng(page, 300, (scratch / ("demo-" + std::to_string(page) + ".png")).string(), why);
+      });
+      for (const auto& file : FilesOf(scratch.Path(), "demo-")) std::filesystem::remove(file);
+#endif
+    };
+    // The three one after the other, the order turning each round.
+    const std::function<void()> work[3] = {library, pdftoppm, renderer};
+    for (int i = 0; i < 3; ++i) work[(round + i) % 3]();
+    ++round;
+    for (int form = 0; form < kForms; ++form) {
+      samples[form].Add(seconds[form], reference);
+      demoSamples[form].Add(seconds[form], demoSeconds);
+    }
     state.SetIterationTime(std::max(seconds[kStored], 0.0));
   }
   for (int form = 0; form < kForms; ++form) {
     state.counters[std::string(kFormNames[form]) + "_ratio"] = samples[form].RatioMedian();
     state.counters[std::string(kFormNames[form]) + "_ms"] = samples[form].SubjectMedian() * 1e3 / kSharePages;
+#ifdef QP_DEMO_RENDERER
+    state.counters[std::string(kFormNames[form]) + "_demo_ratio"] = demoSamples[form].RatioMedian();
+#endif
   }
   state.counters["pdftoppm_ms"] = samples[kStored].BaselineMedian() * 1e3 / kSharePages;
+#ifdef QP_DEMO_RENDERER
+  state.counters["demo_ms"] = demoSamples[kStored].BaselineMedian() * 1e3 / kSharePages;
+#endif
   state.counters["cpus"] = AllowedCpus();
-  if (failed) state.SkipWithError("a print or pdftoppm failed");
+  if (failed) state.SkipWithError("a print, pdftoppm or the demo renderer failed");
 }
 BENCHMARK(BM_PrintShare)->Iterations(qp_bench::Iterations(5))->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -467,6 +505,26 @@ int main(int argc, char** argv) {
                  "ratio <= 0.01", ratio <= 0.01});
     }
   }
+#ifdef QP_DEMO_RENDERER
+  // The same prints against qp-demo's own renderer making those pages.
+  for (const ShareRow& row : {ShareRow{kStored, "print-share stored rows vs demo renderer", 0, 0.01},
+                              ShareRow{kTransparent, "print-share transparent vs demo renderer", 0.03, 0.08},
+                              ShareRow{kOpaqueRgba, "print-share opaque RGBA vs demo renderer", 0, 0.06}}) {
+    const double target = twoCores ? row.twoCores : row.allCores;
+    const std::string name = std::string(row.name) + (twoCores ? ", two cores" : ", all cores");
+    const std::string targetText = target > 0 ? qp_bench::Format("ratio <= %.2f", target) : "report";
+    if (!share || share->error_occurred) {
+      table.Add({name, failure(share), targetText, false});
+      continue;
+    }
+    const std::string form = kFormNames[row.form];
+    const double ratio = c("BM_PrintShare", form + "_demo_ratio");
+    table.Add({name,
+               qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", form + "_ms")) +
+                   " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "demo_ms")),
+               targetText, target <= 0 || ratio <= target});
+  }
+#endif
   // The memory rows are the same on any number of CPUs: the two-core run leaves them out.
   if (twoCores) {
     table.Write();
