@@ -257,6 +257,62 @@ bool UnfilterAvx2(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t siz
 }
 #endif
 
+// ---- RGBA rows split into colour and alpha
+
+// From x on; returns where it stopped: the row's end, or a pixel that is not gray.
+int32_t SplitPortable(const uint8_t* rgba, int32_t x, int32_t width, bool gray, uint8_t* color, uint8_t* alpha,
+                      bool& opaque) {
+  uint32_t alphas = 255;
+  for (; x < width; ++x) {
+    const uint8_t* p = rgba + size_t(x) * 4;
+    if (gray) {
+      if (p[0] != p[1] || p[0] != p[2]) break;
+      color[x] = p[0];
+    } else {
+      color[size_t(x) * 3] = p[0];
+      color[size_t(x) * 3 + 1] = p[1];
+      color[size_t(x) * 3 + 2] = p[2];
+    }
+    alpha[x] = p[3];
+    alphas &= p[3];
+  }
+  opaque &= alphas == 255;
+  return x;
+}
+
+#if QP_ROWS_X86
+// Eight pixels a step: one shuffle and one permutation gather each channel's eight
+// bytes into a 64-bit quarter of the register. The RGB stores write 16 bytes for 12,
+// so those steps stop two pixels short of the row's end.
+__attribute__((target("avx2"))) int32_t SplitAvx2(const uint8_t* rgba, int32_t width, bool gray, uint8_t* color,
+                                                  uint8_t* alpha, bool& opaque) {
+  const __m256i planes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                          0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i quarters = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i packRgb = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  uint64_t alphas = ~uint64_t(0);
+  int32_t x = 0;
+  for (; x + (gray ? 8 : 10) <= width; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + size_t(x) * 4));
+    const __m256i split = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, planes), quarters);
+    const uint64_t r = uint64_t(_mm256_extract_epi64(split, 0)), a = uint64_t(_mm256_extract_epi64(split, 3));
+    if (gray) {
+      if (r != uint64_t(_mm256_extract_epi64(split, 1)) || r != uint64_t(_mm256_extract_epi64(split, 2))) break;
+      std::memcpy(color + x, &r, 8);
+    } else {
+      const __m256i rgb = _mm256_shuffle_epi8(p, packRgb);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + size_t(x) * 3), _mm256_castsi256_si128(rgb));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + size_t(x) * 3 + 12), _mm256_extracti128_si256(rgb, 1));
+    }
+    std::memcpy(alpha + x, &a, 8);
+    alphas &= a;
+  }
+  opaque &= alphas == ~uint64_t(0);
+  return x;
+}
+#endif
+
 using SwapKernel = int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t, bool);
 using CopyKernel = int32_t (*)(uint8_t*, const uint8_t*, int32_t, int32_t);
 
@@ -337,6 +393,18 @@ void UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size
   (void)kernels;
 #endif
   UnfilterPortable(filter, row, prior, size, bpp);
+}
+
+bool SplitRgbaRow(const uint8_t* rgba, int32_t width, bool gray, uint8_t* color, uint8_t* alpha, bool& opaque,
+                  RowKernels kernels) {
+  int32_t x = 0;
+#if QP_ROWS_X86
+  if (kernels == RowKernels::Avx2 || (kernels == RowKernels::Best && HasAvx2()))
+    x = SplitAvx2(rgba, width, gray, color, alpha, opaque);
+#else
+  (void)kernels;
+#endif
+  return SplitPortable(rgba, x, width, gray, color, alpha, opaque) == width;
 }
 
 int32_t CopyOpaqueQuads(uint8_t* dst, const uint8_t* src, int32_t x, int32_t width, RowKernels kernels) {

@@ -32,6 +32,13 @@ void RgbRowToBgra(const uint8_t* rgb, uint8_t* bgra, int32_t width, RowKernels k
 void UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, size_t bpp,
                  RowKernels kernels = RowKernels::Best);
 
+// Splits a row of straight 8-bit RGBA pixels into its colour, one byte a pixel when
+// gray (red, green and blue alike) or three (RGB), and its alpha bytes; opaque is
+// cleared when an alpha is below 255. False, when gray, for a pixel that is not gray
+// (what was written before it is then of no use).
+bool SplitRgbaRow(const uint8_t* rgba, int32_t width, bool gray, uint8_t* color, uint8_t* alpha, bool& opaque,
+                  RowKernels kernels = RowKernels::Best);
+
 // Copies src's pixels to dst from x on, four at a time, while all four are opaque;
 // returns where it stopped: the first group of four with transparency, or the last,
 // partial group.

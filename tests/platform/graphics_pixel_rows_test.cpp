@@ -177,4 +177,75 @@ TEST(PixelRows, UnfilterEqualsTheDefinitionForEveryFilterWidthAndPixelSize) {
         }
 }
 
+// Rows of RGBA split into colour and alpha, through each kernel, as the definition says:
+// gray rows (with a pixel that is not gray at every place a group can break at), rows
+// of colour, opaque or with an alpha below 255 anywhere; nothing written past the row.
+TEST(PixelRows, SplitRgbaRowGivesGrayOrRgbAndAlphaAndSaysWhereARowIsNotGray) {
+  std::mt19937 random(5);
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> rgba;
+  };
+  std::vector<Case> cases;
+  for (int32_t width : {0, 1, 7, 8, 9, 10, 11, 16, 17, 18, 31, 33, 2550}) {
+    auto gray = [&](bool opaque) {
+      std::vector<uint8_t> rgba(size_t(width) * 4);
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t v = uint8_t(random());
+        rgba[size_t(x) * 4] = rgba[size_t(x) * 4 + 1] = rgba[size_t(x) * 4 + 2] = v;
+        rgba[size_t(x) * 4 + 3] = opaque ? 255 : uint8_t(random() % 2 ? 255 : random());
+      }
+      return rgba;
+    };
+    const std::string w = std::to_string(width) + " pixels";
+    cases.push_back({"gray, opaque, " + w, gray(true)});
+    cases.push_back({"gray, any alpha, " + w, gray(false)});
+    for (int32_t at = 0; at < std::min(width, 20); ++at)
+      for (int channel : {0, 1, 2}) {
+        std::vector<uint8_t> rgba = gray(true);
+        rgba[size_t(at) * 4 + size_t(channel)] ^= 1;
+        cases.push_back({"gray but channel " + std::to_string(channel) + " at " + std::to_string(at) + ", " + w, rgba});
+      }
+    for (int32_t at = 0; at < std::min(width, 20); ++at) {
+      std::vector<uint8_t> rgba = gray(true);
+      rgba[size_t(at) * 4 + 3] = 254;
+      cases.push_back({"gray, alpha 254 at " + std::to_string(at) + ", " + w, rgba});
+    }
+    std::vector<uint8_t> colour(size_t(width) * 4);
+    for (uint8_t& b : colour) b = uint8_t(random());
+    cases.push_back({"any colour and alpha, " + w, colour});
+  }
+  for (const Case& c : cases) {
+    const int32_t width = int32_t(c.rgba.size() / 4);
+    for (bool gray : {true, false}) {
+      std::vector<uint8_t> expectedColor, expectedAlpha;
+      bool isGray = true, expectedOpaque = true;
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = &c.rgba[size_t(x) * 4];
+        isGray &= p[0] == p[1] && p[0] == p[2];
+        if (gray)
+          expectedColor.push_back(p[0]);
+        else
+          expectedColor.insert(expectedColor.end(), p, p + 3);
+        expectedAlpha.push_back(p[3]);
+        expectedOpaque &= p[3] == 255;
+      }
+      for (RowKernels kernels : AvailableKernels()) {
+        std::vector<uint8_t> color(expectedColor.size() + 16, 0xAB), alpha(size_t(width) + 16, 0xAB);
+        bool opaque = true;
+        const bool ok =
+            qp::graphics::SplitRgbaRow(c.rgba.data(), width, gray, color.data(), alpha.data(), opaque, kernels);
+        const std::string what = c.what + (gray ? ", as gray, " : ", as RGB, ") + Name(kernels);
+        EXPECT_EQ(ok, !gray || isGray) << what;
+        EXPECT_EQ(std::vector<uint8_t>(color.end() - 16, color.end()), std::vector<uint8_t>(16, 0xAB)) << what;
+        EXPECT_EQ(std::vector<uint8_t>(alpha.end() - 16, alpha.end()), std::vector<uint8_t>(16, 0xAB)) << what;
+        if (!ok) continue;
+        EXPECT_EQ(std::vector<uint8_t>(color.begin(), color.end() - 16), expectedColor) << what;
+        EXPECT_EQ(std::vector<uint8_t>(alpha.begin(), alpha.end() - 16), expectedAlpha) << what;
+        EXPECT_EQ(opaque, expectedOpaque) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
