@@ -562,9 +562,11 @@ int main(int argc, char** argv) {
     table.Add({"memory self-check", failure(run), "its two rows", false});
   }
   if (const auto* run = reporter.Find("BM_DemoPreviewMemorySelfCheck"); run && !run->error_occurred) {
-    const double ratio = c("BM_DemoPreviewMemorySelfCheck", "ratio"), pages = c("BM_DemoPreviewMemorySelfCheck", "pages");
+    const char* check = "BM_DemoPreviewMemorySelfCheck";
+    const double ratio = c(check, "ratio"), pages = c(check, "pages");
     table.Add({"preview-memory self-check",
-               qp_bench::Format("%.2f", ratio) + qp_bench::Format(" (the session holding %.0f kB a page: ", kPreviewHeldKb) +
+               qp_bench::Format("%.2f", ratio) +
+                   qp_bench::Format(" (the session holding %.0f kB a page: ", kPreviewHeldKb) +
                    qp_bench::Format("%.0f pages shown ", pages * kDocumentCopies) +
                    qp_bench::Format("%.0f MB", c("BM_DemoPreviewMemorySelfCheck", "large_mb")) +
                    qp_bench::Format(" vs %.0f pages shown ", pages) +

@@ -426,8 +426,10 @@ int main(int argc, char** argv) {
     }
     const double slope = reporter.Counter(benchmark, "kb_per_page");
     table.Add({figure,
-               qp_bench::Format("%.1f kB a page", slope) + (hold ? qp_bench::Format(" (the session holding %.0f kB a page;", kGrowthHeldKb) : std::string(" (")) +
-                   qp_bench::Format(" %.0f pages ", kGrowthManyPages) +
+               qp_bench::Format("%.1f kB a page", slope) +
+                   (hold ? qp_bench::Format(" (the session holding %.0f kB a page; ", kGrowthHeldKb)
+                         : std::string(" (")) +
+                   qp_bench::Format("%.0f pages ", kGrowthManyPages) +
                    qp_bench::Format("%.1f MB", reporter.Counter(benchmark, "many_mb")) +
                    qp_bench::Format(" vs %.0f pages ", kGrowthFewPages) +
                    qp_bench::Format("%.1f MB)", reporter.Counter(benchmark, "few_mb")),

@@ -231,7 +231,8 @@ __attribute__((target("avx2"))) void UnfilterPaethAvx2(uint8_t* row, const uint8
 
 // False when the filter and bpp have no vector form here.
 template <size_t Bpp>
-__attribute__((target("avx2"))) bool UnfilterPixelsAvx2(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size) {
+__attribute__((target("avx2"))) bool UnfilterPixelsAvx2(uint8_t filter, uint8_t* row, const uint8_t* prior,
+                                                        size_t size) {
   switch (filter) {
     case 1:
       UnfilterSubAvx2<Bpp>(row, size);
