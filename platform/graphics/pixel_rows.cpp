@@ -132,17 +132,31 @@ void UnfilterPortable(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t
 }
 
 #if QP_ROWS_X86
-// One pixel of bpp (3 or 4) bytes in the low bytes of a register, and back.
+// One pixel of bpp (3 or 4) bytes in the low bytes of a register, and back. Three bytes
+// are put together in a general register: copied through memory they would be stored
+// in pieces and read back whole, which the processor cannot forward (a stall a pixel).
 template <size_t Bpp>
 __attribute__((target("avx2"))) inline __m128i LoadPixel(const uint8_t* p) {
-  uint32_t word = 0;
-  std::memcpy(&word, p, Bpp);
+  uint32_t word;
+  if constexpr (Bpp == 4) {
+    std::memcpy(&word, p, 4);
+  } else {
+    uint16_t low;
+    std::memcpy(&low, p, 2);
+    word = uint32_t(low) | uint32_t(p[2]) << 16;
+  }
   return _mm_cvtsi32_si128(int32_t(word));
 }
 template <size_t Bpp>
 __attribute__((target("avx2"))) inline void StorePixel(uint8_t* p, __m128i pixel) {
   const uint32_t word = uint32_t(_mm_cvtsi128_si32(pixel));
-  std::memcpy(p, &word, Bpp);
+  if constexpr (Bpp == 4) {
+    std::memcpy(p, &word, 4);
+  } else {
+    const uint16_t low = uint16_t(word);
+    std::memcpy(p, &low, 2);
+    p[2] = uint8_t(word >> 16);
+  }
 }
 
 __attribute__((target("avx2"))) void UnfilterUpAvx2(uint8_t* row, const uint8_t* prior, size_t size) {
