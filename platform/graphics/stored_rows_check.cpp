@@ -19,10 +19,13 @@ namespace {
 
 // The largest rows proven in one buffer: an A3 page's at 300 dpi (52 MB of RGB).
 constexpr uint64_t kWholeProofBytes = uint64_t(64) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
+// Ordinary pages: huge ones proved no faster here once warm, and made right after
+// another program's memory was freed (pdftoppm's, a renderer's) they cost the first
+// print about 50 ms more, the kernel compacting memory to find them.
+constexpr size_t kPage = 4096;
 
-// What a whole-image proof works in: memory for the rows, mapped in huge pages where
-// the system gives them, the image data gathered in one piece, and the decompressor.
+// What a whole-image proof works in: memory for the rows, the image data gathered in
+// one piece, and the decompressor.
 class WholeImageBuffer {
  public:
   WholeImageBuffer() = default;
@@ -46,14 +49,12 @@ class WholeImageBuffer {
     if (base_) ::munmap(base_, mapped_);
     base_ = data_ = nullptr;
     mapped_ = size_ = 0;
-    const size_t mapped = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
+    const size_t mapped = (bytes + kPage - 1) / kPage * kPage;
     void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
     base_ = base;
-    mapped_ = mapped;
-    data_ = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage);
-    size_ = mapped - kHugePage;
-    ::madvise(data_, size_, MADV_HUGEPAGE);
+    mapped_ = size_ = mapped;
+    data_ = static_cast<uint8_t*>(base);
     return data_;
   }
   // Null when memory runs out.
