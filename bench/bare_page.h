@@ -1,6 +1,7 @@
-// The bare work of drawing a page image: the PNG file decoded into 8-bit RGBA the way
-// the stand-in's decoder reads such files (zlib's checksum of every chunk, ISA-L's
-// inflater, libdeflate's Adler-32, the rows unfiltered), and the cubic resampler
+// The bare work of drawing a page image: the PNG file decoded into four bytes a pixel
+// the way the stand-in's decoder reads such files (zlib's checksum of every chunk,
+// ISA-L's inflater, libdeflate's Adler-32, the rows unfiltered and widened by the
+// stand-in's fastest row kernels, every buffer kept), and the cubic resampler
 // behind DrawBitmap shrinking it into a pixel buffer, with no COM object, WIC or
 // Direct2D call or document source between. The figures compare the library's drawing against this.
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/graphics/cubic_resampler.h"
+#include "platform/graphics/pixel_rows.h"
 
 namespace qp_bench {
 
@@ -35,92 +37,93 @@ inline uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// Undoes a row's PNG filter in place, a loop for each filter; prior is the row above
-// (zeros above the first).
-inline void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, size_t bpp) {
-  switch (filter) {
-    case 1:
-      for (size_t i = bpp; i < size; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < size; ++i) row[i] = uint8_t(row[i] + prior[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
-      for (size_t i = bpp; i < size; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prior[i]) >> 1));
-      break;
-    case 4:
-      for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + prior[i]);
-      for (size_t i = bpp; i < size; ++i) {
-        const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        row[i] = uint8_t(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
-      }
-      break;
-  }
+// What a decoding keeps for the next one (a viewer's decoder keeps its buffers): the
+// file's bytes, the image data in one piece when it has several chunks, the rows.
+struct Scratch {
+  std::vector<uint8_t> file, stream, rows;
+};
+
+inline Scratch& ThreadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+// A vector of at least size bytes; what it held before is kept, not cleared.
+inline uint8_t* Room(std::vector<uint8_t>& bytes, size_t size) {
+  if (bytes.size() < size) bytes.resize(size);
+  return bytes.data();
 }
 
 }  // namespace bare
 
 // Decodes an 8-bit RGB or RGBA PNG that is not interlaced (what the page images are)
-// into RGBA8; false for any other or a damaged file.
+// into four bytes a pixel, false for any other or a damaged file: RGB pages as BGRA with
+// alpha 255 (the stand-in's own AVX2 row kernel, which the resampler does not care
+// about), RGBA as it is stored. The rows are unfiltered by the stand-in's row kernels
+// too, and every buffer, out's included, is kept for the next call.
 inline bool DecodePng(const std::filesystem::path& path, Pixels& out) {
-  std::vector<uint8_t> file;
+  bare::Scratch& scratch = bare::ThreadScratch();
+  size_t fileSize = 0;
   {
     std::error_code error;
-    file.resize(size_t(std::filesystem::file_size(path, error)));
+    fileSize = size_t(std::filesystem::file_size(path, error));
     FILE* in = error ? nullptr : std::fopen(path.c_str(), "rb");
-    const bool read = in && std::fread(file.data(), 1, file.size(), in) == file.size();
+    const bool read = in && std::fread(bare::Room(scratch.file, fileSize), 1, fileSize, in) == fileSize;
     if (in) std::fclose(in);
     if (!read) return false;
   }
-  const uint8_t* bytes = file.data();
-  if (file.size() < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+  const uint8_t* bytes = scratch.file.data();
+  if (fileSize < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
   const uint32_t width = bare::BigEndian32(bytes + 16), height = bare::BigEndian32(bytes + 20);
   const uint8_t depth = bytes[24], colour = bytes[25], interlace = bytes[28];
   if (depth != 8 || (colour != 2 && colour != 6) || interlace != 0 || width == 0 || height == 0) return false;
-  std::vector<std::pair<size_t, size_t>> data;  // the image data chunks: offset, length
-  for (size_t at = 8; file.size() - at >= 12;) {
+  // The image data: its only chunk where it has one, else its chunks copied together.
+  const uint8_t* stream = nullptr;
+  size_t streamSize = 0, chunks = 0;
+  for (size_t at = 8; fileSize - at >= 12;) {
     const uint32_t length = bare::BigEndian32(bytes + at);
-    if (file.size() - at - 12 < length) return false;
+    if (fileSize - at - 12 < length) return false;
     if (crc32_z(0, bytes + at + 4, size_t(length) + 4) != bare::BigEndian32(bytes + at + 8 + length)) return false;
-    if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) data.emplace_back(at + 8, length);
+    if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+      if (chunks++ == 0) {
+        stream = bytes + at + 8;
+      } else {
+        if (chunks == 2) std::memcpy(bare::Room(scratch.stream, streamSize), stream, streamSize);
+        std::memcpy(bare::Room(scratch.stream, streamSize + length) + streamSize, bytes + at + 8, length);
+        stream = scratch.stream.data();
+      }
+      streamSize += length;
+    }
     if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
     at += size_t(length) + 12;
   }
-  const size_t bpp = colour == 6 ? 4 : 3, rowBytes = size_t(width) * bpp;
-  std::vector<uint8_t> rows(size_t(height) * (rowBytes + 1));
-  // The stream in one piece; the raw deflate data between its header and its Adler-32
-  // inflated by ISA-L, the sum by libdeflate, as the stand-in's reader does.
-  std::vector<uint8_t> stream;
-  for (const auto& [at, length] : data) stream.insert(stream.end(), bytes + at, bytes + at + length);
-  if (stream.size() < 6) return false;
+  if (streamSize < 6) return false;
+  const size_t bpp = colour == 6 ? 4 : 3, rowBytes = size_t(width) * bpp, rowsSize = size_t(height) * (rowBytes + 1);
+  uint8_t* rows = bare::Room(scratch.rows, rowsSize);
+  // The raw deflate data between the stream's header and its Adler-32 inflated by
+  // ISA-L, the sum by libdeflate, as the stand-in's reader does.
   inflate_state z;
   isal_inflate_init(&z);
   z.crc_flag = ISAL_DEFLATE;
-  z.next_in = stream.data() + 2;
-  z.avail_in = uint32_t(stream.size() - 6);
-  z.next_out = rows.data();
-  z.avail_out = uint32_t(rows.size());
+  z.next_in = const_cast<uint8_t*>(stream) + 2;
+  z.avail_in = uint32_t(streamSize - 6);
+  z.next_out = rows;
+  z.avail_out = uint32_t(rowsSize);
   if (isal_inflate(&z) != ISAL_DECOMP_OK || z.block_state != ISAL_BLOCK_FINISH || z.avail_out != 0) return false;
-  if (libdeflate_adler32(1, rows.data(), rows.size()) != bare::BigEndian32(stream.data() + stream.size() - 4)) return false;
+  if (libdeflate_adler32(1, rows, rowsSize) != bare::BigEndian32(stream + streamSize - 4)) return false;
   out.width = width;
   out.height = height;
   out.data.resize(size_t(width) * height * 4);
   const std::vector<uint8_t> zeros(rowBytes, 0);
   for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = rows.data() + size_t(y) * (rowBytes + 1);
+    uint8_t* row = rows + size_t(y) * (rowBytes + 1);
     if (row[0] > 4) return false;
-    bare::Unfilter(row[0], row + 1, y ? row - rowBytes : zeros.data(), rowBytes, bpp);
-    uint8_t* rgba = out.data.data() + size_t(y) * width * 4;
-    if (bpp == 4) {
-      std::memcpy(rgba, row + 1, rowBytes);
-      continue;
-    }
-    for (uint32_t x = 0; x < width; ++x, rgba += 4) {
-      std::memcpy(rgba, row + 1 + size_t(x) * 3, 3);
-      rgba[3] = 255;
-    }
+    qp::graphics::UnfilterRow(row[0], row + 1, y ? row - rowBytes : zeros.data(), rowBytes, bpp);
+    uint8_t* pixels = out.data.data() + size_t(y) * width * 4;
+    if (bpp == 4)
+      std::memcpy(pixels, row + 1, rowBytes);
+    else
+      qp::graphics::RgbRowToBgra(row + 1, pixels, int32_t(width));
   }
   return true;
 }

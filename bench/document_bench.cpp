@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@
 #include "bench/child_peak.h"
 #include "bench/figures.h"
 #include "bench/paired_timing.h"
+#ifdef QP_DEMO_RENDERER
+#include "tools/demo_document.h"
+#endif
 
 namespace {
 
@@ -131,33 +135,55 @@ double PrintPages(const qp_bench::BenchFolder& folder, const std::vector<std::fi
 enum Form { kStored, kTransparent, kOpaqueRgba, kForms };
 constexpr const char* kFormNames[kForms] = {"stored", "transparent", "opaque"};
 
+// The document's first pages in each form (made once a process): false with why when
+// they could not be made.
+bool PageForms(std::vector<std::filesystem::path> (&forms)[kForms], std::string& why) {
+  static std::vector<std::filesystem::path> made[kForms];
+  static std::string problem = [] {
+    if (!std::filesystem::exists(Document())) return Document() + " is missing (Debian package libtasn1-doc)";
+    const auto images = Folder() / "images";
+    std::filesystem::create_directories(images);
+    if (Pdftoppm(images / "page")) made[kStored] = FilesOf(images, "page");
+    for (const auto& page : made[kStored])
+      for (Form form : {kTransparent, kOpaqueRgba}) {
+        made[form].push_back(images / (std::string(kFormNames[form]) + "-" + page.filename().string()));
+        if (!AsRgba(page, made[form].back(), form == kTransparent)) made[form].clear();
+      }
+    for (const auto& files : made)
+      if (files.size() != kSharePages) return std::string("pdftoppm did not make the page images");
+    return std::string();
+  }();
+  for (int form = 0; form < kForms; ++form) forms[form] = made[form];
+  why = problem;
+  return problem.empty();
+}
+
 void BM_PrintShare(benchmark::State& state) {
-  if (!std::filesystem::exists(Document())) {
-    state.SkipWithError((Document() + " is missing (Debian package libtasn1-doc)").c_str());
+  std::vector<std::filesystem::path> forms[kForms];
+  if (std::string why; !PageForms(forms, why)) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  const auto images = Folder() / "images";
-  std::filesystem::create_directories(images);
-  std::vector<std::filesystem::path> forms[kForms];
-  if (Pdftoppm(images / "page")) forms[kStored] = FilesOf(images, "page");
-  for (const auto& page : forms[kStored])
-    for (Form form : {kTransparent, kOpaqueRgba}) {
-      forms[form].push_back(images / (std::string(kFormNames[form]) + "-" + page.filename().string()));
-      if (!AsRgba(page, forms[form].back(), form == kTransparent)) forms[form].clear();
-    }
-  for (const auto& files : forms)
-    if (files.size() != kSharePages) {
-      state.SkipWithError("pdftoppm did not make the page images");
-      return;
-    }
   qp_bench::BenchFolder hosts[kForms], scratch;
-  qp_bench::PairedSamples samples[kForms];
-  bool failed = false, libraryFirst = true;
+#ifdef QP_DEMO_RENDERER
+  // qp-demo's renderer on the same document, loaded once (as the viewer has it open).
+  std::unique_ptr<DemoDocument> demo;
+  try {
+    demo = LoadPdfDocument(Document());
+  } catch (const DocumentError& error) {
+    state.SkipWithError(error.message.c_str());
+    return;
+  }
+#endif
+  qp_bench::PairedSamples samples[kForms], demoSamples[kForms];
+  bool failed = false;
   // One print of each form first, untimed: the first print of a process also sets up
-  // what the stand-in keeps for later ones (the stored rows' proof buffers).
+  // what the stand-in keeps for later ones (the stored rows' proof buffers; the row
+  // "first print" times that).
   for (int form = 0; form < kForms; ++form) failed |= PrintPages(hosts[form], forms[form]) < 0;
+  int round = 0;
   for (auto _ : state) {
-    double seconds[kForms] = {}, reference = 0;
+    double seconds[kForms] = {}, reference = 0, demoSeconds = 0;
     auto library = [&] {
       for (int form = 0; form < kForms; ++form) {
         seconds[form] = PrintPages(hosts[form], forms[form]);
@@ -168,19 +194,95 @@ void BM_PrintShare(benchmark::State& state) {
       reference = qp_bench::TimeOnce([&] { failed |= !Pdftoppm(scratch / "page"); });
       for (const auto& file : FilesOf(scratch.Path(), "page")) std::filesystem::remove(file);
     };
-    qp_bench::InAlternatingOrder(libraryFirst, library, pdftoppm);
-    for (int form = 0; form < kForms; ++form) samples[form].Add(seconds[form], reference);
+    auto renderer = [&] {
+#ifdef QP_DEMO_RENDERER
+      demoSeconds = qp_bench::TimeOnce([&] {
+        std::string why;
+        for (uint32_t page = 0; page < kSharePages; ++page)
+          failed |= !demo->RenderPng(page, 300, (scratch / ("demo-" + std::to_string(page) + ".png")).string(), why);
+      });
+      for (const auto& file : FilesOf(scratch.Path(), "demo-")) std::filesystem::remove(file);
+#endif
+    };
+    // The three one after the other, the order turning each round.
+    const std::function<void()> work[3] = {library, pdftoppm, renderer};
+    for (int i = 0; i < 3; ++i) work[(round + i) % 3]();
+    ++round;
+    for (int form = 0; form < kForms; ++form) {
+      samples[form].Add(seconds[form], reference);
+      demoSamples[form].Add(seconds[form], demoSeconds);
+    }
     state.SetIterationTime(std::max(seconds[kStored], 0.0));
   }
   for (int form = 0; form < kForms; ++form) {
     state.counters[std::string(kFormNames[form]) + "_ratio"] = samples[form].RatioMedian();
     state.counters[std::string(kFormNames[form]) + "_ms"] = samples[form].SubjectMedian() * 1e3 / kSharePages;
+#ifdef QP_DEMO_RENDERER
+    state.counters[std::string(kFormNames[form]) + "_demo_ratio"] = demoSamples[form].RatioMedian();
+#endif
   }
   state.counters["pdftoppm_ms"] = samples[kStored].BaselineMedian() * 1e3 / kSharePages;
+#ifdef QP_DEMO_RENDERER
+  state.counters["demo_ms"] = demoSamples[kStored].BaselineMedian() * 1e3 / kSharePages;
+#endif
   state.counters["cpus"] = AllowedCpus();
-  if (failed) state.SkipWithError("a print or pdftoppm failed");
+  if (failed) state.SkipWithError("a print, pdftoppm or the demo renderer failed");
 }
 BENCHMARK(BM_PrintShare)->Iterations(qp_bench::Iterations(5))->UseManualTime()->Unit(benchmark::kSecond);
+
+// print-share first print: the stored rows' print as the first of a process, as a
+// viewer that prints once per process pays it (what the stand-in keeps between prints
+// is made during it): this program started afresh (kFirstPrintChild) prints the pages
+// once and reports the seconds from Print to the job, paired with pdftoppm of the same
+// pages. Run only with two CPUs (bench/run's two-core pass), where it has a target.
+constexpr const char* kFirstPrintChild = "--first-print-child=";
+
+int FirstPrintChild(const std::filesystem::path& images) {
+  qp_bench::BenchFolder folder;
+  const double seconds = folder.Ok() ? PrintPages(folder, FilesOf(images, "page")) : -1;
+  std::printf("seconds %.9f\n", seconds);
+  return seconds < 0 ? 1 : 0;
+}
+
+// The seconds of a first print in a fresh process, or a negative value.
+double FirstPrint(const std::filesystem::path& images) {
+  // popen runs a shell, so the program's own path is read here.
+  const std::string command =
+      Quoted(std::filesystem::read_symlink("/proc/self/exe")) + " " + kFirstPrintChild + Quoted(images);
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return -1;
+  double seconds = -1;
+  if (std::fscanf(child, "seconds %lf", &seconds) != 1) seconds = -1;
+  return pclose(child) == 0 ? seconds : -1;
+}
+
+void BM_PrintShareFirstPrint(benchmark::State& state) {
+  std::vector<std::filesystem::path> forms[kForms];
+  if (std::string why; !PageForms(forms, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const auto images = forms[kStored].front().parent_path();
+  qp_bench::BenchFolder scratch;
+  qp_bench::PairedSamples samples;
+  bool failed = false, libraryFirst = true;
+  for (auto _ : state) {
+    double library = 0, reference = 0;
+    qp_bench::InAlternatingOrder(
+        libraryFirst, [&] { library = FirstPrint(images); },
+        [&] {
+          reference = qp_bench::TimeOnce([&] { failed |= !Pdftoppm(scratch / "page"); });
+          for (const auto& file : FilesOf(scratch.Path(), "page")) std::filesystem::remove(file);
+        });
+    failed |= library < 0;
+    samples.Add(library, reference);
+    state.SetIterationTime(std::max(library, 0.0));
+  }
+  state.counters["ratio"] = samples.RatioMedian();
+  state.counters["first_ms"] = samples.SubjectMedian() * 1e3 / kSharePages;
+  state.counters["pdftoppm_ms"] = samples.BaselineMedian() * 1e3 / kSharePages;
+  if (failed) state.SkipWithError("a first print or pdftoppm failed");
+}
 
 // ---- the whole qp-demo process
 
@@ -218,10 +320,11 @@ struct DemoDocuments {
   // size, then cancelling (which qp-demo's exit status 1 says): its peak, or a negative
   // value unless its summary says it drew them all and cancelled. The first problem it
   // reports besides (an output it could not write) goes to problem.
-  double ShowPeak(const std::filesystem::path& pdf, uint32_t shown, std::string& problem) const {
+  double ShowPeak(const std::filesystem::path& pdf, uint32_t shown, std::string& problem,
+                  const std::vector<std::string>& extra = {}) const {
     std::string actions;
     for (uint32_t page = 1; page <= shown; ++page) actions += "show " + std::to_string(page) + "; ";
-    const double peak = Peak(pdf, actions + "cancel", {}, 1);
+    const double peak = Peak(pdf, actions + "cancel", extra, 1);
     std::ifstream in(out / "summary.json");
     const auto summary = nlohmann::json::parse(in, nullptr, false);
     if (summary.is_discarded() || summary.value("status", "") != "cancelled" ||
@@ -311,6 +414,23 @@ void BM_DemoPreviewMemory(benchmark::State& state) {
 // One pair: a run of 216 pages takes half a minute, and peaks vary by a megabyte or two.
 BENCHMARK(BM_DemoPreviewMemory)->Iterations(qp_bench::Iterations(1))->UseManualTime()->Unit(benchmark::kSecond);
 
+// The preview row's self-check: the same pair with the session made to hold 150 kB
+// for every page image it finds until it closes (hold_per_page.c, preloaded into
+// qp-demo), which must fall short: a row that cannot see that measures something else
+// than the session (the contact sheet made after it, for one).
+constexpr int kPreviewHeldKb = 150;
+
+void BM_DemoPreviewMemorySelfCheck(benchmark::State& state) {
+  const DemoDocuments& d = Demo();
+  const std::vector<std::string> hold{std::string("LD_PRELOAD=") + QP_HOLD_PER_PAGE_PATH,
+                                      "QP_HOLD_PER_PAGE_KB=" + std::to_string(kPreviewHeldKb)};
+  std::string problem;  // the row above reports qp-demo's problems
+  DemoPeaks(
+      state, [&] { return d.ShowPeak(d.six, d.pages * kDocumentCopies, problem, hold); },
+      [&] { return d.ShowPeak(d.six, d.pages, problem, hold); });
+}
+BENCHMARK(BM_DemoPreviewMemorySelfCheck)->Iterations(qp_bench::Iterations(1))->UseManualTime()->Unit(benchmark::kSecond);
+
 // The self-check of the memory rows: /bin/true's peak while this process holds 256 MB
 // (its own, about 1 MB; what wait4 says for it forked straight from here), and the print
 // row with qp-demo holding all the memory it lets go of, which must fall short.
@@ -332,7 +452,14 @@ BENCHMARK(BM_DemoMemorySelfCheck)->Iterations(1)->UseManualTime()->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]).rfind(kFirstPrintChild, 0) == 0)
+    return FirstPrintChild(std::string(argv[1]).substr(std::string(kFirstPrintChild).size()));
   if (!Folder().Ok()) return 1;
+  if (AllowedCpus() == 2)
+    benchmark::RegisterBenchmark("BM_PrintShareFirstPrint", BM_PrintShareFirstPrint)
+        ->Iterations(qp_bench::Iterations(5))
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
   qp_bench::KeepingReporter reporter;
   qp_bench::RunBenchmarks(&argc, argv, reporter);
 
@@ -364,6 +491,40 @@ int main(int argc, char** argv) {
                    " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "pdftoppm_ms")),
                targetText, target <= 0 || ratio <= target});
   }
+  if (twoCores) {
+    const auto* first = reporter.Find("BM_PrintShareFirstPrint");
+    const char* firstName = "print-share first print, two cores";
+    if (!first || first->error_occurred) {
+      table.Add({firstName, failure(first), "ratio <= 0.01", false});
+    } else {
+      const double ratio = c("BM_PrintShareFirstPrint", "ratio");
+      table.Add({firstName,
+                 qp_bench::Format("%.3f", ratio) + " (stored rows, a fresh process: " +
+                     qp_bench::Format("%.1f", c("BM_PrintShareFirstPrint", "first_ms")) + " vs " +
+                     qp_bench::Format("%.0f ms per page)", c("BM_PrintShareFirstPrint", "pdftoppm_ms")),
+                 "ratio <= 0.01", ratio <= 0.01});
+    }
+  }
+#ifdef QP_DEMO_RENDERER
+  // The same prints against qp-demo's own renderer making those pages.
+  for (const ShareRow& row : {ShareRow{kStored, "print-share stored rows vs demo renderer", 0, 0.01},
+                              ShareRow{kTransparent, "print-share transparent vs demo renderer", 0.03, 0.08},
+                              ShareRow{kOpaqueRgba, "print-share opaque RGBA vs demo renderer", 0, 0.06}}) {
+    const double target = twoCores ? row.twoCores : row.allCores;
+    const std::string name = std::string(row.name) + (twoCores ? ", two cores" : ", all cores");
+    const std::string targetText = target > 0 ? qp_bench::Format("ratio <= %.2f", target) : "report";
+    if (!share || share->error_occurred) {
+      table.Add({name, failure(share), targetText, false});
+      continue;
+    }
+    const std::string form = kFormNames[row.form];
+    const double ratio = c("BM_PrintShare", form + "_demo_ratio");
+    table.Add({name,
+               qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", form + "_ms")) +
+                   " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "demo_ms")),
+               targetText, target <= 0 || ratio <= target});
+  }
+#endif
   // The memory rows are the same on any number of CPUs: the two-core run leaves them out.
   if (twoCores) {
     table.Write();
@@ -399,6 +560,20 @@ int main(int argc, char** argv) {
                "ratio > 1.10 (the row falls short)", ratio > 1.10});
   } else {
     table.Add({"memory self-check", failure(run), "its two rows", false});
+  }
+  if (const auto* run = reporter.Find("BM_DemoPreviewMemorySelfCheck"); run && !run->error_occurred) {
+    const char* check = "BM_DemoPreviewMemorySelfCheck";
+    const double ratio = c(check, "ratio"), pages = c(check, "pages");
+    table.Add({"preview-memory self-check",
+               qp_bench::Format("%.2f", ratio) +
+                   qp_bench::Format(" (the session holding %.0f kB a page: ", kPreviewHeldKb) +
+                   qp_bench::Format("%.0f pages shown ", pages * kDocumentCopies) +
+                   qp_bench::Format("%.0f MB", c("BM_DemoPreviewMemorySelfCheck", "large_mb")) +
+                   qp_bench::Format(" vs %.0f pages shown ", pages) +
+                   qp_bench::Format("%.0f MB)", c("BM_DemoPreviewMemorySelfCheck", "small_mb")),
+               "ratio > 1.10 (the row falls short)", ratio > 1.10});
+  } else {
+    table.Add({"preview-memory self-check", failure(run), "ratio > 1.10 (the row falls short)", false});
   }
   table.Write();
   return 0;

@@ -1,7 +1,8 @@
 // standin-draw: what the platform stand-in adds to drawing a page image. A 120-dpi
 // letter page PNG decoded through WIC (decoder, frame, converter to premultiplied BGRA,
 // bitmap cached on load) and drawn with DrawBitmap's high-quality cubic mode into an
-// 800 × 1100 texture, paired with the bare work: the same file decoded by libspng and
+// 800 × 1100 texture, paired with the bare work (bare_page.h): the same file decoded as
+// the stand-in's reader decodes it, with its fastest row kernels and kept buffers, and
 // shrunk by the same resampler into a buffer, with no COM object or Direct2D call
 // between.
 #include <benchmark/benchmark.h>
@@ -106,11 +107,11 @@ void BM_StandInDraw(benchmark::State& state) {
   const uint32_t height = FittedHeight();
   const D2D1_RECT_F destination{0, 0, float(kPreviewWidth), float(height)};
   qp_bench::Pixels preview = qp_bench::WhitePage(kPreviewWidth, kPreviewHeight);
+  qp_bench::Pixels source;  // kept from pair to pair, as the decoder's other buffers are
   bool failed = false;
   qp_bench::RunPairs(
       state, [&] { failed |= !standIn.Draw(windowsPath, destination); },
       [&] {
-        qp_bench::Pixels source;
         failed |= !qp_bench::DecodePng(path, source) || !qp_bench::ResampleInto(source, preview, kPreviewWidth, height);
       });
   if (failed) state.SkipWithError("a drawing failed");

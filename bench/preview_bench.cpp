@@ -49,7 +49,7 @@ BarePlan PlanBare(const PrintPageDescription& description, float width, float he
 }
 
 bool BareWork(const std::filesystem::path& file, const BarePlan& plan, qp_bench::Pixels& target) {
-  qp_bench::Pixels image;
+  thread_local qp_bench::Pixels image;  // kept, as the decoder's other buffers are
   if (!qp_bench::DecodePng(file, image)) return false;
   uint8_t* rows = target.data.data();
   const size_t stride = target.Stride();

@@ -272,11 +272,115 @@ void BM_PrintMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintMemory)->Iterations(qp_bench::Iterations(2))->UseManualTime()->Unit(benchmark::kSecond);
 
+// ---- print memory growth per page: the slope over two page counts
+
+// The peak's growth from kGrowthFewPages to kGrowthManyPages, over the pages between:
+// what the print keeps of each page, without the fixed base (the proof's kept buffers,
+// the libraries) that print-memory's ratio divides by. The page images are made by this
+// process before; each child only links them into its folder, so that the peak is the
+// print's alone. The self-check runs the same with the session holding kGrowthHeldKb a
+// page (hold_per_page.c, preloaded into the children), which must fall short.
+constexpr uint32_t kGrowthFewPages = 20;
+constexpr uint32_t kGrowthManyPages = 820;
+constexpr double kGrowthTargetKb = 10;
+constexpr int kGrowthHeldKb = 50;
+constexpr const char* kGrowthChild = "--print-growth-child=";
+
+// The prepared images (both resolutions, every variant) as BenchHost names them.
+bool PrepareGrowthImages(const std::filesystem::path& folder) {
+  for (uint32_t dpi : {120u, 300u})
+    for (uint32_t variant = 0; variant < kVariants; ++variant) {
+      const auto path = folder / ("prepared-" + std::to_string(dpi) + "-" + std::to_string(variant) + ".png");
+      if (!std::filesystem::exists(path) && !qp_bench::WriteLetterPage(path, dpi, variant + 1)) return false;
+    }
+  return true;
+}
+
+// A child printing pages with the prepared images of images linked into its own folder.
+int GrowthChild(uint32_t pages, const std::filesystem::path& images) {
+  const rlimit cap{rlim_t(kChildCapBytes), rlim_t(kChildCapBytes)};
+  setrlimit(RLIMIT_AS, &cap);
+  qp_bench::BenchFolder folder;
+  bool linked = folder.Ok();
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    std::error_code error;
+    if (entry.path().filename().string().rfind("prepared-", 0) == 0)
+      std::filesystem::create_hard_link(entry.path(), folder / entry.path().filename().string(), error);
+    linked &= !error;
+  }
+  double seconds = -1;
+  if (linked) {
+    qp_bench::BenchHost host(folder);
+    seconds = PrintThroughDialog(host, pages);
+  }
+  std::printf("peak %.0f %s\n", qp_bench::PeakResidentBytes(), seconds < 0 ? "failed" : "printed");
+  return seconds < 0 ? 1 : 0;
+}
+
+ChildResult GrowthPrint(uint32_t pages, bool holdPerPage) {
+  ChildResult result;
+  std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " " + kGrowthChild +
+                        std::to_string(pages) + ":" + Folder().Path().string();
+  if (holdPerPage)
+    command = std::string("LD_PRELOAD=") + QP_HOLD_PER_PAGE_PATH + " QP_HOLD_PER_PAGE_KB=" +
+              std::to_string(kGrowthHeldKb) + " " + command;
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return result;
+  char outcome[16] = "";
+  if (std::fscanf(child, "peak %lf %15s", &result.peak, outcome) != 2) result.peak = -1;
+  result.printed = pclose(child) == 0 && std::string(outcome) == "printed";
+  return result;
+}
+
+// Pairs of the two page counts in alternating order; the figure is the median of the
+// pairs' slopes, in kB a page.
+void BM_PrintMemoryGrowth(benchmark::State& state) {
+  const bool holdPerPage = state.range(0) != 0;
+  if (!PrepareGrowthImages(Folder().Path())) {
+    state.SkipWithError("no page images");
+    return;
+  }
+  std::vector<double> slopes, few, many;
+  bool failed = false, manyFirst = true;
+  for (auto _ : state) {
+    ChildResult large, small;
+    qp_bench::InAlternatingOrder(
+        manyFirst, [&] { large = GrowthPrint(kGrowthManyPages, holdPerPage); },
+        [&] { small = GrowthPrint(kGrowthFewPages, holdPerPage); });
+    failed |= !large.printed || !small.printed;
+    if (large.printed && small.printed) {
+      slopes.push_back((large.peak - small.peak) / 1024.0 / (kGrowthManyPages - kGrowthFewPages));
+      few.push_back(small.peak / 1048576.0);
+      many.push_back(large.peak / 1048576.0);
+    }
+    state.SetIterationTime(1);
+  }
+  if (failed || slopes.empty()) {
+    state.SkipWithError("a print failed");
+    return;
+  }
+  state.counters["kb_per_page"] = qp_bench::Median(slopes);
+  state.counters["few_mb"] = qp_bench::Median(few);
+  state.counters["many_mb"] = qp_bench::Median(many);
+}
+BENCHMARK(BM_PrintMemoryGrowth)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(qp_bench::Iterations(3))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]).rfind(kMemoryChild, 0) == 0)
     return MemoryChild(uint32_t(std::atoi(argv[1] + std::string(kMemoryChild).size())));
+  if (argc == 2 && std::string(argv[1]).rfind(kGrowthChild, 0) == 0) {
+    const std::string arguments = std::string(argv[1]).substr(std::string(kGrowthChild).size());
+    const size_t colon = arguments.find(':');
+    if (colon == std::string::npos) return 2;
+    return GrowthChild(uint32_t(std::atoi(arguments.c_str())), arguments.substr(colon + 1));
+  }
   if (!Folder().Ok()) return 1;
   qp_bench::KeepingReporter reporter;
   qp_bench::RunBenchmarks(&argc, argv, reporter);
@@ -309,6 +413,27 @@ int main(int argc, char** argv) {
                "ratio <= 1.10", ratio <= 1.10});
   } else {
     table.Add({"print-memory", run ? run->error_message : "not run", "ratio <= 1.10", false});
+  }
+  for (const bool hold : {false, true}) {
+    const std::string benchmark = std::string("BM_PrintMemoryGrowth/") + (hold ? "1" : "0");
+    const std::string figure = hold ? "print-memory growth self-check" : "print-memory growth per page";
+    const std::string target = hold ? qp_bench::Format("> %.0f kB a page (the row falls short)", kGrowthTargetKb)
+                                    : qp_bench::Format("<= %.0f kB a page", kGrowthTargetKb);
+    const auto* run = reporter.Find(benchmark);
+    if (!run || run->error_occurred) {
+      table.Add({figure, run ? run->error_message : "not run", target, false});
+      continue;
+    }
+    const double slope = reporter.Counter(benchmark, "kb_per_page");
+    table.Add({figure,
+               qp_bench::Format("%.1f kB a page", slope) +
+                   (hold ? qp_bench::Format(" (the session holding %.0f kB a page; ", kGrowthHeldKb)
+                         : std::string(" (")) +
+                   qp_bench::Format("%.0f pages ", kGrowthManyPages) +
+                   qp_bench::Format("%.1f MB", reporter.Counter(benchmark, "many_mb")) +
+                   qp_bench::Format(" vs %.0f pages ", kGrowthFewPages) +
+                   qp_bench::Format("%.1f MB)", reporter.Counter(benchmark, "few_mb")),
+               target, hold ? slope > kGrowthTargetKb : slope <= kGrowthTargetKb});
   }
   table.Write();
   return 0;

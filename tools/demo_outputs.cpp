@@ -1,10 +1,14 @@
 #include "tools/demo_outputs.h"
 
 #include <cairo.h>
+#include <spng.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "tools/file_io.h"
 #include "tools/text_encoding.h"
@@ -18,6 +22,7 @@ constexpr int kGap = 24;
 constexpr int kLabelHeight = 28;
 constexpr size_t kColumns = 8;
 constexpr int kMaxSheetHeight = 4096;
+constexpr int kStripHeight = 64;  // rows of the sheet drawn at a time
 
 std::string PreviewName(uint32_t page) { return "preview/page-" + std::to_string(page) + ".png"; }
 
@@ -40,6 +45,56 @@ cairo_surface_t* SurfaceOf(const PreviewImage& image) {
   cairo_surface_mark_dirty(surface);
   return surface;
 }
+
+// A PNG of 8-bit RGB rows written to a file as they come (libspng's progressive
+// encoder), so that no more than a row of it is in memory.
+class SheetWriter {
+ public:
+  SheetWriter(const std::string& path, uint32_t width, uint32_t height)
+      : file_(std::fopen(path.c_str(), "wb")), encoder_(spng_ctx_new(SPNG_CTX_ENCODER)) {
+    if (!file_ || !encoder_) {
+      error_ = file_ ? "out of memory" : std::strerror(errno);
+      return;
+    }
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    Check(spng_set_png_file(encoder_, file_));
+    Check(spng_set_ihdr(encoder_, &ihdr));
+    Check(spng_encode_image(encoder_, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+  }
+  ~SheetWriter() {
+    spng_ctx_free(encoder_);
+    if (file_) std::fclose(file_);
+  }
+  SheetWriter(const SheetWriter&) = delete;
+  SheetWriter& operator=(const SheetWriter&) = delete;
+
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  // The next row; the last one ends the image (libspng answers SPNG_EOI).
+  bool Row(const uint8_t* rgb, size_t size) {
+    const int result = spng_encode_row(encoder_, rgb, size);
+    if (result != 0 && result != SPNG_EOI) Check(result);
+    return Ok();
+  }
+  bool Finish() {
+    FILE* file = file_;
+    file_ = nullptr;
+    if (Ok() && std::fclose(file) != 0) error_ = std::strerror(errno);
+    return Ok();
+  }
+
+ private:
+  void Check(int result) {
+    if (result != 0 && error_.empty()) error_ = spng_strerror(result);
+  }
+  FILE* file_;
+  spng_ctx* encoder_;
+  std::string error_;
+};
 
 }  // namespace
 
@@ -100,51 +155,89 @@ bool DemoOutputs::WriteContactSheet(const std::vector<PreviewImage>& images, std
   }
   const int height = kGap + rows * rowHeight;
 
-  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(sheet);
-  cairo_set_source_rgb(cr, 0.36, 0.37, 0.40);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 16);
-  int x = kGap;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const PreviewImage& image = *shown[i];
-    if (i % size_t(columns) == 0) x = kGap;
-    const int rowTop = kGap + int(i / size_t(columns)) * rowHeight;
-    const int cellWidth = widthOf(image);
-    // One preview in memory at a time, read back from its file.
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(PathOf(PreviewName(image.page)).c_str());
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-      // Previews are drawn at their own proportions; the bottom edges line up.
-      const double scale = scaleOf(image);
-      const double top = rowTop + (cellHeight - cairo_image_surface_get_height(surface) * scale);
-      cairo_save(cr);
-      cairo_translate(cr, x, top);
-      cairo_scale(cr, scale, scale);
-      cairo_set_source_surface(cr, surface, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
-    cairo_surface_destroy(surface);
+  // The sheet is drawn and written a strip of kStripHeight rows at a time, each strip
+  // drawing the cells that reach into it (a preview read back from its file for every
+  // strip its cell meets): the memory it takes is a strip's and one preview's, never the
+  // sheet's, so that a sheet costs about the same for any number of pages and less
+  // than the dialog session before it.
+  const std::string temporary = TemporaryPathFor(PathOf("contact-sheet.png"));
+  SheetWriter writer(temporary, uint32_t(width), uint32_t(height));
+  cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, kStripHeight);
+  std::vector<uint8_t> rgb(size_t(width) * 3);
+  bool ok = writer.Ok() && cairo_surface_status(strip) == CAIRO_STATUS_SUCCESS;
+  for (int stripTop = 0; ok && stripTop < height; stripTop += kStripHeight) {
+    const int stripHeight = std::min(kStripHeight, height - stripTop);
+    cairo_t* cr = cairo_create(strip);
+    cairo_set_source_rgb(cr, 0.36, 0.37, 0.40);
+    cairo_paint(cr);
+    cairo_translate(cr, 0, -stripTop);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 16);
+    // Row r's cells and labels lie in [kGap + r * rowHeight, (r + 1) * rowHeight).
+    const int firstRow = std::max(0, (stripTop - kGap) / rowHeight);
+    const int lastRow = std::min(rows - 1, (stripTop + stripHeight - 1) / rowHeight);
+    for (int row = firstRow; row <= lastRow; ++row) {
+      const int rowTop = kGap + row * rowHeight;
+      const bool cellsMeetStrip = rowTop < stripTop + stripHeight && rowTop + cellHeight > stripTop;
+      const size_t first = size_t(row) * size_t(columns);
+      int x = kGap;
+      for (size_t i = first; i < std::min(shown.size(), first + size_t(columns)); ++i) {
+        const PreviewImage& image = *shown[i];
+        const int cellWidth = widthOf(image);
+        // One preview in memory at a time, read back from its file.
+        cairo_surface_t* surface =
+            cellsMeetStrip ? cairo_image_surface_create_from_png(PathOf(PreviewName(image.page)).c_str()) : nullptr;
+        if (surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+          // Previews are drawn at their own proportions; the bottom edges line up.
+          const double scale = scaleOf(image);
+          const double top = rowTop + (cellHeight - cairo_image_surface_get_height(surface) * scale);
+          cairo_save(cr);
+          cairo_translate(cr, x, top);
+          cairo_scale(cr, scale, scale);
+          cairo_set_source_surface(cr, surface, 0, 0);
+          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+          cairo_paint(cr);
+          cairo_restore(cr);
+        }
+        if (surface) cairo_surface_destroy(surface);
 
-    // A small cell has room for the page number only.
-    std::string label = "page " + std::to_string(image.page);
-    if (cellHeight >= kCellHeight / 2)
-      label += "  " + std::to_string(image.width) + " x " + std::to_string(image.height);
-    else if (cellWidth < 64)
-      label = std::to_string(image.page);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label.c_str(), &extents);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_move_to(cr, x + (cellWidth - extents.width) / 2 - extents.x_bearing, rowTop + cellHeight + 20);
-    cairo_show_text(cr, label.c_str());
-    x += cellWidth + kGap;
+        // A small cell has room for the page number only.
+        std::string label = "page " + std::to_string(image.page);
+        if (cellHeight >= kCellHeight / 2)
+          label += "  " + std::to_string(image.width) + " x " + std::to_string(image.height);
+        else if (cellWidth < 64)
+          label = std::to_string(image.page);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, label.c_str(), &extents);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, x + (cellWidth - extents.width) / 2 - extents.x_bearing, rowTop + cellHeight + 20);
+        cairo_show_text(cr, label.c_str());
+        x += cellWidth + kGap;
+      }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(strip);
+    const unsigned char* data = cairo_image_surface_get_data(strip);
+    const int stride = cairo_image_surface_get_stride(strip);
+    for (int y = 0; ok && y < stripHeight; ++y) {
+      // RGB24 is a native-endian 0x00RRGGBB word a pixel.
+      const auto* words = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+      for (int px = 0; px < width; ++px) {
+        rgb[size_t(px) * 3] = uint8_t(words[px] >> 16);
+        rgb[size_t(px) * 3 + 1] = uint8_t(words[px] >> 8);
+        rgb[size_t(px) * 3 + 2] = uint8_t(words[px]);
+      }
+      ok = writer.Row(rgb.data(), rgb.size());
+    }
   }
-  cairo_destroy(cr);
-  bool written = WritePngAtomically(sheet, PathOf("contact-sheet.png"), why);
-  cairo_surface_destroy(sheet);
-  return written;
+  cairo_surface_destroy(strip);
+  ok = ok && writer.Finish();
+  if (!ok) {
+    why = "cannot write " + temporary + ": " + writer.Error();
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return CommitTemporary(temporary, PathOf("contact-sheet.png"), why);
 }
 
 bool DemoOutputs::WriteJob(const std::string& jobFile, std::string& why) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/stored_rows_check.h"
 
 namespace qp::graphics {
@@ -130,7 +131,9 @@ HRESULT CompressRows(ImagePixels& pixels, const WICRect& part, bool gray, bool m
     const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
     const bool unpremultiply = bgra && pixels.Premultiplied();
     uint8_t* out = colorRow.data();
-    for (uint32_t x = 0; x < width; ++x, p += 4) {
+    // Straight RGBA, as decoded, is split by the row kernels.
+    if (!bgra && !SplitRgbaRow(p, int32_t(width), gray, colorRow.data(), alphaRow.data(), opaque)) return false;
+    for (uint32_t x = 0; bgra && x < width; ++x, p += 4) {
       const uint32_t a = p[3];
       uint8_t c[3] = {p[r], p[1], p[b]};
       if (unpremultiply && a != 255)

@@ -12,40 +12,20 @@
 #include <new>
 #include <vector>
 
+#include "platform/graphics/pixel_rows.h"
+
 namespace qp::graphics {
 namespace {
 
-// Undoes a row's PNG filter; bpp bytes per pixel, prior the row above unfiltered (zeros
-// above the first).
-void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t size, size_t bpp) {
-  switch (filter) {
-    case 1:
-      for (size_t i = bpp; i < size; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < size; ++i) row[i] = uint8_t(row[i] + prior[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < bpp && i < size; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
-      for (size_t i = bpp; i < size; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prior[i]) >> 1));
-      break;
-    case 4:
-      for (size_t i = 0; i < bpp && i < size; ++i) row[i] = uint8_t(row[i] + prior[i]);
-      for (size_t i = bpp; i < size; ++i) {
-        const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        row[i] = uint8_t(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
-      }
-      break;
-  }
-}
-
 // The largest rows proven in one buffer: an A3 page's at 300 dpi (52 MB of RGB).
 constexpr uint64_t kWholeProofBytes = uint64_t(64) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
+// Ordinary pages: huge ones proved no faster here once warm, and made right after
+// another program's memory was freed (pdftoppm's, a renderer's) they cost the first
+// print about 50 ms more, the kernel compacting memory to find them.
+constexpr size_t kPage = 4096;
 
-// What a whole-image proof works in: memory for the rows, mapped in huge pages where
-// the system gives them, the image data gathered in one piece, and the decompressor.
+// What a whole-image proof works in: memory for the rows, the image data gathered in
+// one piece, and the decompressor.
 class WholeImageBuffer {
  public:
   WholeImageBuffer() = default;
@@ -69,14 +49,12 @@ class WholeImageBuffer {
     if (base_) ::munmap(base_, mapped_);
     base_ = data_ = nullptr;
     mapped_ = size_ = 0;
-    const size_t mapped = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
+    const size_t mapped = (bytes + kPage - 1) / kPage * kPage;
     void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
     base_ = base;
-    mapped_ = mapped;
-    data_ = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage);
-    size_ = mapped - kHugePage;
-    ::madvise(data_, size_, MADV_HUGEPAGE);
+    mapped_ = size_ = mapped;
+    data_ = static_cast<uint8_t*>(base);
     return data_;
   }
   // Null when memory runs out.
@@ -202,13 +180,20 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
   inflate_state& z = *state;
   isal_inflate_init(&z);
   z.crc_flag = ISAL_DEFLATE;
+  // Without rows the output only passes through a buffer; with rows it goes to a block
+  // of whole rows (about as large), where each row is unfiltered in place, the row
+  // above being the one before it in the block (or, for the block's first, the last of
+  // the block before, kept in prior), so that no row is copied out.
   uint8_t out[64 * 1024];
-  std::vector<uint8_t> row, prior;
+  std::vector<uint8_t> block, prior;
   try {
-    if (rows) row.resize(rowBytes), prior.assign(rowBytes, 0);
+    if (rows) block.resize(std::max<size_t>(1, sizeof out / (rowBytes + 1)) * (rowBytes + 1)), prior.assign(rowBytes, 0);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  uint8_t* const outBase = rows ? block.data() : out;
+  const size_t outSize = rows ? block.size() : sizeof out;
+  size_t filled = 0;  // with rows: the bytes of an unfinished row at the block's start
   // The stream: two bytes of zlib header, the deflate data, four bytes of Adler-32.
   uint64_t streamBytes = 0;
   for (const auto& chunk : file.imageData) streamBytes += chunk.second;
@@ -219,8 +204,7 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
   uint32_t adler = 1;
   uint64_t produced = 0;
   uint32_t y = 0;
-  size_t column = 0;  // where in its row, filter byte included, the next byte falls
-  uint8_t filter = 0;
+  size_t column = 0;  // without rows: where in its row, filter byte included, the next byte falls
   bool ended = false;
   for (const auto& [offset, length] : file.imageData) {
     const uint8_t* in = file.bytes.data() + offset;
@@ -236,35 +220,46 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
     z.next_in = const_cast<uint8_t*>(in);
     z.avail_in = uint32_t(left);
     do {  // until this chunk is used up and nothing waits to come out
-      z.next_out = out;
-      z.avail_out = sizeof out;
+      z.next_out = outBase + filled;
+      z.avail_out = uint32_t(outSize - filled);
       if (isal_inflate(&z) != ISAL_DECOMP_OK) return WINCODEC_ERR_BADSTREAMDATA;
       ended = z.block_state == ISAL_BLOCK_FINISH;
-      const size_t got = sizeof out - z.avail_out;
+      const size_t got = outSize - filled - z.avail_out;
       if (produced + got > expected) return WINCODEC_ERR_BADSTREAMDATA;  // more than the rows
       produced += got;
-      adler = libdeflate_adler32(adler, out, got);
-      // Row by row through what came out: the filter byte, then the row's bytes.
+      adler = libdeflate_adler32(adler, outBase + filled, got);
+      if (rows) {
+        // Every whole row in the block: its filter byte, then its bytes.
+        filled += got;
+        size_t start = 0;
+        for (; filled - start >= rowBytes + 1; start += rowBytes + 1) {
+          uint8_t* row = outBase + start;
+          if (row[0] > 4) return WINCODEC_ERR_BADSTREAMDATA;
+          UnfilterRow(row[0], row + 1, start == 0 ? prior.data() : row - rowBytes, rowBytes, bpp);
+          if (indices && std::any_of(row + 1, row + 1 + rowBytes, [&](uint8_t index) { return index >= entries; }))
+            return WINCODEC_ERR_BADSTREAMDATA;
+          if (!sink(y++, row + 1)) return S_FALSE;
+        }
+        if (start > 0) {
+          std::memcpy(prior.data(), outBase + start - rowBytes, rowBytes);
+          std::memmove(outBase, outBase + start, filled - start);
+          filled -= start;
+        }
+        continue;
+      }
+      // Row by row through what came out: each filter byte checked, the rows counted.
       for (size_t i = 0; i < got;) {
         if (column == 0) {
-          filter = out[i++];
-          if (filter > 4) return WINCODEC_ERR_BADSTREAMDATA;
+          if (out[i++] > 4) return WINCODEC_ERR_BADSTREAMDATA;
           column = 1;
           continue;
         }
         const size_t take = std::min(got - i, rowBytes + 1 - column);
-        if (rows) std::memcpy(row.data() + column - 1, out + i, take);
         i += take;
         column += take;
         if (column < rowBytes + 1) continue;
         column = 0;
-        if (rows) {
-          Unfilter(filter, row.data(), prior.data(), rowBytes, bpp);
-          if (indices && std::any_of(row.begin(), row.end(), [&](uint8_t index) { return index >= entries; }))
-            return WINCODEC_ERR_BADSTREAMDATA;
-        }
-        if (!sink(y++, rows ? row.data() : nullptr)) return S_FALSE;
-        if (rows) row.swap(prior);
+        if (!sink(y++, nullptr)) return S_FALSE;
       }
     } while (!ended && (z.avail_in > 0 || z.avail_out == 0));
   }

@@ -126,7 +126,6 @@ TEST_F(PngDecoding, EveryColourTypeBecomesPremultipliedBgra) {
 // by the stand-in's own row reader: its pixels must be libspng's for every filter type,
 // whole and in part.
 TEST_F(PngDecoding, RowsAsStoredDecodeAsLibspngDecodesThem) {
-  constexpr uint32_t w = 33, h = 17;
   uint32_t seed = 3;
   auto noise = [&] { return uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
   std::vector<uint8_t> fullPalette, shortPalette;
@@ -145,48 +144,56 @@ TEST_F(PngDecoding, RowsAsStoredDecodeAsLibspngDecodesThem) {
       {"gray and alpha", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 2, nullptr},
       {"RGBA", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const bool anyIndex = !c.palette || c.palette->size() == 256 * 3;
-    std::vector<uint8_t> rows;
-    for (uint32_t y = 0; y < h; ++y) {
-      rows.push_back(anyIndex ? uint8_t(y % 5) : 0);  // every filter where every byte is a pixel
-      for (size_t i = 0; i < w * c.bpp; ++i) rows.push_back(anyIndex ? noise() : uint8_t(noise() % 7));
+  // A small image, and one whose rows reach across the decoder's blocks of rows and the
+  // inflater's pieces of output (several rows a block, a block not a whole number of
+  // the inflater's outputs).
+  const struct {
+    uint32_t w, h;
+  } sizes[] = {{33, 17}, {2500, 40}};
+  for (const auto& [w, h] : sizes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(w) + " x " + std::to_string(h));
+      const bool anyIndex = !c.palette || c.palette->size() == 256 * 3;
+      std::vector<uint8_t> rows;
+      for (uint32_t y = 0; y < h; ++y) {
+        rows.push_back(anyIndex ? uint8_t(y % 5) : 0);  // every filter where every byte is a pixel
+        for (size_t i = 0; i < w * c.bpp; ++i) rows.push_back(anyIndex ? noise() : uint8_t(noise() % 7));
+      }
+      PngChunks chunks{{"IHDR", Header(w, h, c.colorType)}};
+      if (c.palette) chunks.push_back({"PLTE", *c.palette});
+      chunks.push_back({"IDAT", Deflated(rows)});
+      chunks.push_back({"IEND", {}});
+      const std::vector<uint8_t> file = WriteChunks(chunks);
+
+      std::vector<uint8_t> expected(size_t(w) * h * 4);
+      spng_ctx* ctx = spng_ctx_new(0);
+      spng_set_png_buffer(ctx, file.data(), file.size());
+      ASSERT_EQ(spng_decode_image(ctx, expected.data(), expected.size(), SPNG_FMT_RGBA8, 0), 0);
+      spng_ctx_free(ctx);
+      for (size_t i = 0; i < expected.size(); i += 4) std::swap(expected[i], expected[i + 2]);  // to BGRA
+
+      std::vector<uint8_t> pixels, premultiplied = expected;  // what the converter to PBGRA gives
+      for (size_t i = 0; i < premultiplied.size(); i += 4)
+        for (size_t k = 0; k < 3; ++k) premultiplied[i + k] = qp::graphics::MulDiv255(premultiplied[i + k], premultiplied[i + 3]);
+      UINT width = 0, height = 0;
+      ASSERT_EQ(Decode(Write("stored.png", file), pixels, width, height), S_OK);
+      EXPECT_EQ(pixels, premultiplied);
+
+      ComPtr<IWICBitmapDecoder> decoder;
+      ASSERT_EQ(factory->CreateDecoderFromFilename(folder.Windows("stored.png").c_str(), nullptr, GENERIC_READ,
+                                                   WICDecodeMetadataCacheOnLoad, &decoder),
+                S_OK);
+      ComPtr<IWICBitmapFrameDecode> frame;
+      ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
+      const WICRect part{5, 3, 20, 7};
+      std::vector<uint8_t> partPixels(size_t(part.Width) * part.Height * 4);
+      ASSERT_EQ(frame->CopyPixels(&part, part.Width * 4, UINT(partPixels.size()), partPixels.data()), S_OK);
+      size_t wrong = 0;
+      for (INT y = 0; y < part.Height; ++y)
+        for (INT x = 0; x < part.Width * 4; ++x)
+          wrong += partPixels[size_t(y * part.Width * 4 + x)] != expected[(size_t(part.Y + y) * w + size_t(part.X)) * 4 + size_t(x)];
+      EXPECT_EQ(wrong, 0u);
     }
-    PngChunks chunks{{"IHDR", Header(w, h, c.colorType)}};
-    if (c.palette) chunks.push_back({"PLTE", *c.palette});
-    chunks.push_back({"IDAT", Deflated(rows)});
-    chunks.push_back({"IEND", {}});
-    const std::vector<uint8_t> file = WriteChunks(chunks);
-
-    std::vector<uint8_t> expected(size_t(w) * h * 4);
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, file.data(), file.size());
-    ASSERT_EQ(spng_decode_image(ctx, expected.data(), expected.size(), SPNG_FMT_RGBA8, 0), 0);
-    spng_ctx_free(ctx);
-    for (size_t i = 0; i < expected.size(); i += 4) std::swap(expected[i], expected[i + 2]);  // to BGRA
-
-    std::vector<uint8_t> pixels, premultiplied = expected;  // what the converter to PBGRA gives
-    for (size_t i = 0; i < premultiplied.size(); i += 4)
-      for (size_t k = 0; k < 3; ++k) premultiplied[i + k] = qp::graphics::MulDiv255(premultiplied[i + k], premultiplied[i + 3]);
-    UINT width = 0, height = 0;
-    ASSERT_EQ(Decode(Write("stored.png", file), pixels, width, height), S_OK);
-    EXPECT_EQ(pixels, premultiplied);
-
-    ComPtr<IWICBitmapDecoder> decoder;
-    ASSERT_EQ(factory->CreateDecoderFromFilename(folder.Windows("stored.png").c_str(), nullptr, GENERIC_READ,
-                                                 WICDecodeMetadataCacheOnLoad, &decoder),
-              S_OK);
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ASSERT_EQ(decoder->GetFrame(0, &frame), S_OK);
-    const WICRect part{5, 3, 20, 7};
-    std::vector<uint8_t> partPixels(size_t(part.Width) * part.Height * 4);
-    ASSERT_EQ(frame->CopyPixels(&part, part.Width * 4, UINT(partPixels.size()), partPixels.data()), S_OK);
-    size_t wrong = 0;
-    for (INT y = 0; y < part.Height; ++y)
-      for (INT x = 0; x < part.Width * 4; ++x)
-        wrong += partPixels[size_t(y * part.Width * 4 + x)] != expected[(size_t(part.Y + y) * w + size_t(part.X)) * 4 + size_t(x)];
-    EXPECT_EQ(wrong, 0u);
   }
 }
 
