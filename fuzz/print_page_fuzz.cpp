@@ -1,14 +1,17 @@
 // A page image's bytes through the stand-in's PNG decoder, a preview page and a print
 // job of two pages (the image whole, then a part of it), closed or abandoned. The
 // decoder's own answer is the model: a preview succeeds exactly when the decoder
-// does; a job is published only when it does, and then every image of every page,
-// read back from the PDF by qpdf (which undoes the compression and the PNG predictors),
-// holds exactly the decoder's pixels. An abandoned or failed job leaves no file.
+// does; a job is published only when it does, and then each page's image, read back
+// from the PDF by qpdf (which undoes the compression and the PNG predictors), holds
+// exactly the decoder's pixels of the part that page draws (its source rectangle in
+// whole pixels: a job holds only what can show). An abandoned or failed job leaves no
+// file.
 // Input: one byte of choices, then the PNG file, whose chunk checksums are mostly made
 // right here.
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,21 +82,35 @@ HRESULT Decode(Devices& d, const std::u16string& path, UINT& width, UINT& height
   return bitmap->CopyPixels(nullptr, width * 4, UINT(bgra.size()), bgra.data());
 }
 
-// Every image of the published job against the decoder's pixels.
-void CheckJob(const std::filesystem::path& pdf, UINT width, UINT height, const std::vector<uint8_t>& bgra) {
+// The image of each page of the published job against the decoder's pixels of the
+// part that page draws.
+void CheckJob(const std::filesystem::path& pdf, const std::vector<WICRect>& parts, UINT width,
+              const std::vector<uint8_t>& bgra) {
   std::vector<PdfImage> images;
   if (const std::string error = ReadPdfImages(pdf.string(), images); !error.empty()) Fail(error);
-  if (images.empty()) Fail("a published job without its images");
-  for (const PdfImage& image : images) {
-    if (image.width != width || image.height != height)
-      Fail("image " + image.name + " has another size than the decoder's");
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-      const uint8_t* got = &image.rgba[i * 4];
-      const uint8_t* expected = &bgra[i * 4];
-      if (got[0] != expected[2] || got[1] != expected[1] || got[2] != expected[0] || got[3] != expected[3])
-        Fail("image " + image.name + " differs from the decoder's pixels at pixel " + std::to_string(i));
-    }
+  if (images.size() != parts.size()) Fail("a published job with " + std::to_string(images.size()) + " images, not one a page");
+  for (size_t n = 0; n < images.size(); ++n) {
+    const PdfImage& image = images[n];
+    const WICRect& part = parts[n];
+    if (image.width != uint32_t(part.Width) || image.height != uint32_t(part.Height))
+      Fail("image " + image.name + " has another size than the part of the decoder's image its page draws");
+    for (uint32_t y = 0; y < image.height; ++y)
+      for (uint32_t x = 0; x < image.width; ++x) {
+        const uint8_t* got = &image.rgba[(size_t(y) * image.width + x) * 4];
+        const uint8_t* expected = &bgra[((size_t(part.Y) + y) * width + size_t(part.X) + x) * 4];
+        if (got[0] != expected[2] || got[1] != expected[1] || got[2] != expected[0] || got[3] != expected[3])
+          Fail("image " + image.name + " differs from the decoder's pixels at " + std::to_string(x) + ", " +
+               std::to_string(y) + " of its part");
+      }
   }
+}
+
+// The part of the image a page draws, in the whole pixels it touches.
+WICRect WholePixels(const std::optional<D2D1_RECT_F>& source, UINT width, UINT height) {
+  if (!source) return WICRect{0, 0, INT(width), INT(height)};
+  const D2D1_RECT_F& r = *source;
+  const INT left = INT(std::floor(r.left)), top = INT(std::floor(r.top));
+  return WICRect{left, top, INT(std::ceil(r.right)) - left, INT(std::ceil(r.bottom)) - top};
 }
 
 }  // namespace
@@ -144,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool abandon = choices & 1;
   HRESULT printed = S_OK;
+  PageDrawing part = whole;
   {
     auto target = qp::Make<JobTarget>(setup.folder);
     const D2D1_PRINT_CONTROL_PROPERTIES properties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, 300.0f, D2D1_COLOR_SPACE_SRGB};
@@ -152,7 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                     static_cast<IPrintDocumentPackageTarget*>(target.Get()),
                                                     &properties, &control);
     // The second page draws a part of the image: one of its quarters, or a middle band.
-    PageDrawing part = whole;
     if (SUCCEEDED(decoded)) {
       const float w = float(width), h = float(height), x = (choices & 2) ? w / 2 : 0, y = (choices & 4) ? h / 2 : 0;
       part.source = (choices & 8) ? D2D1_RECT_F{0, h / 4, w, h * 3 / 4} : D2D1_RECT_F{x, y, x + w / 2, y + h / 2};
@@ -171,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (published && FAILED(decoded)) Fail("a job published of an image the decoder refuses: " + std::to_string(decoded));
   if (SUCCEEDED(decoded) && FAILED(printed))
     Fail("the print failed for an image the decoder takes: " + std::to_string(printed));
-  if (published) CheckJob(setup.folder / "job.pdf", width, height, bgra);
+  if (published) CheckJob(setup.folder / "job.pdf", {WholePixels(whole.source, width, height), WholePixels(part.source, width, height)}, width, bgra);
   std::filesystem::remove(setup.folder / "job.pdf");
   return 0;
 }
