@@ -1,12 +1,11 @@
 // The bare work of drawing a page image: the PNG file decoded into four bytes a pixel
-// the way the stand-in's decoder reads such files (zlib's checksum of every chunk,
-// ISA-L's inflater, libdeflate's Adler-32, the rows unfiltered and widened by the
+// the way the stand-in's decoder reads a whole image (zlib's checksum of every chunk,
+// libdeflate's inflater into a buffer of all the rows, the rows unfiltered and widened by the
 // stand-in's fastest row kernels, every buffer kept), and the cubic resampler
 // behind DrawBitmap shrinking it into a pixel buffer, with no COM object, WIC or
 // Direct2D call or document source between. The figures compare the library's drawing against this.
 #pragma once
 
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -100,17 +99,18 @@ inline bool DecodePng(const std::filesystem::path& path, Pixels& out) {
   if (streamSize < 6) return false;
   const size_t bpp = colour == 6 ? 4 : 3, rowBytes = size_t(width) * bpp, rowsSize = size_t(height) * (rowBytes + 1);
   uint8_t* rows = bare::Room(scratch.rows, rowsSize);
-  // The raw deflate data between the stream's header and its Adler-32 inflated by
-  // ISA-L, the sum by libdeflate, as the stand-in's reader does.
-  inflate_state z;
-  isal_inflate_init(&z);
-  z.crc_flag = ISAL_DEFLATE;
-  z.next_in = const_cast<uint8_t*>(stream) + 2;
-  z.avail_in = uint32_t(streamSize - 6);
-  z.next_out = rows;
-  z.avail_out = uint32_t(rowsSize);
-  if (isal_inflate(&z) != ISAL_DECOMP_OK || z.block_state != ISAL_BLOCK_FINISH || z.avail_out != 0) return false;
-  if (libdeflate_adler32(1, rows, rowsSize) != bare::BigEndian32(stream + streamSize - 4)) return false;
+  // The stream inflated into the rows by libdeflate, which checks the zlib header and the
+  // Adler-32, as the stand-in's decoder reads a whole image.
+  thread_local struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+  } decompressor;
+  size_t used = 0, got = 0;
+  if (!decompressor.d ||
+      libdeflate_zlib_decompress_ex(decompressor.d, stream, streamSize, rows, rowsSize, &used, &got) !=
+          LIBDEFLATE_SUCCESS ||
+      used != streamSize || got != rowsSize)
+    return false;
   out.width = width;
   out.height = height;
   out.data.resize(size_t(width) * height * 4);

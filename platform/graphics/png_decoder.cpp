@@ -268,12 +268,14 @@ HRESULT ReadRectangleRows(const PngFile& file, const WICRect& rect, Row&& row) {
   const size_t offset = size_t(rect.X) * file.RowBytesPerPixel();
   bool stopped = false;
   try {
-    const HRESULT hr = ReadStoredRows(file, true, [&](uint32_t y, const uint8_t* stored) {
+    const StoredRowSink sink = [&](uint32_t y, const uint8_t* stored) {
       if (y < first) return true;
       stopped = !row(y, stored + offset);
       // Rows past the rectangle are not read; with the last row the stream's end is checked.
       return !stopped && (y + 1 < last || last == file.height);
-    });
+    };
+    // A rectangle down to the last row reads the whole stream anyway: in one piece.
+    const HRESULT hr = last == file.height ? ReadAllStoredRows(file, sink) : ReadStoredRows(file, true, sink);
     return hr == S_FALSE && !stopped ? S_OK : hr;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -62,6 +62,8 @@ class WholeImageBuffer {
     if (!decompressor_) decompressor_ = libdeflate_alloc_decompressor();
     return decompressor_;
   }
+  // The rows last reserved.
+  uint8_t* Rows() const { return data_; }
   std::vector<uint8_t> gathered;  // the image data of several chunks in one piece
 
  private:
@@ -161,6 +163,54 @@ HRESULT CheckStoredRows(const PngFile& file) {
   const HRESULT hr = CheckWholeRows(file, rowBytes, expected, rows);
   TheWholeImageBuffers().Give(std::move(rows));
   return hr == E_OUTOFMEMORY ? streamed() : hr;
+}
+
+HRESULT ReadAllStoredRows(const PngFile& file, const StoredRowSink& sink) {
+  const size_t bpp = file.RowBytesPerPixel();
+  const size_t rowBytes = size_t(file.width) * bpp;
+  const uint64_t expected = uint64_t(file.height) * (rowBytes + 1);
+  const size_t entries = file.palette.size() / 3;
+  const bool indices = file.colorType == 3 && entries < 256;
+  auto streamed = [&] { return ReadStoredRows(file, true, sink); };
+  if (expected > kWholeProofBytes) return streamed();
+  WholeImageBuffer whole;
+  if (!TheWholeImageBuffers().Take(whole)) return streamed();
+  struct GiveBack {
+    WholeImageBuffer& buffer;
+    ~GiveBack() { TheWholeImageBuffers().Give(std::move(buffer)); }
+  } giveBack{whole};
+  // The whole stream is proven before the first row goes to the sink, so a damaged
+  // file gives no rows at all (streaming gives those before the damage first).
+  const HRESULT hr = CheckWholeRows(file, rowBytes, expected, whole);
+  if (hr == E_OUTOFMEMORY) return streamed();
+  if (FAILED(hr)) return hr;
+  // The filter bytes were checked by the proof; each row is unfiltered in place, the row
+  // above being the one before it in the buffer, and goes out while it is in cache.
+  uint8_t* const out = whole.Rows();
+  std::vector<uint8_t> zeros;
+  try {
+    zeros.assign(rowBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  auto unfilter = [&](uint32_t y) {
+    uint8_t* row = out + size_t(y) * (rowBytes + 1);
+    UnfilterRow(row[0], row + 1, y == 0 ? zeros.data() : row - rowBytes, rowBytes, bpp);
+    return row + 1;
+  };
+  if (indices) {  // every index checked before the first row goes out
+    for (uint32_t y = 0; y < file.height; ++y) {
+      const uint8_t* row = unfilter(y);
+      if (std::any_of(row, row + rowBytes, [&](uint8_t index) { return index >= entries; }))
+        return WINCODEC_ERR_BADSTREAMDATA;
+    }
+    for (uint32_t y = 0; y < file.height; ++y)
+      if (!sink(y, out + size_t(y) * (rowBytes + 1) + 1)) return S_FALSE;
+    return S_OK;
+  }
+  for (uint32_t y = 0; y < file.height; ++y)
+    if (!sink(y, unfilter(y))) return S_FALSE;
+  return S_OK;
 }
 
 HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink) {

@@ -37,4 +37,11 @@ HRESULT ReadStoredRows(const PngFile& file, bool rows, const StoredRowSink& sink
 // use, and for a short palette's indices or rows of more than 64 MB, ReadStoredRows.
 HRESULT CheckStoredRows(const PngFile& file);
 
+// Every row, as ReadStoredRows(file, true, sink) gives them and with its answer, but
+// through the same whole-image proof into one of those buffers, the rows unfiltered
+// there (libdeflate inflates page images several times as fast as ISA-L's streaming
+// inflater); a file it refuses gives no row. While both buffers are in use, or for rows
+// of more than 64 MB, ReadStoredRows itself.
+HRESULT ReadAllStoredRows(const PngFile& file, const StoredRowSink& sink);
+
 }  // namespace qp::graphics

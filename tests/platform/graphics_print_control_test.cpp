@@ -16,6 +16,7 @@
 #include "platform/com/fault.h"
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/pdf_print_control.h"
+#include "platform/graphics/stored_rows_check.h"
 #include "platform/printing/print_document_source.h"
 #include "platform/printing/print_job_target.h"
 #include "tests/platform/graphics_page.h"
@@ -590,6 +591,23 @@ TEST_F(PrintControl, AStoredImageThatDoesNotDecodeFailsPreviewAndPrintAlike) {
     EXPECT_EQ(std::filesystem::exists(folder.Path() / "job.pdf"), c.expected == S_OK);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "job.partial"));
     std::filesystem::remove(folder.Path() / "job.pdf");
+    // The whole-image reader (the decoder's for a whole image) answers as the streaming
+    // one, with the same rows, and gives none of a stream it refuses.
+    std::shared_ptr<const qp::graphics::PngFile> png;
+    if (FAILED(qp::graphics::OpenPngFile(folder.Windows(name).c_str(), png))) continue;
+    std::vector<uint8_t> streamedRows, wholeRows;
+    auto into = [&](std::vector<uint8_t>& rows) {
+      return [&rows, &png](uint32_t, const uint8_t* row) {
+        rows.insert(rows.end(), row, row + size_t(png->width) * png->RowBytesPerPixel());
+        return true;
+      };
+    };
+    const HRESULT streamed = qp::graphics::ReadStoredRows(*png, true, into(streamedRows));
+    EXPECT_EQ(qp::graphics::ReadAllStoredRows(*png, into(wholeRows)), streamed);
+    if (streamed == S_OK)
+      EXPECT_EQ(wholeRows, streamedRows);
+    else
+      EXPECT_TRUE(wholeRows.empty());
   }
 }
 
