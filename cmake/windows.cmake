@@ -61,10 +61,6 @@ add_library(qp_wine_print_control STATIC
 target_compile_definitions(qp_wine_print_control PUBLIC ${QP_WINDOWS_DEFINITIONS})
 target_link_libraries(qp_wine_print_control PUBLIC d2d1 d3d11 dxgi windowscodecs ole32 uuid ${QP_MINGW_ZLIB})
 qp_warnings(qp_wine_print_control)
-# The SDK declares Direct2D's methods __declspec(nothrow), which clang takes as a
-# promise not to throw that every override must repeat; the sinks' overrides do not
-# throw either.
-target_compile_options(qp_wine_print_control PRIVATE -Wno-microsoft-exception-spec)
 # qpprintsystem.dll: the print system of platform/printing and the control surface of
 # platform/sim as a Windows Runtime component, so that the real DLL can be driven under
 # Wine, which has no print system. Test equipment: never linked into quorbel_print.dll

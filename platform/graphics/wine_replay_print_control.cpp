@@ -36,113 +36,114 @@ HRESULT LastError() {
 
 // Hands every call of a command list, in order, to a device context. The list's
 // BeginDraw and EndDraw are the context's: EndDraw answers whether the drawing worked.
+// The SDK declares Direct2D's methods __declspec(nothrow), so their overrides say noexcept.
 class ReplaySink final : public RuntimeClass<ID2D1CommandSink> {
  public:
   explicit ReplaySink(ID2D1DeviceContext* context) : dc_(context) {}
 
-  HRESULT STDMETHODCALLTYPE BeginDraw() override {
+  HRESULT STDMETHODCALLTYPE BeginDraw() noexcept override {
     dc_->BeginDraw();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE EndDraw() override { return dc_->EndDraw(nullptr, nullptr); }
-  HRESULT STDMETHODCALLTYPE SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) override {
+  HRESULT STDMETHODCALLTYPE EndDraw() noexcept override { return dc_->EndDraw(nullptr, nullptr); }
+  HRESULT STDMETHODCALLTYPE SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) noexcept override {
     dc_->SetAntialiasMode(mode);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetTags(D2D1_TAG tag1, D2D1_TAG tag2) override {
+  HRESULT STDMETHODCALLTYPE SetTags(D2D1_TAG tag1, D2D1_TAG tag2) noexcept override {
     dc_->SetTags(tag1, tag2);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE mode) override {
+  HRESULT STDMETHODCALLTYPE SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE mode) noexcept override {
     dc_->SetTextAntialiasMode(mode);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetTextRenderingParams(IDWriteRenderingParams* params) override {
+  HRESULT STDMETHODCALLTYPE SetTextRenderingParams(IDWriteRenderingParams* params) noexcept override {
     dc_->SetTextRenderingParams(params);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) override {
+  HRESULT STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) noexcept override {
     dc_->SetTransform(transform);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetPrimitiveBlend(D2D1_PRIMITIVE_BLEND blend) override {
+  HRESULT STDMETHODCALLTYPE SetPrimitiveBlend(D2D1_PRIMITIVE_BLEND blend) noexcept override {
     dc_->SetPrimitiveBlend(blend);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetUnitMode(D2D1_UNIT_MODE mode) override {
+  HRESULT STDMETHODCALLTYPE SetUnitMode(D2D1_UNIT_MODE mode) noexcept override {
     dc_->SetUnitMode(mode);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* color) override {
+  HRESULT STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* color) noexcept override {
     dc_->Clear(color);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
                                          const DWRITE_GLYPH_RUN_DESCRIPTION* description, ID2D1Brush* brush,
-                                         DWRITE_MEASURING_MODE mode) override {
+                                         DWRITE_MEASURING_MODE mode) noexcept override {
     dc_->DrawGlyphRun(origin, run, description, brush, mode);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrawLine(D2D1_POINT_2F p0, D2D1_POINT_2F p1, ID2D1Brush* brush, FLOAT width,
-                                     ID2D1StrokeStyle* style) override {
+                                     ID2D1StrokeStyle* style) noexcept override {
     dc_->DrawLine(p0, p1, brush, width, style);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT width,
-                                         ID2D1StrokeStyle* style) override {
+                                         ID2D1StrokeStyle* style) noexcept override {
     dc_->DrawGeometry(geometry, brush, width, style);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT width,
-                                          ID2D1StrokeStyle* style) override {
+                                          ID2D1StrokeStyle* style) noexcept override {
     dc_->DrawRectangle(rect, brush, width, style);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity,
                                        D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* source,
-                                       const D2D1_MATRIX_4X4_F* perspective) override {
+                                       const D2D1_MATRIX_4X4_F* perspective) noexcept override {
     dc_->DrawBitmap(bitmap, destination, opacity, mode, source, perspective);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* rect,
-                                      D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) override {
+                                      D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) noexcept override {
     dc_->DrawImage(image, offset, rect, mode, composite);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE DrawGdiMetafile(ID2D1GdiMetafile* metafile, const D2D1_POINT_2F* offset) override {
+  HRESULT STDMETHODCALLTYPE DrawGdiMetafile(ID2D1GdiMetafile* metafile, const D2D1_POINT_2F* offset) noexcept override {
     dc_->DrawGdiMetafile(metafile, offset);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE FillMesh(ID2D1Mesh* mesh, ID2D1Brush* brush) override {
+  HRESULT STDMETHODCALLTYPE FillMesh(ID2D1Mesh* mesh, ID2D1Brush* brush) noexcept override {
     dc_->FillMesh(mesh, brush);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, const D2D1_RECT_F* destination,
-                                            const D2D1_RECT_F* source) override {
+                                            const D2D1_RECT_F* source) noexcept override {
     dc_->FillOpacityMask(mask, brush, destination, source);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacity) override {
+  HRESULT STDMETHODCALLTYPE FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacity) noexcept override {
     dc_->FillGeometry(geometry, brush, opacity);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE FillRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush) override {
+  HRESULT STDMETHODCALLTYPE FillRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush) noexcept override {
     dc_->FillRectangle(rect, brush);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE PushAxisAlignedClip(const D2D1_RECT_F* rect, D2D1_ANTIALIAS_MODE mode) override {
+  HRESULT STDMETHODCALLTYPE PushAxisAlignedClip(const D2D1_RECT_F* rect, D2D1_ANTIALIAS_MODE mode) noexcept override {
     dc_->PushAxisAlignedClip(rect, mode);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE PushLayer(const D2D1_LAYER_PARAMETERS1* parameters, ID2D1Layer* layer) override {
+  HRESULT STDMETHODCALLTYPE PushLayer(const D2D1_LAYER_PARAMETERS1* parameters, ID2D1Layer* layer) noexcept override {
     dc_->PushLayer(parameters, layer);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE PopAxisAlignedClip() override {
+  HRESULT STDMETHODCALLTYPE PopAxisAlignedClip() noexcept override {
     dc_->PopAxisAlignedClip();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE PopLayer() override {
+  HRESULT STDMETHODCALLTYPE PopLayer() noexcept override {
     dc_->PopLayer();
     return S_OK;
   }
@@ -210,7 +211,7 @@ class ReplayPrintControl final : public RuntimeClass<ID2D1PrintControl> {
   }
 
   HRESULT STDMETHODCALLTYPE AddPage(ID2D1CommandList* commandList, D2D_SIZE_F pageSize, IStream* pagePrintTicketStream,
-                                    D2D1_TAG* tag1, D2D1_TAG* tag2) override {
+                                    D2D1_TAG* tag1, D2D1_TAG* tag2) noexcept override {
     std::lock_guard guard(lock_);
     if (tag1) *tag1 = 0;
     if (tag2) *tag2 = 0;
@@ -233,7 +234,7 @@ class ReplayPrintControl final : public RuntimeClass<ID2D1PrintControl> {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE Close() override {
+  HRESULT STDMETHODCALLTYPE Close() noexcept override {
     std::lock_guard guard(lock_);
     if (closed_) return D2DERR_PRINT_JOB_CLOSED;
     if (target_->IsCancelled()) {
