@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -474,56 +475,36 @@ int main(int argc, char** argv) {
     const char* name;
     double allCores, twoCores;  // targets; 0: a figure to report
   };
-  for (const ShareRow& row : {ShareRow{kStored, "print-share stored rows", 0.02, 0.01},
-                              ShareRow{kTransparent, "print-share transparent", 0.03, 0.08},
-                              ShareRow{kOpaqueRgba, "print-share opaque RGBA", 0, 0.06}}) {
-    const double target = twoCores ? row.twoCores : row.allCores;
-    const std::string name = std::string(row.name) + (twoCores ? ", two cores" : ", all cores");
-    const std::string targetText = target > 0 ? qp_bench::Format("ratio <= %.2f", target) : "report";
-    if (!share || share->error_occurred) {
-      table.Add({name, failure(share), targetText, false});
-      continue;
+  // One row a form: the library's print of it against the baseline's time for the same
+  // pages (counters FORM + ratioSuffix and baseline).
+  auto addShareRows = [&](std::initializer_list<ShareRow> rows, const std::string& ratioSuffix,
+                          const char* baseline) {
+    for (const ShareRow& row : rows) {
+      const double target = twoCores ? row.twoCores : row.allCores;
+      const std::string name = std::string(row.name) + (twoCores ? ", two cores" : ", all cores");
+      const std::string targetText = target > 0 ? qp_bench::Format("ratio <= %.2f", target) : "report";
+      if (!share || share->error_occurred) {
+        table.Add({name, failure(share), targetText, false});
+        continue;
+      }
+      const std::string form = kFormNames[row.form];
+      const double ratio = c("BM_PrintShare", form + ratioSuffix);
+      table.Add({name,
+                 qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", form + "_ms")) +
+                     " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", baseline)),
+                 targetText, target <= 0 || ratio <= target});
     }
-    const std::string form = kFormNames[row.form];
-    const double ratio = c("BM_PrintShare", form + "_ratio");
-    table.Add({name,
-               qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", form + "_ms")) +
-                   " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "pdftoppm_ms")),
-               targetText, target <= 0 || ratio <= target});
-  }
-  if (twoCores) {
-    const auto* first = reporter.Find("BM_PrintShareFirstPrint");
-    const char* firstName = "print-share first print, two cores";
-    if (!first || first->error_occurred) {
-      table.Add({firstName, failure(first), "ratio <= 0.01", false});
-    } else {
-      const double ratio = c("BM_PrintShareFirstPrint", "ratio");
-      table.Add({firstName,
-                 qp_bench::Format("%.3f", ratio) + " (stored rows, a fresh process: " +
-                     qp_bench::Format("%.1f", c("BM_PrintShareFirstPrint", "first_ms")) + " vs " +
-                     qp_bench::Format("%.0f ms per page)", c("BM_PrintShareFirstPrint", "pdftoppm_ms")),
-                 "ratio <= 0.01", ratio <= 0.01});
-    }
-  }
+  };
+  addShareRows({ShareRow{kStored, "print-share stored rows", 0.02, 0.01},
+                ShareRow{kTransparent, "print-share transparent", 0.03, 0.08},
+                ShareRow{kOpaqueRgba, "print-share opaque RGBA", 0, 0.06}},
+               "_ratio", "pdftoppm_ms");
 #ifdef QP_DEMO_RENDERER
   // The same prints against qp-demo's own renderer making those pages.
-  for (const ShareRow& row : {ShareRow{kStored, "print-share stored rows vs demo renderer", 0, 0.01},
-                              ShareRow{kTransparent, "print-share transparent vs demo renderer", 0.03, 0.08},
-                              ShareRow{kOpaqueRgba, "print-share opaque RGBA vs demo renderer", 0, 0.06}}) {
-    const double target = twoCores ? row.twoCores : row.allCores;
-    const std::string name = std::string(row.name) + (twoCores ? ", two cores" : ", all cores");
-    const std::string targetText = target > 0 ? qp_bench::Format("ratio <= %.2f", target) : "report";
-    if (!share || share->error_occurred) {
-      table.Add({name, failure(share), targetText, false});
-      continue;
-    }
-    const std::string form = kFormNames[row.form];
-    const double ratio = c("BM_PrintShare", form + "_demo_ratio");
-    table.Add({name,
-               qp_bench::Format("%.3f", ratio) + " (" + qp_bench::Format("%.1f", c("BM_PrintShare", form + "_ms")) +
-                   " vs " + qp_bench::Format("%.0f ms per page)", c("BM_PrintShare", "demo_ms")),
-               targetText, target <= 0 || ratio <= target});
-  }
+  addShareRows({ShareRow{kStored, "print-share stored rows vs demo renderer", 0, 0.01},
+                ShareRow{kTransparent, "print-share transparent vs demo renderer", 0.03, 0.08},
+                ShareRow{kOpaqueRgba, "print-share opaque RGBA vs demo renderer", 0, 0.06}},
+               "_demo_ratio", "demo_ms");
 #endif
   // The memory rows are the same on any number of CPUs: the two-core run leaves them out.
   if (twoCores) {

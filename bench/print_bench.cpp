@@ -224,17 +224,21 @@ struct ChildResult {
 };
 
 // Runs this program as a child that prints pages and reports its peak resident memory.
-ChildResult ChildPrint(uint32_t pages) {
+// Runs a shell command that prints pages and reads the peak it reports.
+ChildResult RunChild(const std::string& command) {
   ChildResult result;
-  // popen runs a shell, so the program's own path is read here.
-  const std::string command =
-      std::filesystem::read_symlink("/proc/self/exe").string() + " " + kMemoryChild + std::to_string(pages);
   FILE* child = popen(command.c_str(), "r");
   if (!child) return result;
   char outcome[16] = "";
   if (std::fscanf(child, "peak %lf %15s", &result.peak, outcome) != 2) result.peak = -1;
   result.printed = pclose(child) == 0 && std::string(outcome) == "printed";
   return result;
+}
+
+ChildResult ChildPrint(uint32_t pages) {
+  // popen runs a shell, so the program's own path is read here.
+  return RunChild(std::filesystem::read_symlink("/proc/self/exe").string() + " " + kMemoryChild +
+                  std::to_string(pages));
 }
 
 int MemoryChild(uint32_t pages) {
@@ -318,18 +322,12 @@ int GrowthChild(uint32_t pages, const std::filesystem::path& images) {
 }
 
 ChildResult GrowthPrint(uint32_t pages, bool holdPerPage) {
-  ChildResult result;
   std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " " + kGrowthChild +
                         std::to_string(pages) + ":" + Folder().Path().string();
   if (holdPerPage)
     command = std::string("LD_PRELOAD=") + QP_HOLD_PER_PAGE_PATH + " QP_HOLD_PER_PAGE_KB=" +
               std::to_string(kGrowthHeldKb) + " " + command;
-  FILE* child = popen(command.c_str(), "r");
-  if (!child) return result;
-  char outcome[16] = "";
-  if (std::fscanf(child, "peak %lf %15s", &result.peak, outcome) != 2) result.peak = -1;
-  result.printed = pclose(child) == 0 && std::string(outcome) == "printed";
-  return result;
+  return RunChild(command);
 }
 
 // Pairs of the two page counts in alternating order; the figure is the median of the
