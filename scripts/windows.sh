@@ -48,9 +48,20 @@ rm -rf "$WINEPREFIX-printing"
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
-  # Make the prefixes, before tests start in parallel on them.
+  # Make the prefixes, before tests start in parallel on them. Now and then Wine leaves a
+  # new prefix half made (no system32 DLLs, and every program then fails with "could not
+  # load kernel32.dll"): such a prefix is made again, up to three times.
   for prefix in "$WINEPREFIX" "$WINEPREFIX-printing"; do
-    WINEPREFIX=$prefix "$1" cmd /c exit >/dev/null 2>&1 || true
+    for attempt in 1 2 3; do
+      WINEPREFIX=$prefix "$1" cmd /c exit >"$prefix.log" 2>&1 || true
+      WINEPREFIX=$prefix wineserver -w 2>/dev/null
+      [[ -f $prefix/drive_c/windows/system32/kernel32.dll ]] && break
+      echo "windows: Wine prefix $prefix half made (attempt $attempt):"
+      tail -n 20 "$prefix.log"
+      WINEPREFIX=$prefix wineserver -k 2>/dev/null
+      WINEPREFIX=$prefix wineserver -w 2>/dev/null
+      rm -rf "$prefix"
+    done
   done
   ctest --preset windows -j "$2"
   status=$?
