@@ -137,10 +137,10 @@ TEST_F(MakePageTest, FailuresAfterDrawingBeganReleaseTheTarget) {
     Peek(source).d2dContext->GetTarget(&target);
     EXPECT_FALSE(target);
   }
-  preview->drawPageResult = kLost;
+  qp_test::FailEveryCall("IPrintPreviewDxgiPackageTarget::DrawPage", kLost);
   EXPECT_EQ(source->MakePage(1, 400, 550), kLost);
   EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
-  preview->drawPageResult = S_OK;
+  qp::fault::Reset();
   EXPECT_EQ(source->MakePage(1, 400, 550), S_OK);
   EXPECT_EQ(state->previewPages.load(), 1);
 }
@@ -271,7 +271,7 @@ struct OptionCase {
 
 TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
   ComPtr<DocumentSource> source = Open({kRed});
-  ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
+  ComPtr<qp_test::OptionDetails> details = qp_test::NewOptionDetails();
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Custom, 40.0, true, true};
   const OptionCase cases[] = {
@@ -288,7 +288,7 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     SCOPED_TRACE(c.name);
     RestartTraceLog();
     Peek(source).scaling = before;
-    details->SetScaling(c.mode, c.percent, c.border);
+    SetScaling(details.Get(), c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
     const RenderScaling& now = Peek(source).scaling;
     EXPECT_TRUE(SameScaling(now, c.expected))
@@ -303,10 +303,10 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
 
 TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   ComPtr<DocumentSource> source = Open({kRed});
-  ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
-  details->SetScaling(u"custom", u"50", u"on");
+  ComPtr<qp_test::OptionDetails> details = qp_test::NewOptionDetails();
+  SetScaling(details.Get(), u"custom", u"50", u"on");
   const HRESULT kNotYet = QP_HR(0x8000000E);
-  details->options.at(u"qpPageBorder")->faults.failing["get_Value"] = kNotYet;
+  qp_test::FailEveryCall("IPrintOptionDetails::get_Value", kNotYet, u"qpPageBorder");
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Actual, 100.0, true, false};
   Peek(source).scaling = before;
@@ -318,8 +318,10 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
 
   // An option missing from the dialog altogether reads the same way.
   RestartTraceLog();
-  details->options.at(u"qpPageBorder")->faults.failing.clear();
-  details->options.erase(u"qpScaleMode");
+  qp::fault::Reset();
+  details = qp_test::NewOptionDetails();
+  SetScaling(details.Get(), nullptr, u"50", u"on");
+  source->SetOptionDetails(details.Get());
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
   trace = Trace();
   ASSERT_FALSE(trace.empty());
