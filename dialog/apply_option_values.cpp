@@ -1,11 +1,11 @@
 #include "dialog/apply_option_values.h"
 
+#include "base/trace_log.h"
 #include "dialog/scaling_options.h"
-#include "settings/option_ids.h"
-#include "settings/option_values.h"
+#include "options/custom_option.h"
+#include "options/option_values.h"
 #include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
-#include "settings/trace_log.h"
 
 namespace {
 
@@ -29,38 +29,33 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
   ApplyingGuard guard(options.applying);
   try {
     IPrintTaskOptionDetails* details = options.optionDetails.Get();
-    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, kScaleModeOptionId);
-    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, kScalePercentOptionId);
-    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, kOrientationOptionId);
-    WideString modeText = OptionValueText(modeOption.Get());
-    WideString percentText = OptionValueText(percentOption.Get());
-    WideString orientationText = OptionValueText(orientationOption.Get());
-
-    RenderScaling scaling;
-    if (!ScalingFromOptionTexts(modeText, percentText, scaling)) return E_INVALIDARG;
+    ScalingOptionValues values;
+    if (!ReadScalingOptions(details, values)) return E_INVALIDARG;
+    const WideString orientationText = ReadOptionText(details, kOrientationOption);
+    RenderScaling& scaling = values.scaling;
 
     options.percentVisibilityRequest.store(scaling.mode == Custom ? PercentVisibility::Show : PercentVisibility::Hide);
 
-    scaling.pageBorder = PageBorderOn(details);
+    scaling.pageBorder = ReadPageBorder(details);
 
     const HRESULT scaled = options.documentSource->SetScaling(scaling);
     HRESULT oriented = S_OK;
     // With "manual" the user sets the orientation with the dialog's own option.
-    if (orientationText == u"auto") oriented = options.documentSource->ApplyAutoOrientation();
+    if (orientationText == kOrientationAuto) oriented = options.documentSource->ApplyAutoOrientation();
     const HRESULT result = FAILED(oriented) ? oriented : scaled;
 
-    TraceEvent(u"refresh", modeText.c_str(), percentText.c_str(), result);
+    TraceEvent(u"refresh", values.modeText.c_str(), values.percentText.c_str(), result);
     if (FAILED(result)) return result;
 
     const WideString* errorText = &options.invalidPercentMessage;
     static const WideString noError;
     if (scaling.percentValid) {
-      SaveScalingSettings(modeText, percentText, orientationText, scaling.pageBorder);
+      SaveScalingSettings(values.modeText, values.percentText, orientationText, scaling.pageBorder);
       errorText = &noError;
     }
 
     HStringReference error(*errorText);
-    percentOption->put_ErrorText(error.Get());
+    values.percentOption->put_ErrorText(error.Get());
     return result;
   } catch (...) {
     HRESULT hr = HResultFromCaught();

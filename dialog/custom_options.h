@@ -8,29 +8,10 @@
 #include "base/wide_text.h"
 #include "base/winrt_names.h"
 #include "document/document_source.h"
+#include "options/custom_option.h"
 #include "platform/com/comptr.h"
 
 class ScalingOptions;
-
-// Where each display text stands in the host's array of option labels.
-struct OptionLabel {
-  enum : size_t {
-    Mode,            // the scaling mode option
-    Fit,             // its items
-    Actual,
-    Custom,
-    Percent,         // the percentage option
-    InvalidPercent,  // the percentage option's error text
-    Orientation,     // the orientation option
-    Auto,            // its items
-    Manual,
-    Unused,          // present, never read
-    PageBorder,      // the page border option
-    BorderOff,       // its items
-    BorderOn,
-    Count
-  };
-};
 
 // Gets the task's option details and binds the custom options to them. Never raises;
 // a failure is traced once ("init-failed" or "bind-failed") and returned.

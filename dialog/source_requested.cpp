@@ -7,7 +7,7 @@
 #include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
 #include "platform/com/callback.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/com/roapi.h"
 #include "platform/win32/win32.h"
 #include "session/deferred_ui_work.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 namespace {
 

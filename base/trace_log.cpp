@@ -1,4 +1,4 @@
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 #include <atomic>
 #include <mutex>
@@ -7,7 +7,7 @@
 
 #include "base/wide_text.h"
 #include "platform/win32/win32.h"
-#include "settings/app_folder.h"
+#include "base/app_folder.h"
 
 namespace {
 
