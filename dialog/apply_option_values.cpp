@@ -7,6 +7,8 @@
 #include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
 
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
+
 namespace {
 
 // Clears the record's applying flag on every way out of a run.

@@ -9,6 +9,17 @@
 #include "settings/scaling_settings.h"
 #include "base/trace_log.h"
 
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Foundation::IPropertyValueStatics;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration;
+using ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintCustomItemListOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetailsStatic;
+using ABI::Windows::Graphics::Printing::OptionDetails::PrintOptionStates_Enabled;
+
 namespace {
 
 // A default the option does not take (an item it does not have) is E_INVALIDARG.

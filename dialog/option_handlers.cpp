@@ -8,6 +8,10 @@
 #include "platform/com/callback.h"
 #include "options/custom_option.h"
 
+using ABI::Windows::Foundation::IPropertyValue;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionChangedEventArgs;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
+
 qp::ComPtr<OptionChangedHandler> MakeOptionChangedHandler(std::weak_ptr<ScalingOptions> options) {
   return qp::Callback<OptionChangedHandler>(
       [options = std::move(options)](IPrintTaskOptionDetails*, IPrintTaskOptionChangedEventArgs* args) {

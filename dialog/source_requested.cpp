@@ -9,6 +9,15 @@
 #include "platform/com/callback.h"
 #include "base/trace_log.h"
 
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintDocumentSource;
+using ABI::Windows::Graphics::Printing::IPrintTask;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedArgs;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedDeferral;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler;
+
 namespace {
 
 

@@ -18,6 +18,20 @@
 #include "settings/parse_percent.h"
 #include "settings/scaling_settings.h"
 
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintDocumentSource;
+using ABI::Windows::Graphics::Printing::IPrintPageRange;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptions2;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreProperties;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
+using ABI::Windows::Graphics::Printing::PrintOrientation;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Default;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Landscape;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Portrait;
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+using ABI::Windows::Graphics::Printing::PrintPageRange;
+
 using qp::ComPtr;
 
 namespace {

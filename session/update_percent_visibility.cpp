@@ -4,6 +4,9 @@
 #include "options/custom_option.h"
 #include "session/deferred_ui_work.h"
 
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration;
+
 HRESULT UpdatePercentVisibility(ScalingOptions& options) {
   const PercentVisibility request = options.percentVisibilityRequest.load();
   if (request == PercentVisibility::None) return S_OK;

@@ -21,7 +21,7 @@
 #include "platform/graphics/d2d1.h"
 #include "platform/printing/print_job_target.h"
 #include "base/state.h"
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 #include "base/trace_log.h"
 #include "tests/support/unsupported_methods.h"
 #include "tests/support/local_app_data.h"
