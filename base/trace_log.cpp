@@ -5,9 +5,9 @@
 #include <new>
 #include <shared_mutex>
 
+#include "base/app_folder.h"
 #include "base/wide_text.h"
 #include "platform/win32/win32.h"
-#include "base/app_folder.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "base/activation_factory.h"
 #include "base/failure.h"
+#include "base/trace_log.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
 #include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
-#include "base/trace_log.h"
 
 using ABI::Windows::Foundation::Collections::IVector;
 using ABI::Windows::Foundation::IPropertyValueStatics;

@@ -5,8 +5,8 @@
 #include "dialog/apply_option_values.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
-#include "platform/com/callback.h"
 #include "options/custom_option.h"
+#include "platform/com/callback.h"
 
 using ABI::Windows::Foundation::IPropertyValue;
 using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionChangedEventArgs;

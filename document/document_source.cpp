@@ -10,11 +10,11 @@
 #include "base/trace_log.h"
 #include "document/page_layout.h"
 #include "document/raster_pipe.h"
+#include "options/option_values.h"
 #include "platform/com/roapi.h"
 #include "platform/graphics/d2d1.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/graphics/wincodec.h"
-#include "options/option_values.h"
 #include "settings/parse_percent.h"
 #include "settings/scaling_settings.h"
 

@@ -6,8 +6,8 @@
 
 #include "base/section_lock.h"
 #include "base/state.h"
-#include "document/document_source.h"
 #include "base/trace_log.h"
+#include "document/document_source.h"
 
 // What a refresh request found to do, taken under the lock.
 struct DocumentSource::RefreshWork {
