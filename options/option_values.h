@@ -13,7 +13,8 @@
 // it has no value or one that is not a text.
 WideString ReadOptionText(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails,
                           const CustomOption& option);
-// The same, from the option the dialog holds for the id, which it puts into found.
+// The same, with the dialog's option itself put into found, for a caller that then sets
+// its error text.
 WideString ReadOptionText(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails,
                           const CustomOption& option,
                           qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails>& found);
