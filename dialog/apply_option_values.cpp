@@ -7,6 +7,7 @@
 #include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
 
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails;
 using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
 
 namespace {
@@ -31,10 +32,16 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
   ApplyingGuard guard(options.applying);
   try {
     IPrintTaskOptionDetails* details = options.optionDetails.Get();
-    ScalingOptionValues values;
-    if (!ReadScalingOptions(details, values)) return E_INVALIDARG;
-    const WideString orientationText = ReadOptionText(details, kOrientationOption);
-    RenderScaling& scaling = values.scaling;
+    // The three options are looked up first, then their values read, in the same order.
+    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, kScaleModeOption);
+    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, kScalePercentOption);
+    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, kOrientationOption);
+    const WideString modeText = OptionValueText(modeOption.Get());
+    const WideString percentText = OptionValueText(percentOption.Get());
+    const WideString orientationText = OptionValueText(orientationOption.Get());
+
+    RenderScaling scaling;
+    if (!ScalingFromOptionTexts(modeText, percentText, scaling)) return E_INVALIDARG;
 
     options.percentVisibilityRequest.store(scaling.mode == Custom ? PercentVisibility::Show : PercentVisibility::Hide);
 
@@ -46,18 +53,18 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
     if (orientationText == kOrientationAuto) oriented = options.documentSource->ApplyAutoOrientation();
     const HRESULT result = FAILED(oriented) ? oriented : scaled;
 
-    TraceEvent(u"refresh", values.modeText.c_str(), values.percentText.c_str(), result);
+    TraceEvent(u"refresh", modeText.c_str(), percentText.c_str(), result);
     if (FAILED(result)) return result;
 
     const WideString* errorText = &options.invalidPercentMessage;
     static const WideString noError;
     if (scaling.percentValid) {
-      SaveScalingSettings(values.modeText, values.percentText, orientationText, scaling.pageBorder);
+      SaveScalingSettings(modeText, percentText, orientationText, scaling.pageBorder);
       errorText = &noError;
     }
 
     HStringReference error(*errorText);
-    values.percentOption->put_ErrorText(error.Get());
+    percentOption->put_ErrorText(error.Get());
     return result;
   } catch (...) {
     HRESULT hr = HResultFromCaught();

@@ -7,23 +7,21 @@ using ABI::Windows::Foundation::Collections::IMapView;
 using ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails;
 using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
 
-WideString ReadOptionText(IPrintTaskOptionDetails* optionDetails, const CustomOption& option) {
-  qp::ComPtr<IPrintOptionDetails> found;
-  return ReadOptionText(optionDetails, option, found);
-}
-
-WideString ReadOptionText(IPrintTaskOptionDetails* optionDetails, const CustomOption& option,
-                          qp::ComPtr<IPrintOptionDetails>& found) {
+qp::ComPtr<IPrintOptionDetails> LookupOption(IPrintTaskOptionDetails* optionDetails, const CustomOption& option) {
   if (!optionDetails) throw Failure{E_POINTER};
   qp::ComPtr<IMapView<HSTRING, IPrintOptionDetails*>> options;
   ThrowIfFailed(optionDetails->get_Options(&options));
   HStringReference id(option.id);
-  found.Reset();
+  qp::ComPtr<IPrintOptionDetails> found;
   ThrowIfFailed(options->Lookup(id.Get(), &found));
   if (!found) throw Failure{E_UNEXPECTED};
+  return found;
+}
 
+WideString OptionValueText(IPrintOptionDetails* option) {
+  if (!option) throw Failure{E_POINTER};
   qp::ComPtr<IInspectable> value;
-  ThrowIfFailed(found->get_Value(&value));
+  ThrowIfFailed(option->get_Value(&value));
   // An option that has no value yet is reported like one that cannot be read.
   if (!value) throw Failure{E_UNEXPECTED};
   qp::ComPtr<IPropertyValue> property;
@@ -33,18 +31,23 @@ WideString ReadOptionText(IPrintTaskOptionDetails* optionDetails, const CustomOp
   return text.Text();
 }
 
-bool ReadScalingOptions(IPrintTaskOptionDetails* optionDetails, ScalingOptionValues& values) {
-  values.modeText = ReadOptionText(optionDetails, kScaleModeOption);
-  values.percentText = ReadOptionText(optionDetails, kScalePercentOption, values.percentOption);
-  values.scaling = RenderScaling{};
+bool ScalingFromOptionTexts(WideView modeText, WideView percentText, RenderScaling& scaling) {
   RenderScaling read;
-  if (!ScaleModeFromText(values.modeText, read.mode)) return false;
+  if (!ScaleModeFromText(modeText, read.mode)) return false;
   // Fit and actual draw at 100 % whatever the percentage option shows.
-  if (read.mode == Custom) read.percentValid = ParsePercent(values.percentText, read.percent);
-  values.scaling = read;
+  if (read.mode == Custom) read.percentValid = ParsePercent(percentText, read.percent);
+  scaling = read;
   return true;
 }
 
+bool ReadScalingOptions(IPrintTaskOptionDetails* optionDetails, ScalingOptionValues& values) {
+  values.modeText = OptionValueText(LookupOption(optionDetails, kScaleModeOption).Get());
+  values.percentOption = LookupOption(optionDetails, kScalePercentOption);
+  values.percentText = OptionValueText(values.percentOption.Get());
+  values.scaling = RenderScaling{};
+  return ScalingFromOptionTexts(values.modeText, values.percentText, values.scaling);
+}
+
 bool ReadPageBorder(IPrintTaskOptionDetails* optionDetails) {
-  return ReadOptionText(optionDetails, kPageBorderOption) == kPageBorderOn;
+  return OptionValueText(LookupOption(optionDetails, kPageBorderOption).Get()) == kPageBorderOn;
 }

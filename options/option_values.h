@@ -8,16 +8,18 @@
 #include "platform/com/comptr.h"
 #include "settings/render_scaling.h"
 
+// The dialog's option of the given description. Raises Failure when the options map
+// cannot be obtained or does not hold the option.
+qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails> LookupOption(
+    ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails,
+    const CustomOption& option);
 // The option's current value as text (the chosen item's value, or the text). Raises
-// Failure when the options map cannot be obtained or does not hold the option, or when
-// it has no value or one that is not a text.
-WideString ReadOptionText(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails,
-                          const CustomOption& option);
-// The same, with the dialog's option itself put into found, for a caller that then sets
-// its error text.
-WideString ReadOptionText(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails,
-                          const CustomOption& option,
-                          qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails>& found);
+// Failure when it has no value or one that is not a text.
+WideString OptionValueText(ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails* option);
+// The scaling that a mode text and a percentage text stand for; false for a mode text
+// that is none of the mode's items. Only "custom" reads the percentage; one that does not
+// parse leaves 100 % marked invalid.
+bool ScalingFromOptionTexts(WideView modeText, WideView percentText, RenderScaling& scaling);
 
 // The texts of the scaling mode and percentage options, and the scaling they stand for.
 struct ScalingOptionValues {
@@ -28,11 +30,10 @@ struct ScalingOptionValues {
   RenderScaling scaling;  // without the page border, which ReadPageBorder reads
 };
 
-// Reads the mode option, then the percentage option, into values; false for a mode text
-// that is none of the mode's items, with values.scaling fresh. Only "custom" reads the
-// percentage; one that does not parse leaves 100 % marked invalid. Raises Failure as
-// ReadOptionText does.
+// Looks up and reads the mode option, then the percentage option, into values, and turns
+// them into values.scaling with ScalingFromOptionTexts, whose answer it returns (false
+// leaves values.scaling fresh). Raises Failure as LookupOption and OptionValueText do.
 bool ReadScalingOptions(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails,
                         ScalingOptionValues& values);
-// Whether the page border option is "on". Raises Failure as ReadOptionText does.
+// Whether the page border option is "on". Raises Failure as LookupOption and OptionValueText do.
 bool ReadPageBorder(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* optionDetails);
