@@ -4,10 +4,10 @@
 
 #include "platform/com/roapi.h"
 #include "dialog/scaling_options.h"
-#include "settings/option_values.h"
+#include "options/option_values.h"
 #include "settings/scaling_settings.h"
 #include "tests/support/print_objects.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
 #include "tests/support/document_source_peer.h"
 

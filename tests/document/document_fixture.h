@@ -24,8 +24,8 @@
 #include "platform/printing/page_ranges.h"
 #include "platform/printing/print_job_target.h"
 #include "base/state.h"
-#include "base/winrt_names.h"
-#include "settings/trace_log.h"
+#include "tests/support/winrt_namespaces.h"
+#include "base/trace_log.h"
 #include "tests/support/unsupported_methods.h"
 #include "tests/support/local_app_data.h"
 #include "tests/support/pixels.h"
@@ -213,3 +213,9 @@ class DocumentTest : public ::testing::Test {
 };
 
 }  // namespace doctest
+
+// How a failed comparison of scalings shows them.
+inline void PrintTo(const RenderScaling& scaling, std::ostream* out) {
+  *out << "{mode " << scaling.mode << ", " << scaling.percent << " %" << (scaling.percentValid ? "" : " (invalid)")
+       << (scaling.pageBorder ? ", border" : "") << "}";
+}

@@ -16,6 +16,7 @@
 #include "platform/printing/printer_model.h"
 #include "platform/printing/property_values.h"
 #include "platform/printing/task_options.h"
+#include "tests/support/winrt_namespaces.h"
 
 namespace qp_test {
 

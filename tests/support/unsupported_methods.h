@@ -3,7 +3,7 @@
 // inside its class body, after the methods it does play.
 #pragma once
 
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 
 // Every setting of IPrintTaskOptionsCoreProperties but media size, orientation, duplex
 // and copies.
