@@ -1,7 +1,7 @@
 // Stand-in internal seam: what the delivery of calls into a single-threaded apartment
 // needs from the platform underneath. The stand-in answers from its own apartments and
 // message queues (apartment_standin.cpp); the component under Windows from combase and
-// real windows of the host's thread (apartment_windows.cpp).
+// real windows of the host's thread (testing/component/apartment_windows.cpp).
 #pragma once
 
 #include <functional>
