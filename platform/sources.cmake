@@ -57,6 +57,7 @@ set(QP_STANDIN_SOURCES
   platform/graphics/wic_bitmap.cpp
   platform/graphics/wic_imaging_factory.cpp
   platform/printing/apartment_standin.cpp
+  platform/printing/job_folder_standin.cpp
   platform/printing/page_pixels_standin.cpp
   platform/win32/bounded_format.cpp
   platform/win32/environment.cpp

@@ -19,6 +19,7 @@ set(QP_CONTROL_SURFACE_STANDIN_SOURCES
 set(QP_COMPONENT_SOURCES
   testing/component/apartment_windows.cpp
   testing/component/component.cpp
+  testing/component/job_folder_windows.cpp
   testing/component/page_pixels_windows.cpp
   testing/component/scripted_user.cpp
   testing/component/sim_window_windows.cpp
