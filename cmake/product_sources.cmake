@@ -3,6 +3,8 @@
 # One file per line, sorted; tests/repository/check_source_lists.sh checks that every
 # source file of the product folders is here.
 set(QP_PRODUCT_SOURCES
+  base/app_folder.cpp
+  base/trace_log.cpp
   dialog/apply_option_values.cpp
   dialog/custom_options.cpp
   dialog/option_handlers.cpp
@@ -16,12 +18,10 @@ set(QP_PRODUCT_SOURCES
   document/page_layout.cpp
   document/raster_pipe.cpp
   document/refresh_preview.cpp
+  options/option_values.cpp
   session/exports.cpp
   session/print_session.cpp
   session/update_percent_visibility.cpp
-  settings/app_folder.cpp
-  settings/option_values.cpp
   settings/parse_percent.cpp
   settings/scaling_settings.cpp
-  settings/trace_log.cpp
 )

@@ -46,7 +46,7 @@ check() {
 }
 
 product=()
-for f in include base session dialog document settings; do [[ -d $f ]] && product+=("$f"); done
+for f in include base session dialog document options settings; do [[ -d $f ]] && product+=("$f"); done
 check cmake/product_sources.cmake "${product[@]}"
 # Checked together: the Wine print control's list names the stand-in's PDF file part.
 check "platform/sources.cmake testing/sources.cmake" platform testing
