@@ -1,12 +1,13 @@
 // DocumentSource: the print document source that the print dialog pulls the document
 // from: the preview page collection, pagination, each preview page and the whole print
-// document. It owns what drawing needs: the host's page list, the scaling in force, the
-// graphics devices, the print system's preview target and task options, and its share
-// of the raster pipe.
+// document. It owns what drawing needs: the scaling in force, the graphics devices, the
+// print system's preview target and task options, and its share of the raster pipe.
+// The host's page list and the preview's bookkeeping (what each page was drawn with,
+// the page on display, which pages a refresh redraws) are a PreviewPages value it
+// keeps. It is free-threaded: its IMarshal is the free-threaded marshaler's (FtmBase).
 //
 // One lock serialises all document work (pagination, every preview page, the whole
-// print document, scaling changes and the preview's bookkeeping, a PreviewPages that
-// decides which pages a refresh redraws); it may be held while
+// print document, scaling changes and the preview's bookkeeping); it may be held while
 // the renderer is asked for an image. Every print-system entry point catches
 // everything and returns an HRESULT.
 #pragma once
