@@ -111,6 +111,44 @@ TEST(FreeThreadedMarshaler, AggregatedIdentityAndCounts) {
   // The leak checker of the asan preset sees whether the marshaler is freed with it.
 }
 
+// Every IMarshal method of FtmBase reaches the marshaler (the stand-in's answers tell
+// them apart), and each reports E_OUTOFMEMORY when the marshaler could not be made.
+TEST(FreeThreadedMarshaler, FtmBaseForwardsEveryMethodOrReportsTheMissingMarshaler) {
+  struct Outcome {
+    HRESULT unmarshalClass, sizeMax, marshal, unmarshal, releaseData, disconnect;
+  };
+  const struct {
+    const char* name;
+    bool marshalerFails;
+    Outcome expected;
+  } cases[] = {
+      {"with the marshaler", false, {S_OK, S_OK, E_NOTIMPL, E_NOTIMPL, E_NOTIMPL, S_OK}},
+      {"without it", true, {E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qp::fault::Reset();
+    if (c.marshalerFails) qp::fault::Inject("CoCreateFreeThreadedMarshaler", E_OUTOFMEMORY);
+    auto agile = qp::Make<Agile>();
+    qp::fault::Reset();
+    ASSERT_TRUE(agile);
+    qp::ComPtr<IMarshal> marshal;
+    ASSERT_EQ(agile.As(&marshal), S_OK);
+    CLSID cls{};
+    DWORD size = 0;
+    void* out = nullptr;
+    EXPECT_EQ(marshal->GetUnmarshalClass(__uuidof(IGreeter), nullptr, 0, nullptr, 0, &cls), c.expected.unmarshalClass);
+    EXPECT_EQ(marshal->GetMarshalSizeMax(__uuidof(IGreeter), nullptr, 0, nullptr, 0, &size), c.expected.sizeMax);
+    EXPECT_EQ(size, c.marshalerFails ? 0u : DWORD(sizeof(void*) + sizeof(GUID)));
+    EXPECT_EQ(marshal->MarshalInterface(nullptr, __uuidof(IGreeter), nullptr, 0, nullptr, 0), c.expected.marshal);
+    EXPECT_EQ(marshal->UnmarshalInterface(nullptr, __uuidof(IGreeter), &out), c.expected.unmarshal);
+    EXPECT_EQ(marshal->ReleaseMarshalData(nullptr), c.expected.releaseData);
+    EXPECT_EQ(marshal->DisconnectObject(0), c.expected.disconnect);
+    marshal.Reset();
+    EXPECT_EQ(agile->RefCountForTesting(), 1u);
+  }
+}
+
 TEST(FreeThreadedMarshaler, Standalone) {
   IUnknown* m = nullptr;
   ASSERT_EQ(CoCreateFreeThreadedMarshaler(nullptr, &m), S_OK);
