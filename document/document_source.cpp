@@ -523,8 +523,8 @@ HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocum
         ThrowIfFailed(drawing.End());
       }
       ThrowIfFailed(commands->Close());
-      ThrowIfFailed(printControl->AddPage(commands.Get(),
-                                          D2D1::SizeF(description.PageSize.Width, description.PageSize.Height), nullptr));
+      const D2D1_SIZE_F pageSize = D2D1::SizeF(description.PageSize.Width, description.PageSize.Height);
+      ThrowIfFailed(printControl->AddPage(commands.Get(), pageSize, nullptr));
       state->CountDocumentPage();
     }
     ThrowIfFailed(printControl->Close());
