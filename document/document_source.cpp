@@ -419,19 +419,17 @@ void DocumentSource::RenderPreviewPage(UINT32 jobPage, PreviewSize size, const P
   state->CountPreviewPage();
 }
 
-HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) {
+template <class BeforeDrawing>
+HRESULT DocumentSource::DrawPreview(UINT32 jobPage, PreviewSize size, BeforeDrawing beforeDrawing) {
   SectionLock guard(lock);
   if (closed || !previewTarget) return E_ABORT;
   try {
     state->SetPhase(Phase::PreviewPage);
-    UINT32 jobPage = desiredJobPage == JOB_PAGE_APPLICATION_DEFINED ? 1u : desiredJobPage;
     if (!preview.Has(jobPage)) return E_INVALIDARG;
 
     PrintPageDescription description = GetPageDescription(jobPage);
     RefreshScalingFromOptions();
-    PreviewSize size = EffectivePreviewSize(width, height);
-    // Asked for by the print system: the page on display, even if drawing it fails.
-    preview.Show(jobPage, size);
+    beforeDrawing();
     RenderPreviewPage(jobPage, size, description);
     return S_OK;
   } catch (...) {
@@ -441,22 +439,16 @@ HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT heigh
   }
 }
 
-HRESULT DocumentSource::RedrawPreviewPage(const PreviewPage& page) {
-  SectionLock guard(lock);
-  if (closed || !previewTarget) return E_ABORT;
-  try {
-    state->SetPhase(Phase::PreviewPage);
-    if (!preview.Has(page.page)) return E_INVALIDARG;
+HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) {
+  const UINT32 jobPage = desiredJobPage == JOB_PAGE_APPLICATION_DEFINED ? 1u : desiredJobPage;
+  const PreviewSize size = EffectivePreviewSize(width, height);
+  // Asked for by the print system: the page on display, even if drawing it fails.
+  return DrawPreview(jobPage, size, [&] { preview.Show(jobPage, size); });
+}
 
-    PrintPageDescription description = GetPageDescription(page.page);
-    RefreshScalingFromOptions();
-    RenderPreviewPage(page.page, EffectivePreviewSize(page.width, page.height), description);
-    return S_OK;
-  } catch (...) {
-    HRESULT hr = HResultFromCaught();
-    state->RecordFailure(hr);
-    return hr;
-  }
+HRESULT DocumentSource::RedrawPreviewPage(const PreviewPage& page) {
+  // A refresh's redraw: the page on display stays as it is.
+  return DrawPreview(page.page, EffectivePreviewSize(page.width, page.height), [] {});
 }
 
 // ---- print output ----

@@ -136,6 +136,11 @@ class DocumentSource final
   // The refresh's drawing of a preview page at a remembered size: MakePage's steps, but
   // the page on display stays as it is.
   HRESULT RedrawPreviewPage(const PreviewPage& page);
+  // The steps both preview drawings share, under the lock: the phase, the page's
+  // description and the dialog's values, then beforeDrawing (where MakePage puts the
+  // page on display), then the drawing. Failures are recorded and returned.
+  template <class BeforeDrawing>
+  HRESULT DrawPreview(UINT32 jobPage, PreviewSize size, BeforeDrawing beforeDrawing);
   // With the lock held: re-reads the dialog's scaling options into scaling.
   void RefreshScalingFromOptions();
   // With the lock held, the drawing steps of MakePage and RedrawPreviewPage: the page
