@@ -86,7 +86,8 @@ class DocumentSource final
   HRESULT STDMETHODCALLTYPE Paginate(UINT32 currentJobPage, IInspectable* printTaskOptions) override;
   HRESULT STDMETHODCALLTYPE MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) override;
 
-  // For tests, which arrange and read what only the source holds; each takes the lock.
+  // For tests, which arrange and read what only the source holds; each takes the lock
+  // but the two of the refresh request, which is atomic.
   PreviewPages PreviewForTesting();
   // A new page list, nothing drawn and no page on display.
   void SetPagesForTesting(std::vector<PageEntry> pageList);
