@@ -35,8 +35,8 @@ struct IDXGISurface;
 struct PreviewSurface;
 
 class DocumentSource final
-    : public qp::RuntimeClass<IPrintDocumentSource, IWeakReferenceSource, qp::FtmBase, IAgileObject,
-                              IPrintDocumentPageSource, IPrintPreviewPageCollection> {
+    : public qp::RuntimeClass<ABI::Windows::Graphics::Printing::IPrintDocumentSource, IWeakReferenceSource,
+                              qp::FtmBase, IAgileObject, IPrintDocumentPageSource, IPrintPreviewPageCollection> {
  public:
   DocumentSource();
   ~DocumentSource() override;
@@ -51,9 +51,9 @@ class DocumentSource final
   void SetRasterPipe(std::shared_ptr<RasterPipe> pipe);
   // The print task's options, stored by the source-requested handler before it hands
   // the source over.
-  void StoreTaskOptions(IPrintTaskOptionsCore* options);
+  void StoreTaskOptions(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore* options);
   // The custom options, so that drawing can read their current values.
-  HRESULT SetOptionDetails(IPrintTaskOptionDetails* details);
+  HRESULT SetOptionDetails(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* details);
   // S_OK, E_ABORT once closed, E_INVALIDARG for a mode or percentage out of range.
   // Asks for a preview refresh when valid values changed while a preview exists.
   HRESULT SetScaling(const RenderScaling& newScaling);
@@ -62,7 +62,7 @@ class DocumentSource final
   HRESULT ApplyAutoOrientation();
   // The description of a one-based job page, with the lock held. Raises Failure:
   // E_ABORT without task options or once closed, E_INVALIDARG for non-positive sizes.
-  PrintPageDescription GetPageDescription(UINT32 jobPageNumber);
+  ABI::Windows::Graphics::Printing::PrintPageDescription GetPageDescription(UINT32 jobPageNumber);
   // Stops a waiting image request, then refuses every later print-system call.
   void Close();
   // The deferred preview refresh, run by every poll on the session's owner thread
@@ -98,8 +98,8 @@ class DocumentSource final
   void SetRefreshRequestedForTesting(bool requested) { refreshRequested.store(requested); }
   IPrintPreviewDxgiPackageTarget* PreviewTargetForTesting();
   void SetPreviewTargetForTesting(IPrintPreviewDxgiPackageTarget* target);
-  IPrintTaskOptionsCore* TaskOptionsForTesting();
-  IPrintTaskOptionDetails* OptionDetailsForTesting();
+  ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore* TaskOptionsForTesting();
+  ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* OptionDetailsForTesting();
   void SetStateForTesting(std::shared_ptr<State> sessionState);
   struct Devices {
     ID3D11Device* d3dDevice;
@@ -125,8 +125,8 @@ class DocumentSource final
   qp::ComPtr<ID2D1DeviceContext> d2dContext;
   qp::ComPtr<IWICImagingFactory> wicFactory;
   qp::ComPtr<IPrintPreviewDxgiPackageTarget> previewTarget;
-  qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
-  qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore> taskOptions;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails> optionDetails;
 
   // The steps of RefreshPreview: taking the request and what it finds under the lock
   // (false when another poll took it first), then redrawing.
@@ -146,13 +146,16 @@ class DocumentSource final
   void RefreshScalingFromOptions();
   // With the lock held, the drawing steps of MakePage and RedrawPreviewPage: the page
   // drawn at size with the scaling in force and handed to the preview, then recorded.
-  void RenderPreviewPage(UINT32 jobPage, PreviewSize size, const PrintPageDescription& description);
+  void RenderPreviewPage(UINT32 jobPage, PreviewSize size,
+                         const ABI::Windows::Graphics::Printing::PrintPageDescription& description);
   // A texture of the surface's size that Direct2D draws into and the preview takes; the
   // page drawn into it, on white.
   qp::ComPtr<IDXGISurface> CreatePreviewTexture(const PreviewSurface& surface);
-  void DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage, const PrintPageDescription& description);
+  void DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage,
+                       const ABI::Windows::Graphics::Printing::PrintPageDescription& description);
   // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.
-  void DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool forPreview);
+  void DrawPageImage(uint32_t pageIndex, const ABI::Windows::Graphics::Printing::PrintPageDescription& description,
+                     bool forPreview);
   // With the lock held: the zero-based page indices to print, ascending, once each.
   std::vector<uint32_t> CollectPrintPages(IInspectable* printTaskOptions);
   void CreateDevices();

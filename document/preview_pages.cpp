@@ -15,7 +15,7 @@ std::vector<PreviewPage> PreviewPages::StalePages(const RenderScaling& scaling) 
   std::vector<PreviewPage> stale;
   for (uint32_t i = 0; i < records_.size(); ++i) {
     const PageRenderRecord& record = records_[i];
-    if (record.drawn && !SameScaling(record.scaling, scaling))
+    if (record.drawn && record.scaling != scaling)
       stale.push_back(PreviewPage{i + 1, record.width, record.height});
   }
   const uint32_t shownPage = shown_.page;

@@ -5,8 +5,8 @@
 
 #include "base/section_lock.h"
 #include "base/state.h"
+#include "base/trace_log.h"
 #include "document/document_source.h"
-#include "settings/trace_log.h"
 
 // What a refresh request found to do, taken under the lock.
 struct DocumentSource::RefreshWork {

@@ -386,7 +386,7 @@ TEST_F(DocumentSourceTest, SetScalingChecksItsValuesAndAsksForARefreshOnlyForVal
     RenderScaling before = source->ScalingForTesting();
     EXPECT_EQ(source->SetScaling(s.scaling), s.result);
     EXPECT_EQ(source->RefreshRequestedForTesting(), s.refresh != 0);
-    EXPECT_TRUE(SameScaling(source->ScalingForTesting(), s.result == S_OK ? s.scaling : before));
+    EXPECT_EQ(source->ScalingForTesting(), s.result == S_OK ? s.scaling : before);
   }
 
   // Every accepted call is traced, changed or not; refusals are not.

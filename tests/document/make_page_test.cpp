@@ -44,7 +44,7 @@ TEST_F(MakePageTest, DrawsThePageIntoASurfaceOfTheRequestedSize) {
   EXPECT_TRUE(record.drawn);
   EXPECT_EQ(record.width, 200.0f);
   EXPECT_EQ(record.height, 330.0f);
-  EXPECT_TRUE(SameScaling(record.scaling, source->ScalingForTesting()));
+  EXPECT_EQ(record.scaling, source->ScalingForTesting());
   EXPECT_FALSE(source->PreviewForTesting().Record(1).drawn);
 
   std::vector<TraceLine> trace = Trace();
@@ -290,9 +290,8 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     details->SetScaling(c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
     const RenderScaling now = source->ScalingForTesting();
-    EXPECT_TRUE(SameScaling(now, c.expected))
-        << now.mode << " " << now.percent << " " << now.percentValid << " " << now.pageBorder;
-    EXPECT_TRUE(SameScaling(source->PreviewForTesting().Record(1).scaling, c.expected));
+    EXPECT_EQ(now, c.expected);
+    EXPECT_EQ(source->PreviewForTesting().Record(1).scaling, c.expected);
     std::vector<TraceLine> trace = Trace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], (TraceLine{c.event, Utf8(c.mode), Utf8(c.percent), Hex(c.traced)}));
@@ -310,7 +309,7 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   const RenderScaling before{Actual, 100.0, true, false};
   source->SetScalingForTesting(before);
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-  EXPECT_TRUE(SameScaling(source->ScalingForTesting(), before));
+  EXPECT_EQ(source->ScalingForTesting(), before);
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0], (TraceLine{"makepage-value-not-ready", "", "", Hex(kNotYet)}));

@@ -142,7 +142,7 @@ TEST(PreviewPages, OnlyTheRequestsMoveThePageOnDisplay) {
   EXPECT_EQ(preview.Shown().page, 3u);
   const PageRenderRecord& record = preview.Record(1);
   EXPECT_TRUE(record.drawn);
-  EXPECT_TRUE(SameScaling(record.scaling, kHalf));
+  EXPECT_EQ(record.scaling, kHalf);
   EXPECT_EQ(record.width, 400.0f);
   EXPECT_EQ(record.height, 550.0f);
 

@@ -48,7 +48,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 275), kGreen));
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 120), kWhite));
   const PreviewPages after = source->PreviewForTesting();
-  for (const PageRenderRecord& record : after.Records()) EXPECT_TRUE(SameScaling(record.scaling, kHalf));
+  for (const PageRenderRecord& record : after.Records()) EXPECT_EQ(record.scaling, kHalf);
   EXPECT_EQ(after.Shown().page, 2u);
   EXPECT_EQ(after.Shown().width, 400.0f);
   EXPECT_FALSE(source->RefreshRequestedForTesting());
