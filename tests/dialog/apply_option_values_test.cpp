@@ -9,7 +9,6 @@
 #include "tests/support/print_objects.h"
 #include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
-#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -28,7 +27,8 @@ class ApplyOptionValuesTest : public ::testing::Test {
     source = qp::Make<DocumentSource>();
     UsePaper(215.9, 279.4);
     // A preview is open: the stand-in's preview target, here of no dialog.
-    Peek(source).previewTarget = qp::Make<qp::printing::PreviewDxgiTarget>(std::weak_ptr<qp::printing::Dialog>());
+    source->SetPreviewTargetForTesting(
+        qp::Make<qp::printing::PreviewDxgiTarget>(std::weak_ptr<qp::printing::Dialog>()).Get());
     record = std::make_shared<ScalingOptions>();
     record->optionDetails = details;
     record->documentSource = source;
@@ -62,9 +62,9 @@ class ApplyOptionValuesTest : public ::testing::Test {
   int PercentErrorTextWrites() { return Calls("IPrintOptionDetails::put_ErrorText", u"qpScalePercent"); }
 
   void Pages(std::vector<std::pair<float, float>> sizes) {
-    Peek(source).pages.clear();
-    for (auto [w, h] : sizes) Peek(source).pages.push_back(PageEntry{u"p", w, h});
-    Peek(source).pageRecords.assign(sizes.size(), PageRenderRecord{});
+    std::vector<PageEntry> pages;
+    for (auto [w, h] : sizes) pages.push_back(PageEntry{u"p", w, h});
+    source->SetPagesForTesting(std::move(pages));
   }
 
   qp_test::FaultScope faults;
@@ -82,12 +82,12 @@ TEST_F(ApplyOptionValuesTest, CustomFiftyIsAppliedRequestedTracedAndSaved) {
   border->UserSet(u"on");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
 
-  EXPECT_EQ(Peek(source).scaling.mode, Custom);
-  EXPECT_EQ(Peek(source).scaling.percent, 50.0);
-  EXPECT_TRUE(Peek(source).scaling.percentValid);
-  EXPECT_TRUE(Peek(source).scaling.pageBorder);
+  EXPECT_EQ(source->ScalingForTesting().mode, Custom);
+  EXPECT_EQ(source->ScalingForTesting().percent, 50.0);
+  EXPECT_TRUE(source->ScalingForTesting().percentValid);
+  EXPECT_TRUE(source->ScalingForTesting().pageBorder);
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
-  EXPECT_TRUE(Peek(source).refreshRequested.load());
+  EXPECT_TRUE(source->RefreshRequestedForTesting());
   EXPECT_FALSE(record->applying.load());
 
   auto trace = appData.Trace();
@@ -107,10 +107,10 @@ TEST_F(ApplyOptionValuesTest, RejectedPercentageShowsTheErrorAndSavesNothing) {
   mode->UserSet(u"custom");
   percent->UserSet(u"0");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(Peek(source).scaling.mode, Custom);
-  EXPECT_EQ(Peek(source).scaling.percent, 100.0);
-  EXPECT_FALSE(Peek(source).scaling.percentValid);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_EQ(source->ScalingForTesting().mode, Custom);
+  EXPECT_EQ(source->ScalingForTesting().percent, 100.0);
+  EXPECT_FALSE(source->ScalingForTesting().percentValid);
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
   EXPECT_EQ(Percent().errorText, u"not a percentage");
   EXPECT_FALSE(appData.SettingsExist());
   EXPECT_EQ(appData.TraceEvents(), (std::vector<std::string>{"set-scaling-queued", "refresh"}));
@@ -120,8 +120,8 @@ TEST_F(ApplyOptionValuesTest, PercentageTextIsSavedAsReadOutsideCustomMode) {
   mode->UserSet(u"actual");
   percent->UserSet(u"abc");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(Peek(source).scaling.mode, Actual);
-  EXPECT_TRUE(Peek(source).scaling.percentValid);
+  EXPECT_EQ(source->ScalingForTesting().mode, Actual);
+  EXPECT_TRUE(source->ScalingForTesting().percentValid);
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Hide);
   EXPECT_EQ(appData.Setting("Mode"), "actual");
   EXPECT_EQ(appData.Setting("Percent"), "abc");
@@ -135,7 +135,7 @@ TEST_F(ApplyOptionValuesTest, PercentageIsSavedWithoutTheWhiteSpaceAroundIt) {
   for (const std::u16string typed : {u"\n55", u"55\r\n", u"\r55", u" \t55\t "}) {
     percent->UserSet(typed);
     ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-    EXPECT_EQ(Peek(source).scaling.percent, 55.0);
+    EXPECT_EQ(source->ScalingForTesting().percent, 55.0);
     EXPECT_EQ(appData.Setting("Percent"), "55");
     std::ifstream in(appData.SettingsPath(), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -154,9 +154,10 @@ TEST_F(ApplyOptionValuesTest, SameValuesTwiceRefreshOnlyOnce) {
   mode->UserSet(u"custom");
   percent->UserSet(u"75");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_TRUE(Peek(source).refreshRequested.exchange(false));
+  EXPECT_TRUE(source->RefreshRequestedForTesting());
+  source->SetRefreshRequestedForTesting(false);
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
   EXPECT_EQ(appData.TraceEvents(),
             (std::vector<std::string>{"set-scaling-queued", "refresh", "set-scaling-queued", "refresh"}));
 }
@@ -214,7 +215,7 @@ TEST_F(ApplyOptionValuesTest, OrientationAlreadyRightRequestsNoRefresh) {
   qp::fault::Reset();
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);  // scaling unchanged from the default
   EXPECT_EQ(Calls(kPutOrientation), 0);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
 }
 
 TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) {
@@ -223,7 +224,7 @@ TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) 
   mode->UserSet(u"actual");
   FailEveryCall(kPutOrientation, E_ACCESSDENIED);
   EXPECT_EQ(ApplyOptionValues(*record), E_ACCESSDENIED);
-  EXPECT_EQ(Peek(source).scaling.mode, Actual);
+  EXPECT_EQ(source->ScalingForTesting().mode, Actual);
   EXPECT_FALSE(appData.SettingsExist());
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);

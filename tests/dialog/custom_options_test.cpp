@@ -7,7 +7,6 @@
 #include "tests/support/print_objects.h"
 #include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
-#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -121,7 +120,7 @@ TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
   EXPECT_TRUE(record->beginValidationSubscribed);
   EXPECT_EQ(details->OptionChangedHandlerCount(), 1u);
   EXPECT_EQ(details->BeginValidationHandlerCount(), 1u);
-  EXPECT_EQ(Peek(source).optionDetails.Get(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
+  EXPECT_EQ(source->OptionDetailsForTesting(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
 
   // The last owner going unregisters both handlers.
   record.reset();
@@ -169,7 +168,7 @@ TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) 
             (std::vector<std::u16string>{u"JobCopiesAllDocuments", u"SomethingThePlatformChose"}));
   EXPECT_EQ(details->OptionChangedHandlerCount(), 0u);
   EXPECT_EQ(details->BeginValidationHandlerCount(), 0u);
-  EXPECT_EQ(Peek(source).optionDetails.Get(), nullptr);
+  EXPECT_EQ(source->OptionDetailsForTesting(), nullptr);
   record.reset();
   EXPECT_EQ(Calls("IPrintTaskOptionDetails::remove_OptionChanged"), 0);
   EXPECT_EQ(Calls("IPrintTaskOptionDetails::remove_BeginValidation"), 0);
