@@ -1,10 +1,7 @@
-// The print system's declarations with the Windows Runtime namespaces the product
-// names its types from, as code against the SDK's C++ headers does.
+// The print system's declarations, with the Windows Runtime namespaces they live in
+// (ABI::Windows::Foundation, ...::Collections, ABI::Windows::Graphics::Printing and its
+// OptionDetails). Headers name the types qualified; a source file brings in the names it
+// uses with using declarations of its own.
 #pragma once
 
 #include "platform/printing/printing.h"
-
-using namespace ABI::Windows::Foundation;
-using namespace ABI::Windows::Foundation::Collections;
-using namespace ABI::Windows::Graphics::Printing;
-using namespace ABI::Windows::Graphics::Printing::OptionDetails;

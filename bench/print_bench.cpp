@@ -25,6 +25,8 @@
 #include "platform/printing/print_job_target.h"
 #include "base/winrt_names.h"
 
+using namespace ABI::Windows::Graphics::Printing;
+
 namespace {
 
 constexpr uint32_t kThroughputPages = 50;

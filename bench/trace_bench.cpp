@@ -5,7 +5,7 @@
 #include "bench/bench_folder.h"
 #include "bench/figures.h"
 #include "platform/win32/win32.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 set(CMAKE_C_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
 set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
 file(GLOB QP_PRODUCT_SOURCES CONFIGURE_DEPENDS
-  base/*.cpp session/*.cpp dialog/*.cpp document/*.cpp settings/*.cpp)
+  base/*.cpp session/*.cpp dialog/*.cpp document/*.cpp options/*.cpp settings/*.cpp)
 # Wide Win32 names, and the declarations of Windows 10, the oldest Windows the DLL runs on.
 set(QP_WINDOWS_DEFINITIONS UNICODE _UNICODE _WIN32_WINNT=0x0A00)
 add_library(quorbel_core STATIC ${QP_PRODUCT_SOURCES})

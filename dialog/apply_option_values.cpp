@@ -1,11 +1,14 @@
 #include "dialog/apply_option_values.h"
 
+#include "base/trace_log.h"
 #include "dialog/scaling_options.h"
-#include "settings/option_ids.h"
-#include "settings/option_values.h"
+#include "options/custom_option.h"
+#include "options/option_values.h"
 #include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
-#include "settings/trace_log.h"
+
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
 
 namespace {
 
@@ -29,24 +32,25 @@ HRESULT ApplyOptionValues(ScalingOptions& options) {
   ApplyingGuard guard(options.applying);
   try {
     IPrintTaskOptionDetails* details = options.optionDetails.Get();
-    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, kScaleModeOptionId);
-    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, kScalePercentOptionId);
-    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, kOrientationOptionId);
-    WideString modeText = OptionValueText(modeOption.Get());
-    WideString percentText = OptionValueText(percentOption.Get());
-    WideString orientationText = OptionValueText(orientationOption.Get());
+    // The three options are looked up first, then their values read, in the same order.
+    qp::ComPtr<IPrintOptionDetails> modeOption = LookupOption(details, kScaleModeOption);
+    qp::ComPtr<IPrintOptionDetails> percentOption = LookupOption(details, kScalePercentOption);
+    qp::ComPtr<IPrintOptionDetails> orientationOption = LookupOption(details, kOrientationOption);
+    const WideString modeText = OptionValueText(modeOption.Get());
+    const WideString percentText = OptionValueText(percentOption.Get());
+    const WideString orientationText = OptionValueText(orientationOption.Get());
 
     RenderScaling scaling;
     if (!ScalingFromOptionTexts(modeText, percentText, scaling)) return E_INVALIDARG;
 
     options.percentVisibilityRequest.store(scaling.mode == Custom ? PercentVisibility::Show : PercentVisibility::Hide);
 
-    scaling.pageBorder = PageBorderOn(details);
+    scaling.pageBorder = ReadPageBorder(details);
 
     const HRESULT scaled = options.documentSource->SetScaling(scaling);
     HRESULT oriented = S_OK;
     // With "manual" the user sets the orientation with the dialog's own option.
-    if (orientationText == u"auto") oriented = options.documentSource->ApplyAutoOrientation();
+    if (orientationText == kOrientationAuto) oriented = options.documentSource->ApplyAutoOrientation();
     const HRESULT result = FAILED(oriented) ? oriented : scaled;
 
     TraceEvent(u"refresh", modeText.c_str(), percentText.c_str(), result);

@@ -2,12 +2,23 @@
 
 #include "base/activation_factory.h"
 #include "base/failure.h"
+#include "base/trace_log.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
-#include "settings/option_ids.h"
+#include "settings/render_scaling.h"
 #include "settings/scaling_settings.h"
-#include "settings/trace_log.h"
+
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Foundation::IPropertyValueStatics;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration;
+using ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintCustomItemListOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetailsStatic;
+using ABI::Windows::Graphics::Printing::OptionDetails::PrintOptionStates_Enabled;
 
 namespace {
 
@@ -26,10 +37,11 @@ void SetDefault(const qp::ComPtr<Option>& option, const WideString& value) {
   SetDefault(details.Get(), value.c_str());
 }
 
-qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionDetails* details, const char16_t* id,
-                                                               const WideString& displayName) {
-  HStringReference idText(id);
-  HStringReference nameText(displayName);
+qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionDetails* details,
+                                                               const CustomOption& description,
+                                                               const std::vector<WideString>& labels) {
+  HStringReference idText(description.id);
+  HStringReference nameText(labels[description.label]);
   // The new option comes as its class's default interface; AddItem is on another one.
   qp::ComPtr<IPrintOptionDetails> created;
   ThrowIfFailed(details->CreateItemListOption(idText.Get(), nameText.Get(), &created));
@@ -38,10 +50,14 @@ qp::ComPtr<IPrintCustomItemListOptionDetails> CreateListOption(IPrintTaskOptionD
   return option;
 }
 
-void AddItem(IPrintCustomItemListOptionDetails* option, const char16_t* value, const WideString& displayName) {
-  HStringReference valueText(value);
-  HStringReference nameText(displayName);
-  ThrowIfFailed(option->AddItem(valueText.Get(), nameText.Get()));
+// The description's items, in its order.
+void AddItems(IPrintCustomItemListOptionDetails* option, const CustomOption& description,
+              const std::vector<WideString>& labels) {
+  for (const OptionItem& item : description.items) {
+    HStringReference valueText(item.value);
+    HStringReference nameText(labels[item.label]);
+    ThrowIfFailed(option->AddItem(valueText.Get(), nameText.Get()));
+  }
 }
 
 void InsertAt(IVector<HSTRING>* list, UINT32 index, const char16_t* id) {
@@ -73,11 +89,9 @@ class CustomOptionSetUp {
   // for the last of them.
   ScalingSettings CreateModeOption(bool fitByDefault) {
     step_ = u"create-mode";
-    options_.modeOption = CreateListOption(details_, kScaleModeOptionId, labels_[OptionLabel::Mode]);
+    options_.modeOption = CreateListOption(details_, kScaleModeOption, labels_);
     step_ = u"add-mode-items";
-    AddItem(options_.modeOption.Get(), u"fit", labels_[OptionLabel::Fit]);
-    AddItem(options_.modeOption.Get(), u"actual", labels_[OptionLabel::Actual]);
-    AddItem(options_.modeOption.Get(), u"custom", labels_[OptionLabel::Custom]);
+    AddItems(options_.modeOption.Get(), kScaleModeOption, labels_);
     step_ = u"set-mode-default";
     ScalingSettings saved = LoadScalingSettings(fitByDefault);
     SetDefault(options_.modeOption, saved.mode);
@@ -86,27 +100,24 @@ class CustomOptionSetUp {
 
   void CreateOrientationOption(const ScalingSettings& saved) {
     step_ = u"create-orientation";
-    options_.orientationOption =
-        CreateListOption(details_, kOrientationOptionId, labels_[OptionLabel::Orientation]);
-    AddItem(options_.orientationOption.Get(), u"auto", labels_[OptionLabel::Auto]);
-    AddItem(options_.orientationOption.Get(), u"manual", labels_[OptionLabel::Manual]);
+    options_.orientationOption = CreateListOption(details_, kOrientationOption, labels_);
+    AddItems(options_.orientationOption.Get(), kOrientationOption, labels_);
     SetDefault(options_.orientationOption, saved.orientation);
   }
 
   void CreatePageBorderOption() {
     step_ = u"create-page-border";
-    options_.pageBorderOption = CreateListOption(details_, kPageBorderOptionId, labels_[OptionLabel::PageBorder]);
-    AddItem(options_.pageBorderOption.Get(), u"off", labels_[OptionLabel::BorderOff]);
-    AddItem(options_.pageBorderOption.Get(), u"on", labels_[OptionLabel::BorderOn]);
-    SetDefault(options_.pageBorderOption, WideString(LoadSavedPageBorder() ? u"on" : u"off"));
+    options_.pageBorderOption = CreateListOption(details_, kPageBorderOption, labels_);
+    AddItems(options_.pageBorderOption.Get(), kPageBorderOption, labels_);
+    SetDefault(options_.pageBorderOption, WideString(LoadSavedPageBorder() ? kPageBorderOn : kPageBorderOff));
   }
 
   // "create-percent", "set-percent-default", "configure-percent".
   void CreatePercentOption(const ScalingSettings& saved) {
     step_ = u"create-percent";
     {
-      HStringReference idText(kScalePercentOptionId);
-      HStringReference nameText(labels_[OptionLabel::Percent]);
+      HStringReference idText(kScalePercentOption.id);
+      HStringReference nameText(labels_[kScalePercentOption.label]);
       qp::ComPtr<IPrintOptionDetails> created;
       ThrowIfFailed(details_->CreateTextOption(idText.Get(), nameText.Get(), &created));
       ThrowIfFailed(created.As(&options_.percentOption));
@@ -118,11 +129,11 @@ class CustomOptionSetUp {
     ThrowIfFailed(options_.percentOption.As(&percentDetails));
     percentDetails->put_State(PrintOptionStates_Enabled);
     // The limit comes after the default, which may be longer than what a user may type.
-    ThrowIfFailed(options_.percentOption->put_MaxCharacters(8));
+    ThrowIfFailed(options_.percentOption->put_MaxCharacters(kScalePercentOption.maxCharacters));
   }
 
   // "get-ui-options", "display-mode", "display-percent": the standard options, then ours
-  // in front, the dialog's own orientation moved next to ours.
+  // in front in their places, the dialog's own orientation moved among them.
   void LayOutDisplayedOptions(bool customMode) {
     step_ = u"get-ui-options";
     qp::ComPtr<IPrintTaskOptionsCoreUIConfiguration> ui;
@@ -141,13 +152,17 @@ class CustomOptionSetUp {
       ThrowIfFailed(displayed->IndexOf(orientationId.Get(), &index, &found));
       if (found) ThrowIfFailed(displayed->RemoveAt(index));
     }
-    InsertAt(displayed.Get(), 0, kOrientationOptionId);
-    InsertAt(displayed.Get(), 1, options_.orientationOptionId.c_str());
-    InsertAt(displayed.Get(), 2, kScaleModeOptionId);
-
-    step_ = u"display-percent";
-    if (customMode) InsertAt(displayed.Get(), 3, kScalePercentOptionId);
-    InsertAt(displayed.Get(), customMode ? 4 : 3, kPageBorderOptionId);
+    UINT32 index = 0;
+    for (size_t position = 0; position < kFrontPositions; ++position) {
+      if (position == kStandardOrientationPosition) {
+        InsertAt(displayed.Get(), index++, options_.orientationOptionId.c_str());
+        continue;
+      }
+      const CustomOption& option = *CustomOptionAt(position);
+      if (option.shown == OptionShown::InCustomMode && !customMode) continue;
+      InsertAt(displayed.Get(), index++, option.id);
+      if (&option == &kScaleModeOption) step_ = u"display-percent";
+    }
   }
 
   // "subscribe-option-changed", "subscribe-validation". Raises bad_weak_ptr when the
@@ -223,14 +238,14 @@ HRESULT BindCustomOptions(ScalingOptions& options, DocumentSource* documentSourc
     if (optionLabels.size() < OptionLabel::Count) throw Failure{E_INVALIDARG};
     options.documentSource = documentSource;
     options.optionDetails = optionDetails;
-    options.invalidPercentMessage = optionLabels[OptionLabel::InvalidPercent];
+    options.invalidPercentMessage = optionLabels[kScalePercentOption.errorLabel];
 
     CustomOptionSetUp setUp(options, optionDetails, optionLabels, step);
     const ScalingSettings saved = setUp.CreateModeOption(fitByDefault);
     setUp.CreateOrientationOption(saved);
     setUp.CreatePageBorderOption();
     setUp.CreatePercentOption(saved);
-    setUp.LayOutDisplayedOptions(saved.mode == u"custom");
+    setUp.LayOutDisplayedOptions(saved.mode == ScaleModeText(Custom));
     setUp.SubscribeToChanges();
 
     step = u"store-options-for-rendering";

@@ -1,21 +1,16 @@
 // OnOptionChanged and OnBeginValidation: the dialog reports an option change or is
 // about to validate; both apply the custom options' values.
 #include "base/failure.h"
+#include "base/trace_log.h"
 #include "dialog/apply_option_values.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
+#include "options/custom_option.h"
 #include "platform/com/callback.h"
-#include "settings/option_ids.h"
-#include "settings/trace_log.h"
 
-namespace {
-
-bool IsCustomOption(const WideString& id) {
-  return id == kScaleModeOptionId || id == kScalePercentOptionId || id == kOrientationOptionId ||
-         id == kPageBorderOptionId;
-}
-
-}  // namespace
+using ABI::Windows::Foundation::IPropertyValue;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionChangedEventArgs;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
 
 qp::ComPtr<OptionChangedHandler> MakeOptionChangedHandler(std::weak_ptr<ScalingOptions> options) {
   return qp::Callback<OptionChangedHandler>(
@@ -46,7 +41,7 @@ HRESULT OnOptionChanged(const std::weak_ptr<ScalingOptions>& options, IPrintTask
 
     std::shared_ptr<ScalingOptions> record = options.lock();
     if (!record) return S_OK;
-    if (IsCustomOption(id) || id == record->orientationOptionId) return ApplyOptionValues(*record);
+    if (FindCustomOption(id) || id == record->orientationOptionId) return ApplyOptionValues(*record);
     return S_OK;
   } catch (...) {
     return HResultFromCaught();

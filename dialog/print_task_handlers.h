@@ -12,21 +12,32 @@
 
 class ScalingOptions;
 
-using PrintTaskRequestedHandler = ITypedEventHandler<PrintManager*, PrintTaskRequestedEventArgs*>;
-using PrintTaskCompletedHandler = ITypedEventHandler<PrintTask*, PrintTaskCompletedEventArgs*>;
-using OptionChangedHandler = ITypedEventHandler<PrintTaskOptionDetails*, PrintTaskOptionChangedEventArgs*>;
-using BeginValidationHandler = ITypedEventHandler<PrintTaskOptionDetails*, IInspectable*>;
+using PrintTaskRequestedHandler =
+    ABI::Windows::Foundation::ITypedEventHandler<ABI::Windows::Graphics::Printing::PrintManager*,
+                                                 ABI::Windows::Graphics::Printing::PrintTaskRequestedEventArgs*>;
+using PrintTaskCompletedHandler =
+    ABI::Windows::Foundation::ITypedEventHandler<ABI::Windows::Graphics::Printing::PrintTask*,
+                                                 ABI::Windows::Graphics::Printing::PrintTaskCompletedEventArgs*>;
+using OptionChangedHandler = ABI::Windows::Foundation::ITypedEventHandler<
+    ABI::Windows::Graphics::Printing::OptionDetails::PrintTaskOptionDetails*,
+    ABI::Windows::Graphics::Printing::OptionDetails::PrintTaskOptionChangedEventArgs*>;
+using BeginValidationHandler = ABI::Windows::Foundation::ITypedEventHandler<
+    ABI::Windows::Graphics::Printing::OptionDetails::PrintTaskOptionDetails*, IInspectable*>;
 
 // Handler objects, one reference owned by the result; empty when memory runs out.
 qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestContext context);
-qp::ComPtr<IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(SourceRequestContext context);
+qp::ComPtr<ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler> MakeSourceRequestedHandler(
+    SourceRequestContext context);
 qp::ComPtr<PrintTaskCompletedHandler> MakeTaskCompletedHandler(std::shared_ptr<State> state);
 qp::ComPtr<OptionChangedHandler> MakeOptionChangedHandler(std::weak_ptr<ScalingOptions> options);
 qp::ComPtr<BeginValidationHandler> MakeBeginValidationHandler(std::weak_ptr<ScalingOptions> options);
 
 // The bodies. Each returns an HRESULT and lets no exception escape.
-HRESULT OnPrintTaskRequested(const TaskRequestContext& context, IPrintTaskRequestedEventArgs* args);
-HRESULT OnSourceRequested(const SourceRequestContext& context, IPrintTaskSourceRequestedArgs* args);
-HRESULT OnTaskCompleted(State& state, IPrintTaskCompletedEventArgs* args);
-HRESULT OnOptionChanged(const std::weak_ptr<ScalingOptions>& options, IPrintTaskOptionChangedEventArgs* args);
+HRESULT OnPrintTaskRequested(const TaskRequestContext& context,
+                             ABI::Windows::Graphics::Printing::IPrintTaskRequestedEventArgs* args);
+HRESULT OnSourceRequested(const SourceRequestContext& context,
+                          ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedArgs* args);
+HRESULT OnTaskCompleted(State& state, ABI::Windows::Graphics::Printing::IPrintTaskCompletedEventArgs* args);
+HRESULT OnOptionChanged(const std::weak_ptr<ScalingOptions>& options,
+                        ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionChangedEventArgs* args);
 HRESULT OnBeginValidation(const std::weak_ptr<ScalingOptions>& options);

@@ -4,6 +4,12 @@
 #include "dialog/print_task_handlers.h"
 #include "platform/com/callback.h"
 
+using ABI::Windows::Graphics::Printing::IPrintManager;
+using ABI::Windows::Graphics::Printing::IPrintTask;
+using ABI::Windows::Graphics::Printing::IPrintTaskRequest;
+using ABI::Windows::Graphics::Printing::IPrintTaskRequestedEventArgs;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler;
+
 qp::ComPtr<PrintTaskRequestedHandler> MakePrintTaskRequestedHandler(TaskRequestContext context) {
   return qp::Callback<PrintTaskRequestedHandler>(
       [context = std::move(context)](IPrintManager*, IPrintTaskRequestedEventArgs* args) {

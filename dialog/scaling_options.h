@@ -24,11 +24,11 @@ class ScalingOptions : public std::enable_shared_from_this<ScalingOptions> {
   // Unregisters whatever option handlers the set-up registered, then releases the rest.
   ~ScalingOptions();
 
-  qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
-  qp::ComPtr<IPrintCustomItemListOptionDetails> modeOption;
-  qp::ComPtr<IPrintCustomTextOptionDetails> percentOption;
-  qp::ComPtr<IPrintCustomItemListOptionDetails> orientationOption;
-  qp::ComPtr<IPrintCustomItemListOptionDetails> pageBorderOption;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails> optionDetails;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintCustomItemListOptionDetails> modeOption;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintCustomTextOptionDetails> percentOption;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintCustomItemListOptionDetails> orientationOption;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintCustomItemListOptionDetails> pageBorderOption;
   qp::ComPtr<DocumentSource> documentSource;
   EventRegistrationToken optionChangedToken{};
   EventRegistrationToken beginValidationToken{};

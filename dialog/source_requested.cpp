@@ -1,13 +1,22 @@
 // OnSourceRequested: the new print task asks for its document source.
 #include "base/failure.h"
 #include "base/section_lock.h"
+#include "base/trace_log.h"
 #include "dialog/apply_option_values.h"
 #include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
 #include "dialog/task_presets.h"
 #include "platform/com/callback.h"
-#include "settings/trace_log.h"
+
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintDocumentSource;
+using ABI::Windows::Graphics::Printing::IPrintTask;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedArgs;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedDeferral;
+using ABI::Windows::Graphics::Printing::IPrintTaskSourceRequestedHandler;
 
 namespace {
 

@@ -2,6 +2,13 @@
 #include "dialog/print_task_handlers.h"
 #include "platform/com/callback.h"
 
+using ABI::Windows::Graphics::Printing::IPrintTask;
+using ABI::Windows::Graphics::Printing::IPrintTaskCompletedEventArgs;
+using ABI::Windows::Graphics::Printing::PrintTaskCompletion;
+using ABI::Windows::Graphics::Printing::PrintTaskCompletion_Abandoned;
+using ABI::Windows::Graphics::Printing::PrintTaskCompletion_Failed;
+using ABI::Windows::Graphics::Printing::PrintTaskCompletion_Submitted;
+
 qp::ComPtr<PrintTaskCompletedHandler> MakeTaskCompletedHandler(std::shared_ptr<State> state) {
   return qp::Callback<PrintTaskCompletedHandler>(
       [state = std::move(state)](IPrintTask*, IPrintTaskCompletedEventArgs* args) {

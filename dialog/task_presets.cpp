@@ -9,6 +9,27 @@
 #include "dialog/host_presets.h"
 #include "platform/com/comptr.h"
 
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintPageRange;
+using ABI::Windows::Graphics::Printing::IPrintPageRangeFactory;
+using ABI::Windows::Graphics::Printing::IPrintPageRangeOptions;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptions2;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreProperties;
+using ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic;
+using ABI::Windows::Graphics::Printing::IStandardPrintTaskOptionsStatic3;
+using ABI::Windows::Graphics::Printing::PrintMediaSize;
+using ABI::Windows::Graphics::Printing::PrintMediaSize_IsoA3;
+using ABI::Windows::Graphics::Printing::PrintMediaSize_IsoA4;
+using ABI::Windows::Graphics::Printing::PrintMediaSize_IsoA5;
+using ABI::Windows::Graphics::Printing::PrintMediaSize_NorthAmericaLegal;
+using ABI::Windows::Graphics::Printing::PrintMediaSize_NorthAmericaLetter;
+using ABI::Windows::Graphics::Printing::PrintOrientation;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Default;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Landscape;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Portrait;
+using ABI::Windows::Graphics::Printing::PrintPageRange;
+
 namespace {
 
 struct StandardPaper {

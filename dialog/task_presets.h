@@ -10,10 +10,11 @@ struct HostPresets;
 
 // Orientation, copies, paper size, page-range choices and the preselected pages.
 // Raises Failure when the orientation cannot be set or the page ranges fail.
-void ApplyTaskPresets(IPrintTaskOptionsCore* taskOptions, const HostPresets& presets);
+void ApplyTaskPresets(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore* taskOptions, const HostPresets& presets);
 // Replaces the task's custom page ranges by the runs of consecutive numbers in pages.
 // Does nothing on a platform without custom page ranges.
-void SetCustomPageRanges(IPrintTaskOptionsCore* taskOptions, const uint32_t* pages, uint32_t count);
+void SetCustomPageRanges(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore* taskOptions, const uint32_t* pages,
+                         uint32_t count);
 // Appends paper size, duplex, copies, orientation and (where offered) custom page
 // ranges, each only if missing.
-void AddStandardDisplayedOptions(IVector<HSTRING>* displayedOptions);
+void AddStandardDisplayedOptions(ABI::Windows::Foundation::Collections::IVector<HSTRING>* displayedOptions);

@@ -20,7 +20,7 @@ struct TaskState {
   ~TaskState();
 
   CRITICAL_SECTION lock;  // held with SectionLock
-  qp::ComPtr<IPrintTask> printTask;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::IPrintTask> printTask;
   std::shared_ptr<ScalingOptions> scalingOptions;
   EventRegistrationToken completedToken{};
   bool completedRegistered = false;

@@ -7,17 +7,30 @@
 #include "base/failure.h"
 #include "base/section_lock.h"
 #include "base/state.h"
+#include "base/trace_log.h"
 #include "document/page_layout.h"
 #include "document/raster_pipe.h"
+#include "options/option_values.h"
 #include "platform/com/roapi.h"
 #include "platform/graphics/d2d1.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/graphics/wincodec.h"
-#include "settings/option_ids.h"
-#include "settings/option_values.h"
 #include "settings/parse_percent.h"
 #include "settings/scaling_settings.h"
-#include "settings/trace_log.h"
+
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintDocumentSource;
+using ABI::Windows::Graphics::Printing::IPrintPageRange;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptions2;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreProperties;
+using ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails;
+using ABI::Windows::Graphics::Printing::PrintOrientation;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Default;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Landscape;
+using ABI::Windows::Graphics::Printing::PrintOrientation_Portrait;
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+using ABI::Windows::Graphics::Printing::PrintPageRange;
 
 using qp::ComPtr;
 
@@ -170,7 +183,7 @@ HRESULT DocumentSource::SetScaling(const RenderScaling& newScaling) {
       if (closed) return E_ABORT;
       if (static_cast<uint32_t>(newScaling.mode) > 2 || !(newScaling.percent >= 1.0 && newScaling.percent <= 1000.0))
         return E_INVALIDARG;
-      bool changed = !SameScaling(newScaling, scaling);
+      bool changed = newScaling != scaling;
       scaling = newScaling;
       // An invalid custom percentage leaves the preview as it is until a valid one
       // arrives.
@@ -346,16 +359,15 @@ HRESULT DocumentSource::Paginate(UINT32 currentJobPage, IInspectable* printTaskO
 void DocumentSource::RefreshScalingFromOptions() {
   if (!optionDetails) return;
   try {
-    WideString modeText = OptionValueText(LookupOption(optionDetails.Get(), kScaleModeOptionId).Get());
-    WideString percentText = OptionValueText(LookupOption(optionDetails.Get(), kScalePercentOptionId).Get());
-    RenderScaling next;
-    if (!ScalingFromOptionTexts(modeText, percentText, next)) {
-      TraceEvent(u"makepage-invalid-mode", modeText.c_str(), percentText.c_str(), E_INVALIDARG);
+    ScalingOptionValues values;
+    if (!ReadScalingOptions(optionDetails.Get(), values)) {
+      TraceEvent(u"makepage-invalid-mode", values.modeText.c_str(), values.percentText.c_str(), E_INVALIDARG);
       return;
     }
-    next.pageBorder = PageBorderOn(optionDetails.Get());
-    scaling = next;
-    TraceEvent(u"makepage", modeText.c_str(), percentText.c_str(), next.percentValid ? S_OK : E_INVALIDARG);
+    values.scaling.pageBorder = ReadPageBorder(optionDetails.Get());
+    scaling = values.scaling;
+    TraceEvent(u"makepage", values.modeText.c_str(), values.percentText.c_str(),
+               values.scaling.percentValid ? S_OK : E_INVALIDARG);
   } catch (const Failure& failure) {
     TraceEvent(u"makepage-value-not-ready", u"", u"", failure.hr);
   } catch (...) {

@@ -47,8 +47,8 @@ struct PageRenderRecord {
 };
 
 class DocumentSource final
-    : public qp::RuntimeClass<IPrintDocumentSource, IWeakReferenceSource, IMarshal, IAgileObject,
-                              IPrintDocumentPageSource, IPrintPreviewPageCollection> {
+    : public qp::RuntimeClass<ABI::Windows::Graphics::Printing::IPrintDocumentSource, IWeakReferenceSource, IMarshal,
+                              IAgileObject, IPrintDocumentPageSource, IPrintPreviewPageCollection> {
  public:
   DocumentSource();
   ~DocumentSource() override;
@@ -63,9 +63,9 @@ class DocumentSource final
   void SetRasterPipe(std::shared_ptr<RasterPipe> pipe);
   // The print task's options, stored by the source-requested handler before it hands
   // the source over.
-  void StoreTaskOptions(IPrintTaskOptionsCore* options);
+  void StoreTaskOptions(ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore* options);
   // The custom options, so that drawing can read their current values.
-  HRESULT SetOptionDetails(IPrintTaskOptionDetails* details);
+  HRESULT SetOptionDetails(ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* details);
   // S_OK, E_ABORT once closed, E_INVALIDARG for a mode or percentage out of range.
   // Asks for a preview refresh when valid values changed while a preview exists.
   HRESULT SetScaling(const RenderScaling& newScaling);
@@ -74,7 +74,7 @@ class DocumentSource final
   HRESULT ApplyAutoOrientation();
   // The description of a one-based job page, with the lock held. Raises Failure:
   // E_ABORT without task options or once closed, E_INVALIDARG for non-positive sizes.
-  PrintPageDescription GetPageDescription(UINT32 jobPageNumber);
+  ABI::Windows::Graphics::Printing::PrintPageDescription GetPageDescription(UINT32 jobPageNumber);
   // Stops a waiting image request, then refuses every later print-system call.
   void Close();
   // The deferred preview refresh, run by every poll on the session's owner thread
@@ -134,8 +134,8 @@ class DocumentSource final
   qp::ComPtr<ID2D1DeviceContext> d2dContext;
   qp::ComPtr<IWICImagingFactory> wicFactory;
   qp::ComPtr<IPrintPreviewDxgiPackageTarget> previewTarget;
-  qp::ComPtr<IPrintTaskOptionsCore> taskOptions;
-  qp::ComPtr<IPrintTaskOptionDetails> optionDetails;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore> taskOptions;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails> optionDetails;
 
   // The steps of RefreshPreview: taking the request and what it finds under the lock
   // (false when another poll took it first), then redrawing.
@@ -148,9 +148,11 @@ class DocumentSource final
   // With the lock held, MakePage's steps: a texture of the surface's size that Direct2D
   // draws into and the preview takes; the page drawn into it, on white.
   qp::ComPtr<IDXGISurface> CreatePreviewTexture(const PreviewSurface& surface);
-  void DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage, const PrintPageDescription& description);
+  void DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage,
+                       const ABI::Windows::Graphics::Printing::PrintPageDescription& description);
   // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.
-  void DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool preview);
+  void DrawPageImage(uint32_t pageIndex, const ABI::Windows::Graphics::Printing::PrintPageDescription& description,
+                     bool preview);
   // With the lock held: the zero-based page indices to print, ascending, once each.
   std::vector<uint32_t> CollectPrintPages(IInspectable* printTaskOptions);
   void CreateDevices();

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+using ABI::Windows::Foundation::Rect;
+using ABI::Windows::Foundation::Size;
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+
 D2D1_RECT_F ComputeImageRect(float pageWidthPoints, float pageHeightPoints, const PrintPageDescription& description,
                              const RenderScaling& scaling) {
   // Points to DIPs; multiply first so that whole point sizes stay exact.

@@ -16,11 +16,12 @@ inline constexpr float kPointsPerInch = 72.0f;
 // Where the page image is drawn, in DIPs of the description (origin at the paper's top
 // left). Fit fills the printable area keeping the aspect ratio, centred on it; Actual
 // and Custom keep the true size (times the percentage) and centre on the paper.
-D2D1_RECT_F ComputeImageRect(float pageWidthPoints, float pageHeightPoints, const PrintPageDescription& description,
+D2D1_RECT_F ComputeImageRect(float pageWidthPoints, float pageHeightPoints,
+                             const ABI::Windows::Graphics::Printing::PrintPageDescription& description,
                              const RenderScaling& scaling);
 
 // The printable area; every page image is clipped to it.
-D2D1_RECT_F PrintableClipRect(const PrintPageDescription& description);
+D2D1_RECT_F PrintableClipRect(const ABI::Windows::Graphics::Printing::PrintPageDescription& description);
 
 // The frame drawn around the image: the image rectangle moved inwards by half the
 // 1-DIP line width, so that the line lies exactly inside the image's edges.
@@ -43,4 +44,5 @@ struct PreviewSurface {
   uint32_t pixelHeight;
   float Dpi() const { return scale * kDipsPerInch; }
 };
-PreviewSurface ComputePreviewSurface(PreviewSize requested, const PrintPageDescription& description);
+PreviewSurface ComputePreviewSurface(PreviewSize requested,
+                                     const ABI::Windows::Graphics::Printing::PrintPageDescription& description);

@@ -6,8 +6,8 @@
 
 #include "base/section_lock.h"
 #include "base/state.h"
+#include "base/trace_log.h"
 #include "document/document_source.h"
-#include "settings/trace_log.h"
 
 // What a refresh request found to do, taken under the lock.
 struct DocumentSource::RefreshWork {
@@ -53,7 +53,7 @@ bool DocumentSource::TakeRefreshRequest(RefreshWork& work) {
   work.shownHeight = currentHeight;
   for (size_t i = 0; i < pageRecords.size(); ++i) {
     const PageRenderRecord& record = pageRecords[i];
-    if (record.drawn && !SameScaling(record.scaling, scaling))
+    if (record.drawn && record.scaling != scaling)
       work.stale.push_back(RefreshWork::StalePage{static_cast<uint32_t>(i + 1), record.width, record.height});
   }
   return true;

@@ -6,15 +6,16 @@
 #include "base/activation_factory.h"
 #include "base/failure.h"
 #include "base/section_lock.h"
+#include "base/trace_log.h"
 #include "base/wide_text.h"
 #include "dialog/custom_options.h"
 #include "dialog/print_task_handlers.h"
 #include "dialog/scaling_options.h"
 #include "document/raster_pipe.h"
+#include "options/custom_option.h"
 #include "platform/com/roapi.h"
 #include "platform/win32/win32.h"
 #include "session/deferred_ui_work.h"
-#include "settings/trace_log.h"
 
 namespace {
 

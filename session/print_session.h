@@ -14,9 +14,9 @@
 struct PrintSession {
   std::shared_ptr<State> state;
   qp::ComPtr<DocumentSource> documentSource;
-  qp::ComPtr<IPrintManager> printManager;
+  qp::ComPtr<ABI::Windows::Graphics::Printing::IPrintManager> printManager;
   std::shared_ptr<TaskState> taskState;
-  qp::ComPtr<IAsyncOperation<bool>> printUiOperation;
+  qp::ComPtr<ABI::Windows::Foundation::IAsyncOperation<bool>> printUiOperation;
   EventRegistrationToken taskRequestedToken{};
   bool taskRequestedRegistered = false;
   bool runtimeInitialized = false;

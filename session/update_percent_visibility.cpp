@@ -1,8 +1,11 @@
 // Showing or hiding "qpScalePercent", as the option handling last asked for.
+#include "base/trace_log.h"
 #include "dialog/scaling_options.h"
+#include "options/custom_option.h"
 #include "session/deferred_ui_work.h"
-#include "settings/option_ids.h"
-#include "settings/trace_log.h"
+
+using ABI::Windows::Foundation::Collections::IVector;
+using ABI::Windows::Graphics::Printing::IPrintTaskOptionsCoreUIConfiguration;
 
 HRESULT UpdatePercentVisibility(ScalingOptions& options) {
   const PercentVisibility request = options.percentVisibilityRequest.load();
@@ -13,19 +16,20 @@ HRESULT UpdatePercentVisibility(ScalingOptions& options) {
     qp::ComPtr<IVector<HSTRING>> displayed;
     ThrowIfFailed(ui->get_DisplayedOptions(&displayed));
 
-    HStringReference percentId(kScalePercentOptionId);
+    HStringReference percentId(kScalePercentOption.id);
     UINT32 percentIndex = 0;
     boolean percentFound = false;
     ThrowIfFailed(displayed->IndexOf(percentId.Get(), &percentIndex, &percentFound));
     if (request == PercentVisibility::Hide && percentFound) ThrowIfFailed(displayed->RemoveAt(percentIndex));
     if (request == PercentVisibility::Show && !percentFound) {
-      HStringReference modeId(kScaleModeOptionId);
-      UINT32 modeIndex = 0;
-      boolean modeFound = false;
-      ThrowIfFailed(displayed->IndexOf(modeId.Get(), &modeIndex, &modeFound));
-      // Kept for a later poll: the percentage belongs right after the mode option.
-      if (!modeFound) return E_UNEXPECTED;
-      ThrowIfFailed(displayed->InsertAt(modeIndex + 1, percentId.Get()));
+      // The percentage belongs right after the option before its place, the mode option.
+      HStringReference previousId(CustomOptionAt(kScalePercentOption.position - 1)->id);
+      UINT32 previousIndex = 0;
+      boolean previousFound = false;
+      ThrowIfFailed(displayed->IndexOf(previousId.Get(), &previousIndex, &previousFound));
+      // Kept for a later poll.
+      if (!previousFound) return E_UNEXPECTED;
+      ThrowIfFailed(displayed->InsertAt(previousIndex + 1, percentId.Get()));
     }
   } catch (...) {
     return HResultFromCaught();

@@ -8,7 +8,7 @@ enum ScaleMode : int32_t { Fit = 0, Actual = 1, Custom = 2 };
 
 // The mode of a mode text as the dialog's option and the settings file write it ("fit",
 // "actual", "custom"); false for any other text, with mode left as it was.
-inline bool ScaleModeFromText(std::u16string_view text, int32_t& mode) {
+constexpr bool ScaleModeFromText(std::u16string_view text, int32_t& mode) {
   if (text == u"fit") {
     mode = Fit;
   } else if (text == u"actual") {
@@ -22,7 +22,7 @@ inline bool ScaleModeFromText(std::u16string_view text, int32_t& mode) {
 }
 
 // The mode text of a mode; "custom" for Custom and anything else.
-inline const char16_t* ScaleModeText(int32_t mode) {
+constexpr const char16_t* ScaleModeText(int32_t mode) {
   if (mode == Fit) return u"fit";
   if (mode == Actual) return u"actual";
   return u"custom";
@@ -34,10 +34,8 @@ struct RenderScaling {
   double percent = 100.0;
   bool percentValid = true;
   bool pageBorder = false;
+
+  // Same values in every field, the percentage compared exactly.
+  friend bool operator==(const RenderScaling&, const RenderScaling&) = default;
 };
 
-// Same values in every field (percent compared exactly).
-inline bool SameScaling(const RenderScaling& a, const RenderScaling& b) {
-  return a.mode == b.mode && a.percent == b.percent && a.percentValid == b.percentValid &&
-         a.pageBorder == b.pageBorder;
-}

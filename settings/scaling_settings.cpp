@@ -1,7 +1,7 @@
 #include "settings/scaling_settings.h"
 
+#include "base/app_folder.h"
 #include "platform/win32/win32.h"
-#include "settings/app_folder.h"
 #include "settings/parse_percent.h"
 #include "settings/render_scaling.h"
 

@@ -6,7 +6,7 @@
 #include "dialog/scaling_options.h"
 #include "settings/scaling_settings.h"
 #include "tests/support/print_fakes.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
 #include "tests/support/document_source_peer.h"
 

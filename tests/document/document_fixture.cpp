@@ -12,7 +12,7 @@
 
 #include "platform/graphics/surface_access.h"
 #include "platform/win32/win32.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 namespace doctest {
 

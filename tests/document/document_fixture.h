@@ -21,8 +21,8 @@
 #include "platform/graphics/d2d1.h"
 #include "platform/printing/print_job_target.h"
 #include "base/state.h"
-#include "base/winrt_names.h"
-#include "settings/trace_log.h"
+#include "tests/support/winrt_namespaces.h"
+#include "base/trace_log.h"
 #include "tests/support/unsupported_methods.h"
 #include "tests/support/local_app_data.h"
 #include "tests/support/print_fakes.h"
@@ -140,3 +140,9 @@ class DocumentTest : public ::testing::Test {
 };
 
 }  // namespace doctest
+
+// How a failed comparison of scalings shows them.
+inline void PrintTo(const RenderScaling& scaling, std::ostream* out) {
+  *out << "{mode " << scaling.mode << ", " << scaling.percent << " %" << (scaling.percentValid ? "" : " (invalid)")
+       << (scaling.pageBorder ? ", border" : "") << "}";
+}

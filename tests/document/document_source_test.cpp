@@ -387,7 +387,7 @@ TEST_F(DocumentSourceTest, SetScalingChecksItsValuesAndAsksForARefreshOnlyForVal
     RenderScaling before = Peek(source).scaling;
     EXPECT_EQ(source->SetScaling(s.scaling), s.result);
     EXPECT_EQ(Peek(source).refreshRequested.load(), s.refresh != 0);
-    EXPECT_TRUE(SameScaling(Peek(source).scaling, s.result == S_OK ? s.scaling : before));
+    EXPECT_EQ(Peek(source).scaling, s.result == S_OK ? s.scaling : before);
   }
 
   // Every accepted call is traced, changed or not; refusals are not.

@@ -45,7 +45,7 @@ TEST_F(MakePageTest, DrawsThePageIntoASurfaceOfTheRequestedSize) {
   EXPECT_TRUE(record.drawn);
   EXPECT_EQ(record.width, 200.0f);
   EXPECT_EQ(record.height, 330.0f);
-  EXPECT_TRUE(SameScaling(record.scaling, Peek(source).scaling));
+  EXPECT_EQ(record.scaling, Peek(source).scaling);
   EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
 
   std::vector<TraceLine> trace = Trace();
@@ -291,9 +291,8 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     details->SetScaling(c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
     const RenderScaling& now = Peek(source).scaling;
-    EXPECT_TRUE(SameScaling(now, c.expected))
-        << now.mode << " " << now.percent << " " << now.percentValid << " " << now.pageBorder;
-    EXPECT_TRUE(SameScaling(Peek(source).pageRecords[0].scaling, c.expected));
+    EXPECT_EQ(now, c.expected);
+    EXPECT_EQ(Peek(source).pageRecords[0].scaling, c.expected);
     std::vector<TraceLine> trace = Trace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], (TraceLine{c.event, Utf8(c.mode), Utf8(c.percent), Hex(c.traced)}));
@@ -311,7 +310,7 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   const RenderScaling before{Actual, 100.0, true, false};
   Peek(source).scaling = before;
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-  EXPECT_TRUE(SameScaling(Peek(source).scaling, before));
+  EXPECT_EQ(Peek(source).scaling, before);
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0], (TraceLine{"makepage-value-not-ready", "", "", Hex(kNotYet)}));

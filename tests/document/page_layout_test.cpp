@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+using ABI::Windows::Foundation::Rect;
+using ABI::Windows::Foundation::Size;
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+
 namespace {
 
 PrintPageDescription Paper() {

@@ -48,7 +48,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   EXPECT_EQ(preview->pages[4].pixels.width, 200u);
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 275), kGreen));
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 120), kWhite));
-  for (const PageRenderRecord& record : Peek(source).pageRecords) EXPECT_TRUE(SameScaling(record.scaling, kHalf));
+  for (const PageRenderRecord& record : Peek(source).pageRecords) EXPECT_EQ(record.scaling, kHalf);
   EXPECT_EQ(Peek(source).currentPage, 2u);
   EXPECT_EQ(Peek(source).currentWidth, 400.0f);
   EXPECT_FALSE(Peek(source).refreshingStale);

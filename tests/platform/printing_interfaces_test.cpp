@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/printing/print_document_source.h"
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 
 namespace {
 

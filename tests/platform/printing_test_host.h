@@ -21,7 +21,7 @@
 #include "platform/printing/print_job_target.h"
 #include "platform/sim/sim.h"
 #include "platform/printing/print_document_source.h"
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 #include "tests/support/temp_folder.h"
 
 namespace printing_test {

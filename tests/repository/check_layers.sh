@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$1
 cd "$root"
-layers=(session dialog document settings base)
+layers=(session dialog document options settings base)
 status=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   folder=${layers[i]}

@@ -77,7 +77,7 @@ while read -r source; do
     echo "no line records for $source (as $windows_path)"
     missing=1
   fi
-done < <(cd "$root" && find base session dialog document settings -name "*.cpp" | sort)
+done < <(cd "$root" && find base session dialog document options settings -name "*.cpp" | sort)
 ((missing == 0)) || fail "sources without line records"
 ((count > 0)) || fail "no library sources found under $root"
 echo "pdb: line records for all $count sources of the library"

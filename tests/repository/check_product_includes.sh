@@ -6,7 +6,7 @@ root=$1
 cd "$root"
 internal='platform/sim/|platform/com/activation\.h|platform/com/fault\.h|platform/printing/print_job_target\.h|platform/graphics/surface_access\.h|platform/win32/windows_registry\.h|platform/win32/(handle_table|last_error|utf)\.h'
 folders=()
-for f in include session dialog document settings base; do [[ -d $f ]] && folders+=("$f"); done
+for f in include session dialog document options settings base; do [[ -d $f ]] && folders+=("$f"); done
 ((${#folders[@]})) || exit 0
 if found=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^\">]*/)?($internal)" "${folders[@]}"); then
   echo "the product includes stand-in internals:"

@@ -1,7 +1,7 @@
 // Closing a session while the print system still holds and calls what it was given.
 #include <thread>
 
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 #include "tests/scenarios/host.h"
 
 namespace {

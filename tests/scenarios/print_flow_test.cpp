@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 #include "tests/scenarios/host.h"
 #ifndef _WIN32
 #include "tests/platform/graphics_png.h"

@@ -4,7 +4,7 @@
 #include "session/deferred_ui_work.h"
 #include "dialog/scaling_options.h"
 #include "tests/support/print_fakes.h"
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
 
 namespace {

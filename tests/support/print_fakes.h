@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/com/runtime_class.h"
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 #include "platform/graphics/surface_access.h"
 #include "tests/support/pixels.h"
 #include "tests/support/unsupported_methods.h"

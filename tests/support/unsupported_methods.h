@@ -3,7 +3,7 @@
 // fake's class body, after the methods it does play.
 #pragma once
 
-#include "base/winrt_names.h"
+#include "tests/support/winrt_namespaces.h"
 
 #define QP_FAKE_PROPERTY_VALUE_REST                                                                      \
   HRESULT STDMETHODCALLTYPE get_IsNumericScalar(boolean*) override { return E_NOTIMPL; }                 \

@@ -1,13 +1,13 @@
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
 
+#include "base/app_folder.h"
 #include "base/wide_text.h"
 #include "platform/win32/win32.h"
-#include "settings/app_folder.h"
 
 namespace {
 

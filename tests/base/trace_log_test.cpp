@@ -1,4 +1,4 @@
-#include "settings/trace_log.h"
+#include "base/trace_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/app_folder.h"
+#include "base/app_folder.h"
 
 #include <string>
 
