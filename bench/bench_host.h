@@ -19,7 +19,7 @@
 #include "bench/page_images.h"
 #include "bench/paired_timing.h"
 #include "include/quorbel_print.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "platform/win32/win32.h"
 
 namespace qp_bench {

@@ -14,8 +14,6 @@ set(CMAKE_C_COMPILER_LAUNCHER bash ${CMAKE_SOURCE_DIR}/cmake/compile_from_root.s
 set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 set(CMAKE_C_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
 set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
-file(GLOB QP_PRODUCT_SOURCES CONFIGURE_DEPENDS
-  base/*.cpp session/*.cpp dialog/*.cpp document/*.cpp options/*.cpp settings/*.cpp)
 # Wide Win32 names, and the declarations of Windows 10, the oldest Windows the DLL runs on.
 set(QP_WINDOWS_DEFINITIONS UNICODE _UNICODE _WIN32_WINNT=0x0A00)
 add_library(quorbel_core STATIC ${QP_PRODUCT_SOURCES})
@@ -48,30 +46,28 @@ target_link_options(quorbel_print PRIVATE -Wl,--pdb=quorbel_print.pdb -Wl,-Xlink
   -Wl,-Xlink=-pdbsourcepath:C:/quorbel_print-${PROJECT_VERSION} -Wl,-Xlink=-Brepro)
 set(QP_PDB ${CMAKE_BINARY_DIR}/quorbel_print.pdb)
 
+# The test equipment below (testing/) and the print system it builds on: which file goes
+# into which target is listed in platform/sources.cmake and testing/sources.cmake.
+include(platform/sources.cmake)
+include(testing/sources.cmake)
+
 # Test equipment for Wine, whose d2d1 cannot print: the replay print control and its
-# installer (platform/graphics/wine_*), with the PDF writer's file part. The print
-# system's component links it; quorbel_print.dll never does. zlib is linked statically
+# installer (testing/wine), with the PDF writer's file part. The print system's
+# component links it; quorbel_print.dll never does. zlib is linked statically
 # (libz-mingw-w64-dev), so the component needs no zlib1.dll beside it.
 find_library(QP_MINGW_ZLIB NAMES libz.a REQUIRED)
-add_library(qp_wine_print_control STATIC
-  platform/graphics/wine_print_control.cpp
-  platform/graphics/wine_replay_print_control.cpp
-  platform/graphics/wine_d2d1_slots.c
-  platform/graphics/pdf_file.cpp)
+add_library(qp_wine_print_control STATIC ${QP_WINE_PRINT_CONTROL_SOURCES})
 target_compile_definitions(qp_wine_print_control PUBLIC ${QP_WINDOWS_DEFINITIONS})
 target_link_libraries(qp_wine_print_control PUBLIC d2d1 d3d11 dxgi windowscodecs ole32 uuid ${QP_MINGW_ZLIB})
 qp_warnings(qp_wine_print_control)
 # qpprintsystem.dll: the print system of platform/printing and the control surface of
-# platform/sim as a Windows Runtime component, so that the real DLL can be driven under
-# Wine, which has no print system. Test equipment: never linked into quorbel_print.dll
-# nor shipped beside it. Windows' own combase, HSTRINGs, apartments and free-threaded
-# marshaler serve it; of platform/com only the class registry and fault injection are
-# built, and the seams' stand-in sides (NAME_standin.cpp) are left out.
-file(GLOB QP_PRINT_SYSTEM_SOURCES CONFIGURE_DEPENDS platform/printing/*.cpp platform/sim/*.cpp)
-list(FILTER QP_PRINT_SYSTEM_SOURCES EXCLUDE REGEX "_standin\\.cpp$")
-# The IPP printers need libcups, which Windows lacks; the print system works without them.
-list(FILTER QP_PRINT_SYSTEM_SOURCES EXCLUDE REGEX "/printing/ipp_[^/]*\\.cpp$")
-add_library(qpprintsystem SHARED ${QP_PRINT_SYSTEM_SOURCES} platform/com/activation.cpp platform/com/fault.cpp)
+# testing/sim as a Windows Runtime component (testing/component), so that the real DLL
+# can be driven under Wine, which has no print system. Test equipment: never linked into
+# quorbel_print.dll nor shipped beside it. Windows' own combase, HSTRINGs, apartments and
+# free-threaded marshaler serve it: of platform/com only the class registry and fault
+# injection are built, and the seams' stand-in sides are left out. The IPP printers
+# need libcups, which Windows lacks; the print system works without them.
+add_library(qpprintsystem SHARED ${QP_PRINT_SYSTEM_SOURCES} ${QP_CONTROL_SURFACE_SOURCES} ${QP_COMPONENT_SOURCES})
 target_compile_definitions(qpprintsystem PRIVATE ${QP_WINDOWS_DEFINITIONS} QP_PRINT_SYSTEM_COMPONENT)
 # The print control that Wine lacks.
 target_link_libraries(qpprintsystem PRIVATE qp_wine_print_control d3d11 dxgi runtimeobject ole32 uuid)

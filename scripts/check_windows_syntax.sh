@@ -37,7 +37,8 @@ start() {
 
 sources=("$@")
 if ((${#sources[@]} == 0)); then
-  mapfile -t sources < <(ls base/*.cpp session/*.cpp dialog/*.cpp document/*.cpp options/*.cpp settings/*.cpp 2>/dev/null)
+  # The product's sources as both builds compile them.
+  mapfile -t sources < <(grep -E '^[[:space:]]+[A-Za-z0-9_./-]+\.cpp[[:space:]]*$' cmake/product_sources.cmake | tr -d ' \t')
   # Without the repository on the include path: the header needs nothing of the stand-in.
   # It is included from a wrapper so that #pragma once is not in the main file.
   printf '#include "%s/include/quorbel_print.h"\n' "$root" >"$work/header.cpp"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sim/user_script.h"
+#include "testing/sim/user_script.h"
 
 const char* const kDemoUsage =
     "usage: qp-demo [options] [DOCUMENT.pdf]\n"

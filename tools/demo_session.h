@@ -13,7 +13,7 @@
 
 #include "tools/demo_document.h"
 #include "tools/demo_options.h"
-#include "platform/sim/user_script.h"
+#include "testing/sim/user_script.h"
 #include "tools/dialog_user.h"
 #include "tools/page_renderer.h"
 #include "tools/progress_line.h"

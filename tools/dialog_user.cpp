@@ -1,9 +1,9 @@
-// DialogUser on the stand-in's control surface (platform/sim/sim.h).
+// DialogUser on the stand-in's control surface (testing/sim/sim.h).
 #include "tools/dialog_user.h"
 
 #include <cstdio>
 
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "tools/text_encoding.h"
 
 namespace {

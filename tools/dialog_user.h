@@ -13,7 +13,7 @@
 
 #include "platform/com/base.h"
 #include "tools/demo_outputs.h"
-#include "platform/sim/user_script.h"
+#include "testing/sim/user_script.h"
 
 struct OptionValue {
   std::string id;

@@ -12,7 +12,7 @@
 #include "tools/demo_document.h"
 #include "tools/demo_options.h"
 #include "tools/demo_outputs.h"
-#include "platform/sim/user_script.h"
+#include "testing/sim/user_script.h"
 #include "tools/demo_session.h"
 #include "tools/dialog_user.h"
 #include "tools/file_io.h"

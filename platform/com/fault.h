@@ -3,7 +3,7 @@
 // "D3D11CreateDevice", ...) and, where a test may want to aim at one argument, that
 // argument (an option id, a class name, a driver type as text). A non-zero result is
 // returned by the operation as its failure, with nothing else done. Tests and tools
-// arm faults through the control surface in platform/sim.
+// arm faults through the control surface in testing/sim.
 #pragma once
 
 #include <string>
@@ -11,9 +11,10 @@
 
 #include "platform/com/base.h"
 
-// On Windows the print system component (qpprintsystem.dll) exports the control
-// surface (platform/sim) and these; a test links the component's import library.
-#if defined(_WIN32) && defined(QP_PRINT_SYSTEM_COMPONENT)
+// The print system component (qpprintsystem.dll, the only build that defines
+// QP_PRINT_SYSTEM_COMPONENT) exports the control surface (testing/sim) and these; a
+// test links the component's import library.
+#if defined(QP_PRINT_SYSTEM_COMPONENT)
 #define QP_COMPONENT_API __declspec(dllexport)
 #else
 #define QP_COMPONENT_API

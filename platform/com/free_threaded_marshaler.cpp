@@ -10,9 +10,6 @@
 
 namespace {
 
-// CLSID_InProcFreeMarshaler.
-constexpr CLSID kInProcFreeMarshaler{0x0000033A, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 class FreeThreadedMarshaler {
  public:
   explicit FreeThreadedMarshaler(IUnknown* outer) : inner_(this), marshal_(this), outer_(outer) {
@@ -59,7 +56,7 @@ class FreeThreadedMarshaler {
 
     HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID, void*, DWORD, void*, DWORD, CLSID* pCid) override {
       if (!pCid) return E_POINTER;
-      *pCid = kInProcFreeMarshaler;
+      *pCid = CLSID_InProcFreeMarshaler;
       return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID, void*, DWORD, void*, DWORD, DWORD* pSize) override {

@@ -67,6 +67,19 @@ struct IMarshal : IUnknown {
   ~IMarshal() = default;
 };
 
+// How an interface is marshalled and where to (wtypesbase.h), and the class that
+// unmarshals what the free-threaded marshaler wrote (cguid.h).
+enum MSHLFLAGS { MSHLFLAGS_NORMAL = 0, MSHLFLAGS_TABLESTRONG = 1, MSHLFLAGS_TABLEWEAK = 2, MSHLFLAGS_NOPING = 4 };
+enum MSHCTX {
+  MSHCTX_LOCAL = 0,
+  MSHCTX_NOSHAREDMEM = 1,
+  MSHCTX_DIFFERENTMACHINE = 2,
+  MSHCTX_INPROC = 3,
+  MSHCTX_CROSSCTX = 4
+};
+inline constexpr CLSID CLSID_InProcFreeMarshaler{
+    0x0000033A, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 struct EventRegistrationToken {
   int64_t value;
 };

@@ -1,7 +1,7 @@
-// Stand-in internal seam: what the delivery of calls into a single-threaded apartment
-// needs from the platform underneath. The stand-in answers from its own apartments and
+// Stand-in internal seam: what the delivery of calls into a single-threaded apartment,
+// and the dialog's threads, need from the platform underneath. The stand-in answers from its own apartments and
 // message queues (apartment_standin.cpp); the component under Windows from combase and
-// real windows of the host's thread (apartment_windows.cpp).
+// real windows of the host's thread (testing/component/apartment_windows.cpp).
 #pragma once
 
 #include <functional>
@@ -19,5 +19,20 @@ void AtCallerApartmentEnd(std::function<void()> atEnd);
 // message loop hands to proc.
 HWND CreateDeliveryWindow(WNDPROC proc);
 void DestroyDeliveryWindow(HWND window);
+
+// Puts the calling thread, one of the dialog's, into the apartment from which the
+// system's print dialog calls the application, for as long as it lives: the
+// multithreaded apartment under Windows (the product activates classes there), none on
+// the stand-in.
+class DialogThreadApartment {
+ public:
+  DialogThreadApartment();
+  ~DialogThreadApartment();
+  DialogThreadApartment(const DialogThreadApartment&) = delete;
+  DialogThreadApartment& operator=(const DialogThreadApartment&) = delete;
+
+ private:
+  [[maybe_unused]] bool entered_ = false;
+};
 
 }  // namespace qp::printing

@@ -21,16 +21,8 @@ struct PendingDelivery {
 
 namespace {
 
-#ifdef _WIN32
 constexpr DWORD kInProcessContext = MSHCTX_INPROC;
 constexpr DWORD kNormalMarshal = MSHLFLAGS_NORMAL;
-#else
-constexpr DWORD kInProcessContext = 3;  // MSHCTX_INPROC
-constexpr DWORD kNormalMarshal = 0;     // MSHLFLAGS_NORMAL
-// CLSID_InProcFreeMarshaler.
-constexpr CLSID CLSID_InProcFreeMarshaler{
-    0x0000033A, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-#endif
 
 // The message a delivered call travels in; each one dispatches one call.
 constexpr UINT kDeliveryMessage = WM_APP + 0x5150;

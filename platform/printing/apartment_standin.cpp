@@ -10,4 +10,7 @@ void AtCallerApartmentEnd(std::function<void()> atEnd) { com::AtApartmentEnd(std
 HWND CreateDeliveryWindow(WNDPROC proc) { return win32::CreateMessageWindow(proc); }
 void DestroyDeliveryWindow(HWND window) { win32::DestroyTestWindow(window); }
 
+DialogThreadApartment::DialogThreadApartment() = default;
+DialogThreadApartment::~DialogThreadApartment() = default;
+
 }  // namespace qp::printing

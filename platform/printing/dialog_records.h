@@ -1,5 +1,5 @@
 // Stand-in internal: what the print dialog holds and delivered, as the control surface
-// reads it back (platform/sim/sim.h re-exports these types).
+// reads it back (testing/sim/sim.h re-exports these types).
 #pragma once
 
 #include <cstdint>

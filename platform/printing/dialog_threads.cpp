@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/com/roapi.h"
+#include "platform/printing/apartment.h"
 
 namespace qp::printing {
 namespace {
@@ -79,17 +79,7 @@ std::condition_variable g_idleChanged;
 
 void Worker::Run() {
   t_onDialogThread = true;
-#ifdef _WIN32
-  // The system's print dialog calls the application from threads of the multithreaded
-  // apartment; the product activates classes there.
-  HRESULT apartment = RoInitialize(RO_INIT_MULTITHREADED);
-  struct Leave {
-    bool entered;
-    ~Leave() {
-      if (entered) RoUninitialize();
-    }
-  } leave{SUCCEEDED(apartment)};
-#endif
+  const DialogThreadApartment apartment;
   std::unique_lock guard(lock_);
   for (;;) {
     wake_.wait(guard, [&] { return stop_ || !queue_.empty(); });

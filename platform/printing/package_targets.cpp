@@ -72,7 +72,22 @@ HRESULT PreviewPackageTarget::Cancel() {
   return S_OK;
 }
 
+HRESULT CancelJob(JobRecord& record) {
+  QP_FAULT_POINT("IPrintDocumentPackageTarget::Cancel", nullptr);
+  std::lock_guard guard(record.lock);
+  if (record.job.closed) return S_OK;  // already published: the job went to the printer
+  record.job.cancelled = true;
+  std::error_code ignored;
+  std::filesystem::remove(record.partialPath, ignored);
+  return S_OK;
+}
+
 DocumentPackageTarget::DocumentPackageTarget(std::shared_ptr<JobRecord> record) : record_(std::move(record)) {}
+
+DocumentPackageTarget::~DocumentPackageTarget() {
+  std::lock_guard guard(record_->lock);
+  record_->targetReleased = true;
+}
 
 HRESULT DocumentPackageTarget::GetPackageTargetTypes(UINT32* targetCount, GUID** targetTypes) {
   QP_FAULT_POINT("IPrintDocumentPackageTarget::GetPackageTargetTypes", nullptr);
@@ -87,15 +102,7 @@ HRESULT DocumentPackageTarget::GetPackageTarget(REFGUID guidTargetType, REFIID r
   return QueryInterface(riid, ppvTarget);
 }
 
-HRESULT DocumentPackageTarget::Cancel() {
-  QP_FAULT_POINT("IPrintDocumentPackageTarget::Cancel", nullptr);
-  std::lock_guard guard(record_->lock);
-  if (record_->job.closed) return S_OK;  // already published: the job went to the printer
-  record_->job.cancelled = true;
-  std::error_code ignored;
-  std::filesystem::remove(record_->partialPath, ignored);
-  return S_OK;
-}
+HRESULT DocumentPackageTarget::Cancel() { return CancelJob(*record_); }
 
 std::string DocumentPackageTarget::PartialOutputPath() {
   std::lock_guard guard(record_->lock);

@@ -45,12 +45,21 @@ struct JobRecord {
   PrintJob job;
   std::string partialPath;
   std::string finalPath;
+  // Set when the document has let go of the job's target: the job gets no more pages
+  // and, unless it was closed, never will be.
+  bool targetReleased = false;
 };
+
+// Abandons the job, as the target's Cancel does (a closed job stays published).
+HRESULT CancelJob(JobRecord& record);
 
 class DocumentPackageTarget final : public RuntimeClass<IPrintDocumentPackageTarget, IQpPrintJobTarget> {
  public:
   // The job is written to <folder>/<name>.partial and published as <folder>/<name>.
+  // The dialog does not hold the target: once the document lets go of it, the record
+  // says so.
   DocumentPackageTarget(std::shared_ptr<JobRecord> record);
+  ~DocumentPackageTarget() override;
   HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32* targetCount, GUID** targetTypes) override;
   HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID guidTargetType, REFIID riid, void** ppvTarget) override;
   HRESULT STDMETHODCALLTYPE Cancel() override;

@@ -1,6 +1,6 @@
 // Stand-in internal: the pixels of a preview page the document delivered to the preview
 // package target, read from the surface it drew into. One seam with a side per build:
-// page_pixels_standin.cpp reads the stand-in's own textures, page_pixels_windows.cpp a
+// page_pixels_standin.cpp reads the stand-in's own textures, testing/component/page_pixels_windows.cpp a
 // Direct3D 11 texture through a staging copy.
 #pragma once
 

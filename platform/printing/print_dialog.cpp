@@ -407,9 +407,13 @@ void Dialog::DoPrint() {
   }
   Record(call);
 
-  const JobEnd end = SUCCEEDED(call.hr) ? WaitForJobEnd(*target.Get(), *record) : JobEnd::Unfinished;
+  // From here the document alone holds the target, for as long as it spools; the
+  // record says when it lets go.
+  const bool handedOver = target != nullptr;
+  target.Reset();
+  const JobEnd end = SUCCEEDED(call.hr) ? WaitForJobEnd(*record) : JobEnd::Unfinished;
   // A job that the document did not finish is not printed: nothing stays behind.
-  if (end != JobEnd::Published && target) target->Cancel();
+  if (end != JobEnd::Published && handedOver) CancelJob(*record);
   PrintTaskCompletion completion = end == JobEnd::Published     ? PrintTaskCompletion_Submitted
                                    : end == JobEnd::GivenUp     ? PrintTaskCompletion_Abandoned
                                                                 : PrintTaskCompletion_Failed;
@@ -417,7 +421,7 @@ void Dialog::DoPrint() {
   DoFinishTask(completion, S_OK);
 }
 
-Dialog::JobEnd Dialog::WaitForJobEnd(DocumentPackageTarget& target, JobRecord& record) {
+Dialog::JobEnd Dialog::WaitForJobEnd(JobRecord& record) {
   // The document may go on spooling after MakeDocument returned, holding the target
   // until it closes its print control. The print is over once the job is closed,
   // cancelled, or let go of unclosed; the user's cancel gives up the spooling job.
@@ -426,9 +430,8 @@ Dialog::JobEnd Dialog::WaitForJobEnd(DocumentPackageTarget& target, JobRecord& r
     {
       std::lock_guard guard(record.lock);
       if (record.job.closed) return JobEnd::Published;
-      if (record.job.cancelled) return JobEnd::Unfinished;
+      if (record.job.cancelled || record.targetReleased) return JobEnd::Unfinished;
     }
-    if (target.RefCountForTesting() <= 1) return JobEnd::Unfinished;  // only the dialog holds it
     {
       std::lock_guard guard(lock_);
       if (aborted_ || closeRequested_ || ShuttingDown()) return JobEnd::GivenUp;

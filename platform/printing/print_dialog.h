@@ -25,7 +25,6 @@ namespace qp::printing {
 
 class PrintManagerObject;
 class PreviewPackageTarget;
-class DocumentPackageTarget;
 struct JobRecord;
 
 class Dialog : public std::enable_shared_from_this<Dialog> {
@@ -98,7 +97,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   void DoRaiseOptionChange(const std::optional<std::u16string>& id);
   void DoPrint();
   enum class JobEnd { Published, Unfinished, GivenUp };
-  JobEnd WaitForJobEnd(DocumentPackageTarget& target, JobRecord& record);
+  JobEnd WaitForJobEnd(JobRecord& record);
   // Hands the published job to the model's printer and follows it to its end.
   PrintTaskCompletion SendToPrinter(PrintTaskObject& task, JobRecord& record);
   void DoClose();

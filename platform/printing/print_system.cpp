@@ -1,18 +1,12 @@
 #include "platform/printing/print_system.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <random>
 
+#include "platform/printing/job_folder.h"
 #include "platform/printing/package_targets.h"
 #include "platform/printing/print_dialog.h"
 #include "platform/printing/printer_model.h"
@@ -36,61 +30,12 @@ System& TheSystem() {
   return *system;
 }
 
-constexpr char kJobFolderStem[] = "qp-print-jobs-";
-#ifndef _WIN32
-// In each process's own job folder: locked (flock) for as long as the process runs, so
-// that the folder of a process that ended, however it ended, can be told from one in
-// use, also across PID namespaces that share the temporary folder.
-constexpr char kOwnerFile[] = ".owner";
-
-std::string& OwnJobFolder() {
-  static std::string* folder = new std::string;  // read at exit
-  return *folder;
-}
-
-void RemoveOwnJobFolder() {
-  std::error_code ignored;
-  if (!OwnJobFolder().empty()) std::filesystem::remove_all(OwnJobFolder(), ignored);
-}
-
-// Removes the job folders of processes that no longer run: their owner files are
-// locked by nobody. A folder without one is not known to be abandoned and stays.
-void RemoveAbandonedJobFolders(const std::filesystem::path& temp, const std::string& own) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(temp, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kJobFolderStem, 0) != 0 || it->path().string() == own) continue;
-    const int fd = ::open((it->path() / kOwnerFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      std::error_code ignored;
-      std::filesystem::remove_all(it->path(), ignored);
-    }
-    ::close(fd);
-  }
-}
-#endif
-
 std::string DefaultJobFolder() {
   static const std::string folder = [] {
     std::error_code error;
     std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     if (error) temp = "/tmp";
-    // The process id and a random number: in a namespace of its own every run's process
-    // may have the same id.
-    const std::string path =
-        (temp / (kJobFolderStem + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()))).string();
-#ifndef _WIN32
-    std::filesystem::create_directories(path, error);
-    // Held to the process's end: the descriptor is never closed.
-    const int owner = error ? -1 : ::open((path + "/" + kOwnerFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (owner >= 0 && ::flock(owner, LOCK_EX | LOCK_NB) == 0) {
-      OwnJobFolder() = path;
-      std::atexit(RemoveOwnJobFolder);
-    }
-    RemoveAbandonedJobFolders(temp, path);
-#endif
-    return path;
+    return ClaimJobFolder(temp, "qp-print-jobs-");
   }();
   return folder;
 }

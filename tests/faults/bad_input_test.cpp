@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "include/quorbel_print.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "tests/support/local_app_data.h"
 #include "tests/faults/posix_renderer.h"
 

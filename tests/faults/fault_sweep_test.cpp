@@ -37,7 +37,7 @@
 #endif
 
 #include "include/quorbel_print.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "tests/support/local_app_data.h"
 #include "tests/faults/posix_renderer.h"
 

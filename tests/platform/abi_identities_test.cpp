@@ -124,6 +124,7 @@ TEST(AbiIdentities, EveryInterfaceCarriesWindowsIid) {
 TEST(AbiIdentities, TargetTypeAndClassIdsAreWindowsOwn) {
   EXPECT_EQ(Text(ID_PREVIEWPACKAGETARGET_DXGI), "1a6dd0ad-1e2a-4e99-a5ba-91f17818290e");
   EXPECT_EQ(Text(CLSID_WICImagingFactory2), "317d06e8-5f24-433d-bdf7-79ce68d8abc2");
+  EXPECT_EQ(Text(CLSID_InProcFreeMarshaler), "0000033a-0000-0000-c000-000000000046");
 }
 
 }  // namespace

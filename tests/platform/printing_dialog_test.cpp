@@ -266,6 +266,40 @@ TEST_F(PrintDialog, AJobStillSpoolingWhenMakeDocumentReturnsEndsAsItsCloseOrTheU
   }
 }
 
+TEST_F(PrintDialog, AJobLetGoUnclosedAfterMakeDocumentReturnedFailsAndLeavesNothing) {
+  // The document spools past MakeDocument and then drops the target without closing
+  // the job: the print ends at that release, as failed, with nothing published.
+  TestHost host;
+  host.source->closeJobLater = true;
+  ASSERT_EQ(host.Show(), S_OK);
+  ASSERT_TRUE(sim::WaitIdle());
+  sim::Print();
+  ComPtr<IQpPrintJobTarget> job;
+  for (int i = 0; i < 2000 && !job; ++i) {
+    job = host.source->SpoolingJob();
+    if (!job) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(job);
+  host.source->DropSpoolingJob();
+  for (int i = 0; i < 2000 && sim::CallsOf("MakeDocument").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(sim::CallsOf("MakeDocument").size(), 1u);
+  EXPECT_TRUE(sim::CallsOf("Completed").empty()) << "the job is still held";
+  job = nullptr;  // the last reference to the target
+  ASSERT_TRUE(sim::WaitIdle());
+  {
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Failed});
+  }
+  auto printed = sim::Job();
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(printed->cancelled);
+  EXPECT_FALSE(printed->closed);
+  EXPECT_TRUE(printed->outputPath.empty());
+  for (auto& entry : std::filesystem::directory_iterator(folder_)) ADD_FAILURE() << entry.path();
+  host.Close();
+}
+
 TEST_F(PrintDialog, PreviewRequestsAskForThePanesSizeNeverNothing) {
   // A model without a pane size gets the default pane; 0 x 0 from the user keeps the
   // pane as it is; a size the user picks stays for the next pagination.

@@ -19,7 +19,7 @@
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/d3d11.h"
 #include "platform/printing/print_job_target.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "platform/printing/print_document_source.h"
 #include "tests/support/winrt_namespaces.h"
 #include "tests/support/temp_folder.h"

@@ -1,7 +1,7 @@
 // A host application for scenario tests: it drives the library through its four
 // exports only, with a window, a page list under a fresh LOCALAPPDATA, the 13 option
 // labels and (optionally) a renderer on the raster pipe. The stand-in dialog is the
-// user, through platform/sim/sim.h.
+// user, through testing/sim/sim.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "base/wide_text.h"
 #include "include/quorbel_print.h"
 #include "platform/com/roapi.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "tests/support/local_app_data.h"
 #include "tests/support/renderer.h"
 

@@ -20,7 +20,7 @@
 #include "platform/printing/print_system.h"
 #include "platform/printing/print_task.h"
 #include "platform/printing/task_options.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "tests/support/local_app_data.h"
 #include "tests/faults/posix_renderer.h"
 

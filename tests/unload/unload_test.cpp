@@ -14,7 +14,7 @@
 #include "base/wide_text.h"
 #include "include/quorbel_print.h"
 #include "platform/com/roapi.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "tests/support/local_app_data.h"
 
 namespace {

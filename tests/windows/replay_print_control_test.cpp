@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/com/runtime_class.h"
-#include "platform/graphics/wine_d2d1_slots.h"
-#include "platform/graphics/wine_print_control.h"
+#include "testing/wine/d2d1_slots.h"
+#include "testing/wine/print_control.h"
 #include "platform/printing/print_job_target.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "include/quorbel_print.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // in and when it ends, and the calls travel in the thread's own message queue, to a
 // message-only window there, as COM's own calls into a single-threaded apartment do.
 #include <objbase.h>
+#include <roapi.h>
 
 #include <new>
 #include <vector>
@@ -103,5 +104,11 @@ HWND CreateDeliveryWindow(WNDPROC proc) {
 }
 
 void DestroyDeliveryWindow(HWND window) { DestroyWindow(window); }
+
+DialogThreadApartment::DialogThreadApartment() : entered_(SUCCEEDED(RoInitialize(RO_INIT_MULTITHREADED))) {}
+
+DialogThreadApartment::~DialogThreadApartment() {
+  if (entered_) RoUninitialize();
+}
 
 }  // namespace qp::printing

@@ -1,4 +1,4 @@
-#include "platform/sim/user_script.h"
+#include "testing/sim/user_script.h"
 
 #include <charconv>
 #include <cmath>

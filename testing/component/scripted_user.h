@@ -1,7 +1,7 @@
 // The print system component's scripted user: test equipment that plays the print
 // dialog's user for a host that knows nothing of the control surface (the example host
 // under Wine). Read once, at the component's first activation, from the environment:
-//   QP_DIALOG_USER  a script of platform/sim/user_script.h, e.g. "show 1; print"
+//   QP_DIALOG_USER  a script of testing/sim/user_script.h, e.g. "show 1; print"
 //                   (orientation and paper aside: "set ID VALUE" with the item's value)
 //   QP_JOB_FOLDER   the folder print jobs are written to
 // Each action waits until the dialog is idle; what goes wrong is written to stderr and

@@ -2,8 +2,8 @@
 // Wine's d2d1 cannot print: ID2D1Device::CreatePrintControl answers E_NOTIMPL, and so
 // does EndDraw on a device context whose target is a command list, although the
 // commands are recorded. InstallReplayPrintControl replaces those slots of Wine's
-// shared d2d1 vtables (wine_d2d1_slots.h): CreatePrintControl then makes the replay
-// print control (wine_replay_print_control.h), and EndDraw reports success for a
+// shared d2d1 vtables (d2d1_slots.h): CreatePrintControl then makes the replay
+// print control (replay_print_control.h), and EndDraw reports success for a
 // command-list target where Wine answered E_NOTIMPL, keeping Wine's answer everywhere
 // else. A third slot, ID2D1DeviceContext::DrawBitmap, records a bitmap into a command
 // list in a form Wine's Stream gives back intact (Wine 8 replays the rectangles of a

@@ -9,9 +9,9 @@
 #include "platform/printing/winrt_text.h"
 
 // The print control that Wine lacks.
-#include "platform/graphics/wine_print_control.h"
+#include "testing/wine/print_control.h"
 // The dialog's user for hosts that do not drive the control surface themselves.
-#include "platform/sim/scripted_user.h"
+#include "testing/component/scripted_user.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The control surface's windows on the stand-in: entries of its window table.
 #include "platform/printing/print_system.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 #include "platform/win32/windows_registry.h"
 
 namespace qp::sim {

@@ -1,11 +1,11 @@
-#include "platform/sim/scripted_user.h"
+#include "testing/component/scripted_user.h"
 
 #include <cstdio>
 #include <thread>
 #include <vector>
 
-#include "platform/sim/sim.h"
-#include "platform/sim/user_script.h"
+#include "testing/sim/sim.h"
+#include "testing/sim/user_script.h"
 
 namespace qp::sim {
 namespace {

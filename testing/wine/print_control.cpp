@@ -1,4 +1,4 @@
-#include "platform/graphics/wine_print_control.h"
+#include "testing/wine/print_control.h"
 
 #include <d2d1_1.h>
 #include <d2d1_1helper.h>
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/com/runtime_class.h"
-#include "platform/graphics/wine_d2d1_slots.h"
-#include "platform/graphics/wine_replay_print_control.h"
+#include "testing/wine/d2d1_slots.h"
+#include "testing/wine/replay_print_control.h"
 #include "platform/printing/print_job_target.h"
 
 namespace qp::graphics {

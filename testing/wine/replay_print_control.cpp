@@ -1,4 +1,4 @@
-#include "platform/graphics/wine_replay_print_control.h"
+#include "testing/wine/replay_print_control.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The control surface's windows on Windows: real top-level windows, never shown, of the
 // calling thread, which must run their messages as a host's window thread does.
 #include "platform/printing/print_system.h"
-#include "platform/sim/sim.h"
+#include "testing/sim/sim.h"
 
 namespace qp::sim {
 namespace {

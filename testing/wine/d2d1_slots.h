@@ -1,6 +1,6 @@
 // The slots of Wine's shared d2d1 vtables that the replay print control takes over,
 // counted in pointers from the start of the vtable as the SDK's C declarations in
-// d2d1_1.h lay them out; wine_d2d1_slots.c checks every number against them.
+// d2d1_1.h lay them out; d2d1_slots.c checks every number against them.
 #pragma once
 
 // ID2D1DeviceVtbl: IUnknown (3), ID2D1Resource::GetFactory, CreateDeviceContext, then
