@@ -49,21 +49,15 @@ class GraphicsDevices {
   // A Direct2D target bitmap over a new texture of that size, at 96 dpi, as MakePage
   // makes its preview surface.
   bool TargetBitmap(uint32_t width, uint32_t height, qp::ComPtr<ID2D1Bitmap1>& target) {
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, width, height, 1, 1,
+                                     D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     qp::ComPtr<ID3D11Texture2D> texture;
     qp::ComPtr<IDXGISurface> surface;
-    const D2D1_BITMAP_PROPERTIES1 properties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96.0f, 96.0f,
-                                             D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
+    const D2D1_BITMAP_PROPERTIES1 properties =
+        D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                                D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
     return SUCCEEDED(d3d->CreateTexture2D(&desc, nullptr, &texture)) && SUCCEEDED(texture.As(&surface)) &&
-           SUCCEEDED(context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &target));
+           SUCCEEDED(context->CreateBitmapFromDxgiSurface(surface.Get(), properties, &target));
   }
 
   qp::ComPtr<ID3D11Device> d3d;

@@ -16,6 +16,7 @@ set(QP_PRODUCT_SOURCES
   dialog/task_state.cpp
   document/document_source.cpp
   document/page_layout.cpp
+  document/preview_pages.cpp
   document/raster_pipe.cpp
   document/refresh_preview.cpp
   options/option_values.cpp

@@ -93,13 +93,8 @@ void TracePageRendered(UINT32 jobPage, const RenderScaling& drawnWith) {
 
 }  // namespace
 
-DocumentSource::DocumentSource() {
-  InitializeCriticalSection(&lock);
-  // Free-threaded: the print system calls us directly on its own threads. Without a
-  // marshaler the IMarshal methods report E_OUTOFMEMORY.
-  IUnknown* outer = static_cast<IPrintDocumentSource*>(this);
-  if (FAILED(CoCreateFreeThreadedMarshaler(outer, &marshaler_))) marshaler_.Reset();
-}
+// Free-threaded (FtmBase): the print system calls us directly on its own threads.
+DocumentSource::DocumentSource() { InitializeCriticalSection(&lock); }
 
 DocumentSource::~DocumentSource() { DeleteCriticalSection(&lock); }
 
@@ -128,8 +123,7 @@ HRESULT DocumentSource::Initialize(const char16_t* const* pagePrefixes, const do
       if (!pagePrefixes[i] || !UsablePageSize(pageWidths[i]) || !UsablePageSize(pageHeights[i])) return E_INVALIDARG;
       list.push_back(PageEntry{pagePrefixes[i], static_cast<float>(pageWidths[i]), static_cast<float>(pageHeights[i])});
     }
-    pages = std::move(list);
-    pageRecords.assign(pageCount, PageRenderRecord{});
+    preview = PreviewPages(std::move(list));
 
     CreateDevices();
     return S_OK;
@@ -210,7 +204,7 @@ HRESULT DocumentSource::ApplyAutoOrientation() {
   // paper; the units of the page sizes cancel out.
   double portrait = 0;
   double landscape = 0;
-  for (const PageEntry& page : pages) {
+  for (const PageEntry& page : preview.Pages()) {
     double width = page.width;
     double height = page.height;
     double portraitFit = std::fmin(shortSide / width, longSide / height);
@@ -282,35 +276,6 @@ HRESULT DocumentSource::GetTrustLevel(TrustLevel* trustLevel) {
   return S_OK;
 }
 
-// ---- IMarshal, forwarded to the free-threaded marshaler ----
-
-#define QP_FORWARD_TO_MARSHALER(call)                                            \
-  if (!marshaler_) return E_OUTOFMEMORY;                                         \
-  ComPtr<IMarshal> marshal;                                                      \
-  HRESULT hr = marshaler_->QueryInterface(__uuidof(IMarshal), &marshal);         \
-  if (FAILED(hr)) return hr;                                                     \
-  return marshal->call
-
-HRESULT DocumentSource::GetUnmarshalClass(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
-                                          DWORD mshlflags, CLSID* pCid) {
-  QP_FORWARD_TO_MARSHALER(GetUnmarshalClass(riid, pv, destContext, pvDestContext, mshlflags, pCid));
-}
-HRESULT DocumentSource::GetMarshalSizeMax(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
-                                          DWORD mshlflags, DWORD* pSize) {
-  QP_FORWARD_TO_MARSHALER(GetMarshalSizeMax(riid, pv, destContext, pvDestContext, mshlflags, pSize));
-}
-HRESULT DocumentSource::MarshalInterface(IStream* pStm, REFIID riid, void* pv, DWORD destContext,
-                                         void* pvDestContext, DWORD mshlflags) {
-  QP_FORWARD_TO_MARSHALER(MarshalInterface(pStm, riid, pv, destContext, pvDestContext, mshlflags));
-}
-HRESULT DocumentSource::UnmarshalInterface(IStream* pStm, REFIID riid, void** ppv) {
-  QP_FORWARD_TO_MARSHALER(UnmarshalInterface(pStm, riid, ppv));
-}
-HRESULT DocumentSource::ReleaseMarshalData(IStream* pStm) { QP_FORWARD_TO_MARSHALER(ReleaseMarshalData(pStm)); }
-HRESULT DocumentSource::DisconnectObject(DWORD dwReserved) { QP_FORWARD_TO_MARSHALER(DisconnectObject(dwReserved)); }
-
-#undef QP_FORWARD_TO_MARSHALER
-
 // ---- preview collection and pagination ----
 
 HRESULT DocumentSource::GetPreviewPageCollection(IPrintDocumentPackageTarget* docPackageTarget,
@@ -345,7 +310,7 @@ HRESULT DocumentSource::Paginate(UINT32 currentJobPage, IInspectable* printTaskO
     taskOptions.Reset();
     ThrowIfFailed(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptionsCore), &taskOptions));
     // The preview always shows the whole document; page ranges matter only for printing.
-    if (previewTarget) ThrowIfFailed(previewTarget->SetJobPageCount(FinalPageCount, static_cast<UINT32>(pages.size())));
+    if (previewTarget) ThrowIfFailed(previewTarget->SetJobPageCount(FinalPageCount, preview.Count()));
     return S_OK;
   } catch (...) {
     HRESULT hr = HResultFromCaught();
@@ -375,12 +340,12 @@ void DocumentSource::RefreshScalingFromOptions() {
   }
 }
 
-void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool preview) {
-  if (pageIndex >= pages.size()) throw std::out_of_range("page index");
-  const PageEntry& page = pages[pageIndex];
+void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescription& description, bool forPreview) {
+  if (pageIndex >= preview.Count()) throw std::out_of_range("page index");
+  const PageEntry& page = preview.Page(pageIndex + 1);
 
   state->SetPhase(Phase::ImageRequested);
-  WideString path = rasterPipe ? rasterPipe->RequestImage(pageIndex, preview ? kPreviewDpi : kPrintDpi, page.prefix)
+  WideString path = rasterPipe ? rasterPipe->RequestImage(pageIndex, forPreview ? kPreviewDpi : kPrintDpi, page.prefix)
                                : page.prefix;
 
   state->SetPhase(Phase::ImagePathKnown);
@@ -404,21 +369,18 @@ void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescriptio
   decoder.Reset();
 
   ComPtr<ID2D1Bitmap1> bitmap;
-  ThrowIfFailed(d2dContext->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, &bitmap));
+  ThrowIfFailed(d2dContext->CreateBitmapFromWicBitmap(decoded.Get(), &bitmap));
 
   state->SetPhase(Phase::ImageDrawing);
   D2D1_RECT_F clip = PrintableClipRect(description);
-  d2dContext->PushAxisAlignedClip(&clip, D2D1_ANTIALIAS_MODE_ALIASED);
+  d2dContext->PushAxisAlignedClip(clip, D2D1_ANTIALIAS_MODE_ALIASED);
   D2D1_RECT_F destination = ComputeImageRect(page.width, page.height, description, scaling);
-  d2dContext->DrawBitmap(bitmap.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr,
-                         nullptr);
+  d2dContext->DrawBitmap(bitmap.Get(), destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC);
   if (scaling.pageBorder) {
     try {
       ComPtr<ID2D1SolidColorBrush> black;
-      D2D1_COLOR_F color{0.0f, 0.0f, 0.0f, 1.0f};
-      ThrowIfFailed(d2dContext->CreateSolidColorBrush(&color, nullptr, &black));
-      D2D1_RECT_F frameRect = PageBorderRect(destination);
-      d2dContext->DrawRectangle(&frameRect, black.Get(), kPageBorderWidth, nullptr);
+      ThrowIfFailed(d2dContext->CreateSolidColorBrush(D2D1::ColorF(D2D1::ColorF::Black), &black));
+      d2dContext->DrawRectangle(PageBorderRect(destination), black.Get(), kPageBorderWidth);
     } catch (...) {
       d2dContext->PopAxisAlignedClip();
       throw;
@@ -428,18 +390,8 @@ void DocumentSource::DrawPageImage(uint32_t pageIndex, const PrintPageDescriptio
 }
 
 ComPtr<IDXGISurface> DocumentSource::CreatePreviewTexture(const PreviewSurface& surface) {
-  D3D11_TEXTURE2D_DESC textureDesc{};
-  textureDesc.Width = surface.pixelWidth;
-  textureDesc.Height = surface.pixelHeight;
-  textureDesc.MipLevels = 1;
-  textureDesc.ArraySize = 1;
-  textureDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  textureDesc.SampleDesc.Count = 1;
-  textureDesc.SampleDesc.Quality = 0;
-  textureDesc.Usage = D3D11_USAGE_DEFAULT;
-  textureDesc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-  textureDesc.CPUAccessFlags = 0;
-  textureDesc.MiscFlags = 0;
+  const CD3D11_TEXTURE2D_DESC textureDesc(DXGI_FORMAT_B8G8R8A8_UNORM, surface.pixelWidth, surface.pixelHeight, 1, 1,
+                                           D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
   ComPtr<ID3D11Texture2D> texture;
   ThrowIfFailed(d3dDevice->CreateTexture2D(&textureDesc, nullptr, &texture));
   ComPtr<IDXGISurface> dxgiSurface;
@@ -449,51 +401,48 @@ ComPtr<IDXGISurface> DocumentSource::CreatePreviewTexture(const PreviewSurface& 
 
 void DocumentSource::DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage,
                                      const PrintPageDescription& description) {
-  D2D1_BITMAP_PROPERTIES1 bitmapProperties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpi, dpi,
-                                           D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
+  const D2D1_BITMAP_PROPERTIES1 bitmapProperties =
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                              D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi, dpi);
   ComPtr<ID2D1Bitmap1> target;
-  ThrowIfFailed(d2dContext->CreateBitmapFromDxgiSurface(dxgiSurface, &bitmapProperties, &target));
+  ThrowIfFailed(d2dContext->CreateBitmapFromDxgiSurface(dxgiSurface, bitmapProperties, &target));
 
   TargetDrawing drawing(d2dContext.Get(), target.Get());
   d2dContext->SetDpi(dpi, dpi);
-  D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
-  d2dContext->SetTransform(&identity);
+  d2dContext->SetTransform(D2D1::Matrix3x2F::Identity());
   drawing.Begin();
-  D2D1_COLOR_F white{1.0f, 1.0f, 1.0f, 1.0f};
-  d2dContext->Clear(&white);
+  d2dContext->Clear(D2D1::ColorF(D2D1::ColorF::White));
   DrawPageImage(jobPage - 1, description, true);
   ThrowIfFailed(drawing.End());
 }
 
-HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) {
+void DocumentSource::RenderPreviewPage(UINT32 jobPage, PreviewSize size, const PrintPageDescription& description) {
+  RenderScaling drawnWith = scaling;
+  PreviewSurface surface = ComputePreviewSurface(size, description);
+  FLOAT dpi = surface.Dpi();
+
+  ComPtr<IDXGISurface> dxgiSurface = CreatePreviewTexture(surface);
+  DrawPreviewPage(dxgiSurface.Get(), dpi, jobPage, description);
+
+  ThrowIfFailed(previewTarget->DrawPage(jobPage, dxgiSurface.Get(), dpi, dpi));
+  preview.RecordDrawing(jobPage, drawnWith, size);
+
+  TracePageRendered(jobPage, drawnWith);
+  state->CountPreviewPage();
+}
+
+template <class BeforeDrawing>
+HRESULT DocumentSource::DrawPreview(UINT32 jobPage, PreviewSize size, BeforeDrawing beforeDrawing) {
   SectionLock guard(lock);
   if (closed || !previewTarget) return E_ABORT;
   try {
     state->SetPhase(Phase::PreviewPage);
-    UINT32 jobPage = desiredJobPage == JOB_PAGE_APPLICATION_DEFINED ? 1u : desiredJobPage;
-    if (jobPage == 0 || jobPage > pages.size()) return E_INVALIDARG;
+    if (!preview.Has(jobPage)) return E_INVALIDARG;
 
     PrintPageDescription description = GetPageDescription(jobPage);
     RefreshScalingFromOptions();
-    PreviewSize size = EffectivePreviewSize(width, height);
-    // Redraws of stale pages keep the page on display as the one to come back to.
-    if (!refreshingStale) {
-      currentPage = jobPage;
-      currentWidth = size.width;
-      currentHeight = size.height;
-    }
-    RenderScaling drawnWith = scaling;
-    PreviewSurface surface = ComputePreviewSurface(size, description);
-    FLOAT dpi = surface.Dpi();
-
-    ComPtr<IDXGISurface> dxgiSurface = CreatePreviewTexture(surface);
-    DrawPreviewPage(dxgiSurface.Get(), dpi, jobPage, description);
-
-    ThrowIfFailed(previewTarget->DrawPage(jobPage, dxgiSurface.Get(), dpi, dpi));
-    pageRecords[jobPage - 1] = PageRenderRecord{true, drawnWith, size.width, size.height};
-
-    TracePageRendered(jobPage, drawnWith);
-    state->CountPreviewPage();
+    beforeDrawing();
+    RenderPreviewPage(jobPage, size, description);
     return S_OK;
   } catch (...) {
     HRESULT hr = HResultFromCaught();
@@ -502,10 +451,22 @@ HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT heigh
   }
 }
 
+HRESULT DocumentSource::MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) {
+  const UINT32 jobPage = desiredJobPage == JOB_PAGE_APPLICATION_DEFINED ? 1u : desiredJobPage;
+  const PreviewSize size = EffectivePreviewSize(width, height);
+  // Asked for by the print system: the page on display, even if drawing it fails.
+  return DrawPreview(jobPage, size, [&] { preview.Show(jobPage, size); });
+}
+
+HRESULT DocumentSource::RedrawPreviewPage(const PreviewPage& page) {
+  // A refresh's redraw: the page on display stays as it is.
+  return DrawPreview(page.page, EffectivePreviewSize(page.width, page.height), [] {});
+}
+
 // ---- print output ----
 
 std::vector<uint32_t> DocumentSource::CollectPrintPages(IInspectable* printTaskOptions) {
-  std::vector<bool> chosen(pages.size(), false);
+  std::vector<bool> chosen(preview.Count(), false);
   bool selection = false;
   ComPtr<IPrintTaskOptions2> options2;
   if (SUCCEEDED(printTaskOptions->QueryInterface(__uuidof(IPrintTaskOptions2), &options2))) {
@@ -523,14 +484,14 @@ std::vector<uint32_t> DocumentSource::CollectPrintPages(IInspectable* printTaskO
       INT32 last = 0;
       ThrowIfFailed(range->get_FirstPageNumber(&first));
       ThrowIfFailed(range->get_LastPageNumber(&last));
-      if (first < 1 || last < first || static_cast<int64_t>(last) > static_cast<int64_t>(pages.size()))
+      if (first < 1 || last < first || static_cast<int64_t>(last) > static_cast<int64_t>(preview.Count()))
         throw Failure{E_INVALIDARG};
       for (INT32 p = first; p <= last; ++p) chosen[p - 1] = true;
     }
   }
   // Overlapping or unordered ranges print each page once, in document order.
   std::vector<uint32_t> indices;
-  for (uint32_t i = 0; i < pages.size(); ++i)
+  for (uint32_t i = 0; i < preview.Count(); ++i)
     if (!selection || chosen[i]) indices.push_back(i);
   return indices;
 }
@@ -549,11 +510,10 @@ HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocum
     D2D1_PRINT_CONTROL_PROPERTIES controlProperties{D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT, static_cast<FLOAT>(kPrintDpi),
                                                     D2D1_COLOR_SPACE_SRGB};
     ComPtr<ID2D1PrintControl> printControl;
-    ThrowIfFailed(d2dDevice->CreatePrintControl(wicFactory.Get(), docPackageTarget, &controlProperties, &printControl));
+    ThrowIfFailed(d2dDevice->CreatePrintControl(wicFactory.Get(), docPackageTarget, controlProperties, &printControl));
     // One device unit per DIP; the print control rasterises at its own resolution.
     d2dContext->SetDpi(kDipsPerInch, kDipsPerInch);
-    D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
-    d2dContext->SetTransform(&identity);
+    d2dContext->SetTransform(D2D1::Matrix3x2F::Identity());
 
     for (uint32_t index : CollectPrintPages(printTaskOptions)) {
       PrintPageDescription description = GetPageDescription(index + 1);
@@ -567,8 +527,8 @@ HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocum
         ThrowIfFailed(drawing.End());
       }
       ThrowIfFailed(commands->Close());
-      D2D1_SIZE_F pageSize{description.PageSize.Width, description.PageSize.Height};
-      ThrowIfFailed(printControl->AddPage(commands.Get(), pageSize, nullptr, nullptr, nullptr));
+      const D2D1_SIZE_F pageSize = D2D1::SizeF(description.PageSize.Width, description.PageSize.Height);
+      ThrowIfFailed(printControl->AddPage(commands.Get(), pageSize, nullptr));
       state->CountDocumentPage();
     }
     ThrowIfFailed(printControl->Close());
@@ -579,4 +539,56 @@ HRESULT DocumentSource::MakeDocument(IInspectable* printTaskOptions, IPrintDocum
     state->RecordFailure(hr);
     return hr;
   }
+}
+
+// ---- test hooks ----
+
+PreviewPages DocumentSource::PreviewForTesting() {
+  SectionLock guard(lock);
+  return preview;
+}
+
+void DocumentSource::SetPagesForTesting(std::vector<PageEntry> pageList) {
+  SectionLock guard(lock);
+  preview = PreviewPages(std::move(pageList));
+}
+
+RenderScaling DocumentSource::ScalingForTesting() {
+  SectionLock guard(lock);
+  return scaling;
+}
+
+void DocumentSource::SetScalingForTesting(const RenderScaling& newScaling) {
+  SectionLock guard(lock);
+  scaling = newScaling;
+}
+
+IPrintPreviewDxgiPackageTarget* DocumentSource::PreviewTargetForTesting() {
+  SectionLock guard(lock);
+  return previewTarget.Get();
+}
+
+void DocumentSource::SetPreviewTargetForTesting(IPrintPreviewDxgiPackageTarget* target) {
+  SectionLock guard(lock);
+  previewTarget = target;
+}
+
+IPrintTaskOptionsCore* DocumentSource::TaskOptionsForTesting() {
+  SectionLock guard(lock);
+  return taskOptions.Get();
+}
+
+IPrintTaskOptionDetails* DocumentSource::OptionDetailsForTesting() {
+  SectionLock guard(lock);
+  return optionDetails.Get();
+}
+
+void DocumentSource::SetStateForTesting(std::shared_ptr<State> sessionState) {
+  SectionLock guard(lock);
+  state = std::move(sessionState);
+}
+
+DocumentSource::Devices DocumentSource::DevicesForTesting() {
+  SectionLock guard(lock);
+  return Devices{d3dDevice.Get(), d2dContext.Get(), wicFactory.Get()};
 }

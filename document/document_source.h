@@ -1,11 +1,13 @@
 // DocumentSource: the print document source that the print dialog pulls the document
 // from: the preview page collection, pagination, each preview page and the whole print
-// document. It owns what drawing needs: the host's page list, the scaling in force, the
-// graphics devices, the print system's preview target and task options, and its share
-// of the raster pipe.
+// document. It owns what drawing needs: the scaling in force, the graphics devices, the
+// print system's preview target and task options, and its share of the raster pipe.
+// The host's page list and the preview's bookkeeping (what each page was drawn with,
+// the page on display, which pages a refresh redraws) are a PreviewPages value it
+// keeps. It is free-threaded: its IMarshal is the free-threaded marshaler's (FtmBase).
 //
 // One lock serialises all document work (pagination, every preview page, the whole
-// print document, scaling changes and the refresh bookkeeping); it may be held while
+// print document, scaling changes and the preview's bookkeeping); it may be held while
 // the renderer is asked for an image. Every print-system entry point catches
 // everything and returns an HRESULT.
 #pragma once
@@ -17,6 +19,8 @@
 
 #include "base/wide_text.h"
 #include "base/winrt_names.h"
+#include "document/preview_pages.h"
+#include "platform/com/ftm_base.h"
 #include "platform/com/runtime_class.h"
 #include "platform/win32/win32.h"
 #include "settings/render_scaling.h"
@@ -30,25 +34,9 @@ struct IWICImagingFactory;
 struct IDXGISurface;
 struct PreviewSurface;
 
-// One page of the host's page list.
-struct PageEntry {
-  WideString prefix;  // image file prefix; without a raster pipe the image's full path
-  float width = 0;    // points
-  float height = 0;   // points
-};
-
-// What the last preview drawing of a page used; the stale-page refresh compares it
-// with the scaling in force.
-struct PageRenderRecord {
-  bool drawn = false;
-  RenderScaling scaling;
-  float width = 0;  // the preview size the print system asked for
-  float height = 0;
-};
-
 class DocumentSource final
-    : public qp::RuntimeClass<ABI::Windows::Graphics::Printing::IPrintDocumentSource, IWeakReferenceSource, IMarshal,
-                              IAgileObject, IPrintDocumentPageSource, IPrintPreviewPageCollection> {
+    : public qp::RuntimeClass<ABI::Windows::Graphics::Printing::IPrintDocumentSource, IWeakReferenceSource,
+                              qp::FtmBase, IAgileObject, IPrintDocumentPageSource, IPrintPreviewPageCollection> {
  public:
   DocumentSource();
   ~DocumentSource() override;
@@ -88,17 +76,6 @@ class DocumentSource final
   HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* className) override;
   HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* trustLevel) override;
 
-  // IMarshal: forwarded to the free-threaded marshaler.
-  HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
-                                              DWORD mshlflags, CLSID* pCid) override;
-  HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID riid, void* pv, DWORD destContext, void* pvDestContext,
-                                              DWORD mshlflags, DWORD* pSize) override;
-  HRESULT STDMETHODCALLTYPE MarshalInterface(IStream* pStm, REFIID riid, void* pv, DWORD destContext,
-                                             void* pvDestContext, DWORD mshlflags) override;
-  HRESULT STDMETHODCALLTYPE UnmarshalInterface(IStream* pStm, REFIID riid, void** ppv) override;
-  HRESULT STDMETHODCALLTYPE ReleaseMarshalData(IStream* pStm) override;
-  HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD dwReserved) override;
-
   // IPrintDocumentPageSource
   HRESULT STDMETHODCALLTYPE GetPreviewPageCollection(IPrintDocumentPackageTarget* docPackageTarget,
                                                      IPrintPreviewPageCollection** docPageCollection) override;
@@ -109,24 +86,38 @@ class DocumentSource final
   HRESULT STDMETHODCALLTYPE Paginate(UINT32 currentJobPage, IInspectable* printTaskOptions) override;
   HRESULT STDMETHODCALLTYPE MakePage(UINT32 desiredJobPage, FLOAT width, FLOAT height) override;
 
- private:
-  friend struct DocumentSourcePeer;  // tests read and arrange the state through it
+  // For tests, which arrange and read what only the source holds; each takes the lock
+  // but the two of the refresh request, which is atomic.
+  PreviewPages PreviewForTesting();
+  // A new page list, nothing drawn and no page on display.
+  void SetPagesForTesting(std::vector<PageEntry> pageList);
+  RenderScaling ScalingForTesting();
+  // The scaling in force, set as it is without the checks and the refresh of SetScaling.
+  void SetScalingForTesting(const RenderScaling& newScaling);
+  bool RefreshRequestedForTesting() const { return refreshRequested.load(); }
+  void SetRefreshRequestedForTesting(bool requested) { refreshRequested.store(requested); }
+  IPrintPreviewDxgiPackageTarget* PreviewTargetForTesting();
+  void SetPreviewTargetForTesting(IPrintPreviewDxgiPackageTarget* target);
+  ABI::Windows::Graphics::Printing::IPrintTaskOptionsCore* TaskOptionsForTesting();
+  ABI::Windows::Graphics::Printing::OptionDetails::IPrintTaskOptionDetails* OptionDetailsForTesting();
+  void SetStateForTesting(std::shared_ptr<State> sessionState);
+  struct Devices {
+    ID3D11Device* d3dDevice;
+    ID2D1DeviceContext* d2dContext;
+    IWICImagingFactory* wicFactory;
+  };
+  Devices DevicesForTesting();
 
+ private:
   // Guards every field below but refreshRequested.
   CRITICAL_SECTION lock;
   bool closed = false;
   // Set while a preview refresh is asked for; written with the lock held, read and
   // cleared by RefreshPreview, whose first look takes no lock.
   std::atomic<bool> refreshRequested{false};
-  // The preview page last asked for by the print system, and its requested size.
-  uint32_t currentPage = 0;
-  float currentWidth = 0;
-  float currentHeight = 0;
-  // Set while stale pages are redrawn, so that those redraws keep currentPage.
-  bool refreshingStale = false;
   RenderScaling scaling;
-  std::vector<PageEntry> pages;
-  std::vector<PageRenderRecord> pageRecords;
+  // The host's pages, what each was last drawn with and the page on display.
+  PreviewPages preview;
   std::shared_ptr<State> state;
   std::shared_ptr<RasterPipe> rasterPipe;
   qp::ComPtr<ID3D11Device> d3dDevice;
@@ -142,22 +133,30 @@ class DocumentSource final
   struct RefreshWork;
   bool TakeRefreshRequest(RefreshWork& work);
   HRESULT RedrawShownPage(const RefreshWork& work);
-  HRESULT RedrawStalePages(RefreshWork& work);
+  HRESULT RedrawStalePages(const RefreshWork& work);
+  // The refresh's drawing of a preview page at a remembered size: MakePage's steps, but
+  // the page on display stays as it is.
+  HRESULT RedrawPreviewPage(const PreviewPage& page);
+  // The steps both preview drawings share, under the lock: the phase, the page's
+  // description and the dialog's values, then beforeDrawing (where MakePage puts the
+  // page on display), then the drawing. Failures are recorded and returned.
+  template <class BeforeDrawing>
+  HRESULT DrawPreview(UINT32 jobPage, PreviewSize size, BeforeDrawing beforeDrawing);
   // With the lock held: re-reads the dialog's scaling options into scaling.
   void RefreshScalingFromOptions();
-  // With the lock held, MakePage's steps: a texture of the surface's size that Direct2D
-  // draws into and the preview takes; the page drawn into it, on white.
+  // With the lock held, the drawing steps of MakePage and RedrawPreviewPage: the page
+  // drawn at size with the scaling in force and handed to the preview, then recorded.
+  void RenderPreviewPage(UINT32 jobPage, PreviewSize size,
+                         const ABI::Windows::Graphics::Printing::PrintPageDescription& description);
+  // A texture of the surface's size that Direct2D draws into and the preview takes; the
+  // page drawn into it, on white.
   qp::ComPtr<IDXGISurface> CreatePreviewTexture(const PreviewSurface& surface);
   void DrawPreviewPage(IDXGISurface* dxgiSurface, FLOAT dpi, UINT32 jobPage,
                        const ABI::Windows::Graphics::Printing::PrintPageDescription& description);
   // With the lock held, inside BeginDraw/EndDraw on d2dContext's target.
   void DrawPageImage(uint32_t pageIndex, const ABI::Windows::Graphics::Printing::PrintPageDescription& description,
-                     bool preview);
+                     bool forPreview);
   // With the lock held: the zero-based page indices to print, ascending, once each.
   std::vector<uint32_t> CollectPrintPages(IInspectable* printTaskOptions);
   void CreateDevices();
-
-  // Aggregated free-threaded marshaler (its non-delegating IUnknown); null when it
-  // could not be created.
-  qp::ComPtr<IUnknown> marshaler_;
 };

@@ -1,6 +1,5 @@
 // The preview refresh that QP_PollPrint runs on the host's thread after the scaling or
 // the orientation changed.
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -11,18 +10,9 @@
 
 // What a refresh request found to do, taken under the lock.
 struct DocumentSource::RefreshWork {
-  // A preview page drawn with other scaling values than those in force.
-  struct StalePage {
-    uint32_t page;  // one-based job page number
-    float width;    // the preview size recorded with its last drawing
-    float height;
-  };
-
   qp::ComPtr<IPrintPreviewDxgiPackageTarget> target;
-  uint32_t shownPage = 0;
-  float shownWidth = 0;
-  float shownHeight = 0;
-  std::vector<StalePage> stale;
+  PreviewPage shown;
+  std::vector<PreviewPage> stale;  // in the order they are redrawn
 };
 
 HRESULT DocumentSource::RefreshPreview() {
@@ -48,14 +38,8 @@ bool DocumentSource::TakeRefreshRequest(RefreshWork& work) {
   SectionLock guard(lock);
   if (!refreshRequested.exchange(false)) return false;
   work.target = previewTarget;
-  work.shownPage = currentPage;
-  work.shownWidth = currentWidth;
-  work.shownHeight = currentHeight;
-  for (size_t i = 0; i < pageRecords.size(); ++i) {
-    const PageRenderRecord& record = pageRecords[i];
-    if (record.drawn && record.scaling != scaling)
-      work.stale.push_back(RefreshWork::StalePage{static_cast<uint32_t>(i + 1), record.width, record.height});
-  }
+  work.shown = preview.Shown();
+  work.stale = preview.StalePages(scaling);
   return true;
 }
 
@@ -63,40 +47,28 @@ bool DocumentSource::TakeRefreshRequest(RefreshWork& work) {
 // display, or lets the preview ask again when none was shown yet.
 HRESULT DocumentSource::RedrawShownPage(const RefreshWork& work) {
   char16_t pageText[16];
-  swprintf_s(AsWcstr(pageText), 16, AsWcstr(u"%u"), work.shownPage);
-  if (work.shownPage == 0) {
+  swprintf_s(AsWcstr(pageText), 16, AsWcstr(u"%u"), work.shown.page);
+  if (work.shown.page == 0) {
     const HRESULT hr = work.target->InvalidatePreview();
     TraceEvent(u"ui-thread-invalidate", pageText, u"", hr);
     return hr;
   }
-  const HRESULT hr = MakePage(work.shownPage, work.shownWidth, work.shownHeight);
+  const HRESULT hr = RedrawPreviewPage(work.shown);
   TraceEvent(u"ui-thread-redraw-current-page", pageText, u"", hr);
   return hr;
 }
 
-// The page on display last, so that it is the freshest; the others in page order. The
-// page on display stays the one the print system last asked for.
-HRESULT DocumentSource::RedrawStalePages(RefreshWork& work) {
-  using StalePage = RefreshWork::StalePage;
-  const uint32_t shownPage = work.shownPage;
-  std::stable_sort(work.stale.begin(), work.stale.end(), [shownPage](const StalePage& a, const StalePage& b) {
-    return (a.page == shownPage) < (b.page == shownPage);
-  });
-  {
-    SectionLock guard(lock);
-    refreshingStale = true;
-  }
+// In the bookkeeping's order, so that the page on display is the freshest; one failing
+// page does not stop the others.
+HRESULT DocumentSource::RedrawStalePages(const RefreshWork& work) {
   HRESULT result = S_OK;
-  for (const StalePage& entry : work.stale) {
-    const HRESULT hr = MakePage(entry.page, entry.width, entry.height);
+  for (const PreviewPage& entry : work.stale) {
+    const HRESULT hr = RedrawPreviewPage(entry);
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
   }
   {
     SectionLock guard(lock);
-    refreshingStale = false;
-    currentPage = work.shownPage;
-    currentWidth = work.shownWidth;
-    currentHeight = work.shownHeight;
+    preview.EndStaleRedraw(work.shown);
   }
   TraceEvent(u"ui-thread-refresh-stale-pages", u"", u"", result);
   return result;

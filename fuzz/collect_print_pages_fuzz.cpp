@@ -19,7 +19,6 @@
 #include "platform/printing/page_ranges.h"
 #include "platform/printing/task_options.h"
 #include "base/failure.h"
-#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -131,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   DocumentSource& source = *fixture.source.Get();
-  Peek(source).pages.assign(pageCount, PageEntry{});
+  source.SetPagesForTesting(std::vector<PageEntry>(pageCount));
   qp::printing::TaskOptions* options = hasRanges ? fixture.withRanges.Get() : fixture.withoutRanges.Get();
   qp::printing::PageRangeVector* vector = fixture.withRanges->Ranges();
   vector->Clear();

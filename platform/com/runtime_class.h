@@ -6,7 +6,8 @@
 //   qp::ComPtr<Thing> thing = qp::Make<Thing>(args...);
 //
 // QueryInterface answers IUnknown, IInspectable (when a listed interface derives from
-// it) and every listed interface, from one table. Counts are atomic. The strong count
+// it) and every listed interface, from one table; a listed implementation mixin (FtmBase)
+// is answered as the interface it implements. Counts are atomic. The strong count
 // lives in a small control block that also serves as the object's IWeakReference, so a
 // weak reference can be resolved safely on any thread while the object goes away.
 // List IWeakReferenceSource to hand out weak references.
@@ -81,6 +82,17 @@ struct FirstInspectable<H, T...> {
   using type = std::conditional_t<std::is_base_of_v<IInspectable, H>, H, typename FirstInspectable<T...>::type>;
 };
 
+// The interface a listed base is answered as: the base itself, or for an implementation
+// mixin such as FtmBase the interface it names as its AnsweredInterface.
+template <class T, class = void>
+struct Answered {
+  using type = T;
+};
+template <class T>
+struct Answered<T, std::void_t<typename T::AnsweredInterface>> {
+  using type = typename T::AnsweredInterface;
+};
+
 template <class H, class... T>
 struct First {
   using type = H;
@@ -109,7 +121,11 @@ class RuntimeClass : public Interfaces... {
     } else if constexpr (!std::is_void_v<InspectableBase>) {
       if (riid == __uuidof(IInspectable)) found = static_cast<IInspectable*>(static_cast<InspectableBase*>(this));
     }
-    if (!found) ((found == nullptr && riid == __uuidof(Interfaces) ? (found = static_cast<Interfaces*>(this)) : nullptr), ...);
+    if (!found)
+      ((found == nullptr && riid == __uuidof(typename detail::Answered<Interfaces>::type)
+            ? (found = static_cast<typename detail::Answered<Interfaces>::type*>(static_cast<Interfaces*>(this)))
+            : nullptr),
+       ...);
     if (!found) return CustomQueryInterface(riid, ppv);
     *ppv = found;
     AddRef();

@@ -354,6 +354,17 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
                                             const D2D1_RECT_F* sourceRectangle = nullptr,
                                             const D2D1_MATRIX_4X4_F* perspectiveTransform = nullptr) = 0;
 
+  HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, const D2D1_BITMAP_PROPERTIES1& bitmapProperties,
+                                    ID2D1Bitmap1** bitmap) {
+    return CreateBitmapFromWicBitmap(wicBitmapSource, &bitmapProperties, bitmap);
+  }
+  HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, ID2D1Bitmap1** bitmap) {
+    return CreateBitmapFromWicBitmap(wicBitmapSource, nullptr, bitmap);
+  }
+  HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1& bitmapProperties,
+                                      ID2D1Bitmap1** bitmap) {
+    return CreateBitmapFromDxgiSurface(surface, &bitmapProperties, bitmap);
+  }
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F& destinationRectangle, FLOAT opacity,
                   D2D1_INTERPOLATION_MODE interpolationMode, const D2D1_RECT_F* sourceRectangle = nullptr,
                   const D2D1_MATRIX_4X4_F* perspectiveTransform = nullptr) {

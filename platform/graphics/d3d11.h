@@ -70,6 +70,28 @@ struct D3D11_TEXTURE2D_DESC {
   UINT MiscFlags;
 };
 
+// The SDK's helper: a description from its format and size, every other field defaulted.
+struct CD3D11_TEXTURE2D_DESC : D3D11_TEXTURE2D_DESC {
+  CD3D11_TEXTURE2D_DESC() = default;
+  explicit CD3D11_TEXTURE2D_DESC(const D3D11_TEXTURE2D_DESC& o) : D3D11_TEXTURE2D_DESC(o) {}
+  explicit CD3D11_TEXTURE2D_DESC(DXGI_FORMAT format, UINT width, UINT height, UINT arraySize = 1, UINT mipLevels = 0,
+                                 UINT bindFlags = D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE usage = D3D11_USAGE_DEFAULT,
+                                 UINT cpuaccessFlags = 0, UINT sampleCount = 1, UINT sampleQuality = 0,
+                                 UINT miscFlags = 0) {
+    Width = width;
+    Height = height;
+    MipLevels = mipLevels;
+    ArraySize = arraySize;
+    Format = format;
+    SampleDesc.Count = sampleCount;
+    SampleDesc.Quality = sampleQuality;
+    Usage = usage;
+    BindFlags = bindFlags;
+    CPUAccessFlags = cpuaccessFlags;
+    MiscFlags = miscFlags;
+  }
+};
+
 struct D3D11_SUBRESOURCE_DATA {
   const void* pSysMem;
   UINT SysMemPitch;

@@ -49,13 +49,8 @@ std::shared_ptr<const PagePixels> CapturePagePixels(IDXGISurface* surface) {
   ComPtr<ID3D11DeviceContext> context;
   device->GetImmediateContext(context.GetAddressOf());
 
-  D3D11_TEXTURE2D_DESC stagingDesc = desc;
-  stagingDesc.MipLevels = 1;
-  stagingDesc.ArraySize = 1;
-  stagingDesc.Usage = D3D11_USAGE_STAGING;
-  stagingDesc.BindFlags = 0;
-  stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  stagingDesc.MiscFlags = 0;
+  const CD3D11_TEXTURE2D_DESC stagingDesc(desc.Format, desc.Width, desc.Height, 1, 1, 0, D3D11_USAGE_STAGING,
+                                          D3D11_CPU_ACCESS_READ, desc.SampleDesc.Count, desc.SampleDesc.Quality);
   ComPtr<ID3D11Texture2D> staging;
   if (FAILED(device->CreateTexture2D(&stagingDesc, nullptr, staging.GetAddressOf()))) return nullptr;
   context->CopyResource(staging.Get(), texture.Get());

@@ -8,7 +8,6 @@
 #include "tests/support/print_fakes.h"
 #include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
-#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ class ApplyOptionValuesTest : public ::testing::Test {
     source = qp::Make<DocumentSource>();
     taskOptions = qp::Make<fakes::TaskOptions>();
     source->StoreTaskOptions(taskOptions.Get());
-    Peek(source).previewTarget = qp::Make<fakes::PreviewTarget>();
+    source->SetPreviewTargetForTesting(qp::Make<fakes::PreviewTarget>().Get());
     record = std::make_shared<ScalingOptions>();
     record->optionDetails = details;
     record->documentSource = source;
@@ -39,9 +38,9 @@ class ApplyOptionValuesTest : public ::testing::Test {
   }
 
   void Pages(std::vector<std::pair<float, float>> sizes) {
-    Peek(source).pages.clear();
-    for (auto [w, h] : sizes) Peek(source).pages.push_back(PageEntry{u"p", w, h});
-    Peek(source).pageRecords.assign(sizes.size(), PageRenderRecord{});
+    std::vector<PageEntry> pages;
+    for (auto [w, h] : sizes) pages.push_back(PageEntry{u"p", w, h});
+    source->SetPagesForTesting(std::move(pages));
   }
 
   qp_test::LocalAppData appData;
@@ -58,12 +57,12 @@ TEST_F(ApplyOptionValuesTest, CustomFiftyIsAppliedRequestedTracedAndSaved) {
   border->Set(u"on");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
 
-  EXPECT_EQ(Peek(source).scaling.mode, Custom);
-  EXPECT_EQ(Peek(source).scaling.percent, 50.0);
-  EXPECT_TRUE(Peek(source).scaling.percentValid);
-  EXPECT_TRUE(Peek(source).scaling.pageBorder);
+  EXPECT_EQ(source->ScalingForTesting().mode, Custom);
+  EXPECT_EQ(source->ScalingForTesting().percent, 50.0);
+  EXPECT_TRUE(source->ScalingForTesting().percentValid);
+  EXPECT_TRUE(source->ScalingForTesting().pageBorder);
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Show);
-  EXPECT_TRUE(Peek(source).refreshRequested.load());
+  EXPECT_TRUE(source->RefreshRequestedForTesting());
   EXPECT_FALSE(record->applying.load());
 
   auto trace = appData.Trace();
@@ -83,10 +82,10 @@ TEST_F(ApplyOptionValuesTest, RejectedPercentageShowsTheErrorAndSavesNothing) {
   mode->Set(u"custom");
   percent->Set(u"0");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(Peek(source).scaling.mode, Custom);
-  EXPECT_EQ(Peek(source).scaling.percent, 100.0);
-  EXPECT_FALSE(Peek(source).scaling.percentValid);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_EQ(source->ScalingForTesting().mode, Custom);
+  EXPECT_EQ(source->ScalingForTesting().percent, 100.0);
+  EXPECT_FALSE(source->ScalingForTesting().percentValid);
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
   EXPECT_EQ(percent->errorText, u"not a percentage");
   EXPECT_FALSE(appData.SettingsExist());
   EXPECT_EQ(appData.TraceEvents(), (std::vector<std::string>{"set-scaling-queued", "refresh"}));
@@ -96,8 +95,8 @@ TEST_F(ApplyOptionValuesTest, PercentageTextIsSavedAsReadOutsideCustomMode) {
   mode->Set(u"actual");
   percent->Set(u"abc");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_EQ(Peek(source).scaling.mode, Actual);
-  EXPECT_TRUE(Peek(source).scaling.percentValid);
+  EXPECT_EQ(source->ScalingForTesting().mode, Actual);
+  EXPECT_TRUE(source->ScalingForTesting().percentValid);
   EXPECT_EQ(record->percentVisibilityRequest.load(), PercentVisibility::Hide);
   EXPECT_EQ(appData.Setting("Mode"), "actual");
   EXPECT_EQ(appData.Setting("Percent"), "abc");
@@ -111,7 +110,7 @@ TEST_F(ApplyOptionValuesTest, PercentageIsSavedWithoutTheWhiteSpaceAroundIt) {
   for (const std::u16string typed : {u"\n55", u"55\r\n", u"\r55", u" \t55\t "}) {
     percent->Set(typed);
     ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-    EXPECT_EQ(Peek(source).scaling.percent, 55.0);
+    EXPECT_EQ(source->ScalingForTesting().percent, 55.0);
     EXPECT_EQ(appData.Setting("Percent"), "55");
     std::ifstream in(appData.SettingsPath(), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -130,9 +129,10 @@ TEST_F(ApplyOptionValuesTest, SameValuesTwiceRefreshOnlyOnce) {
   mode->Set(u"custom");
   percent->Set(u"75");
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_TRUE(Peek(source).refreshRequested.exchange(false));
+  EXPECT_TRUE(source->RefreshRequestedForTesting());
+  source->SetRefreshRequestedForTesting(false);
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
   EXPECT_EQ(appData.TraceEvents(),
             (std::vector<std::string>{"set-scaling-queued", "refresh", "set-scaling-queued", "refresh"}));
 }
@@ -189,7 +189,7 @@ TEST_F(ApplyOptionValuesTest, OrientationAlreadyRightRequestsNoRefresh) {
   taskOptions->orientation = PrintOrientation_Portrait;
   ASSERT_EQ(ApplyOptionValues(*record), S_OK);  // scaling unchanged from the default
   EXPECT_FALSE(taskOptions->orientationSet);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
 }
 
 TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) {
@@ -198,7 +198,7 @@ TEST_F(ApplyOptionValuesTest, FailingOrientationKeepsTheScalingAndSavesNothing) 
   mode->Set(u"actual");
   taskOptions->faults.failing["put_Orientation"] = E_ACCESSDENIED;
   EXPECT_EQ(ApplyOptionValues(*record), E_ACCESSDENIED);
-  EXPECT_EQ(Peek(source).scaling.mode, Actual);
+  EXPECT_EQ(source->ScalingForTesting().mode, Actual);
   EXPECT_FALSE(appData.SettingsExist());
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 2u);

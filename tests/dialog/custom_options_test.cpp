@@ -7,7 +7,6 @@
 #include "tests/support/print_fakes.h"
 #include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
-#include "tests/support/document_source_peer.h"
 
 namespace {
 
@@ -113,7 +112,7 @@ TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
   EXPECT_TRUE(record->beginValidationSubscribed);
   EXPECT_EQ(details->optionChanged.size(), 1u);
   EXPECT_EQ(details->beginValidation.size(), 1u);
-  EXPECT_EQ(Peek(source).optionDetails.Get(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
+  EXPECT_EQ(source->OptionDetailsForTesting(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
 
   // The last owner going unregisters both handlers.
   record.reset();
@@ -160,7 +159,7 @@ TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) 
             (std::vector<std::u16string>{u"JobCopiesAllDocuments", u"SomethingThePlatformChose"}));
   EXPECT_TRUE(details->optionChanged.empty());
   EXPECT_TRUE(details->beginValidation.empty());
-  EXPECT_EQ(Peek(source).optionDetails.Get(), nullptr);
+  EXPECT_EQ(source->OptionDetailsForTesting(), nullptr);
   record.reset();
   EXPECT_TRUE(details->removed.empty());
 }

@@ -8,7 +8,6 @@
 #include "platform/com/fault.h"
 #include "settings/scaling_settings.h"
 #include "tests/document/document_fixture.h"
-#include "tests/support/document_source_peer.h"
 
 using namespace doctest;
 using qp::ComPtr;
@@ -139,14 +138,14 @@ TEST_F(DocumentSourceTest, InitializeRefusesPageSizesTheLayoutCannotUse) {
     ComPtr<DocumentSource> source = qp::Make<DocumentSource>();
     EXPECT_EQ(source->Initialize(prefixes, widths, heights, 2, true, state), c.expected);
     if (c.expected == S_OK) {
-      ASSERT_EQ(Peek(source).pages.size(), 2u);
-      EXPECT_EQ(Peek(source).pages[1].prefix, u"");
-      EXPECT_FLOAT_EQ(Peek(source).pages[1].width, static_cast<float>(c.width));
-      EXPECT_EQ(Peek(source).pageRecords.size(), 2u);
-      EXPECT_TRUE(Peek(source).d2dContext);
-      EXPECT_TRUE(Peek(source).wicFactory);
+      ASSERT_EQ(source->PreviewForTesting().Count(), 2u);
+      EXPECT_EQ(source->PreviewForTesting().Page(2).prefix, u"");
+      EXPECT_FLOAT_EQ(source->PreviewForTesting().Page(2).width, static_cast<float>(c.width));
+      EXPECT_EQ(source->PreviewForTesting().Records().size(), 2u);
+      EXPECT_TRUE(source->DevicesForTesting().d2dContext);
+      EXPECT_TRUE(source->DevicesForTesting().wicFactory);
     } else {
-      EXPECT_TRUE(Peek(source).pages.empty());
+      EXPECT_TRUE(source->PreviewForTesting().Pages().empty());
     }
   }
   const WCHAR* prefixes[] = {u"a"};
@@ -197,11 +196,11 @@ TEST_F(DocumentSourceTest, InitializeStartsFromTheSavedScaling) {
     double heights[] = {792};
     ComPtr<DocumentSource> source = qp::Make<DocumentSource>();
     ASSERT_EQ(source->Initialize(prefixes, widths, heights, 1, c.fitByDefault, state), S_OK);
-    EXPECT_EQ(Peek(source).scaling.mode, c.expectedMode);
-    EXPECT_EQ(Peek(source).scaling.percent, c.expectedPercent);
-    EXPECT_TRUE(Peek(source).scaling.percentValid);
+    EXPECT_EQ(source->ScalingForTesting().mode, c.expectedMode);
+    EXPECT_EQ(source->ScalingForTesting().percent, c.expectedPercent);
+    EXPECT_TRUE(source->ScalingForTesting().percentValid);
     // The border comes from the dialog, never from the saved settings.
-    EXPECT_FALSE(Peek(source).scaling.pageBorder);
+    EXPECT_FALSE(source->ScalingForTesting().pageBorder);
   }
 }
 
@@ -212,7 +211,7 @@ TEST_F(DocumentSourceTest, DeviceCreationFallsBackToWarpAndReportsTheSecondFailu
   qp::fault::Inject("D3D11CreateDevice", E_FAIL, 1, u"HARDWARE");
   ComPtr<DocumentSource> warp = qp::Make<DocumentSource>();
   EXPECT_EQ(warp->Initialize(prefixes, sizes, sizes, 1, true, state), S_OK);
-  EXPECT_TRUE(Peek(warp).d3dDevice);
+  EXPECT_TRUE(warp->DevicesForTesting().d3dDevice);
   EXPECT_EQ(qp::fault::CallCount("D3D11CreateDevice", u"WARP"), 1);
   qp::fault::Reset();
 
@@ -242,7 +241,7 @@ TEST_F(DocumentSourceTest, PreviewCollectionAndPagination) {
   collection->QueryInterface(__uuidof(IUnknown), &a);
   source->QueryInterface(__uuidof(IUnknown), &b);
   EXPECT_EQ(a.Get(), b.Get());
-  EXPECT_TRUE(Peek(source).previewTarget);
+  EXPECT_TRUE(source->PreviewTargetForTesting());
 
   // The user chose pages 2-3; the preview still counts every page.
   options->AddRange(2, 3);
@@ -251,7 +250,7 @@ TEST_F(DocumentSourceTest, PreviewCollectionAndPagination) {
   EXPECT_EQ(state->phase.load(), 80);
   EXPECT_EQ(preview->jobPageCount, 3u);
   EXPECT_EQ(preview->countType, FinalPageCount);
-  EXPECT_EQ(Peek(source).taskOptions.Get(), static_cast<IPrintTaskOptionsCore*>(options.Get()));
+  EXPECT_EQ(source->TaskOptionsForTesting(), static_cast<IPrintTaskOptionsCore*>(options.Get()));
   EXPECT_EQ(state->firstFailure.load(), 0);
 }
 
@@ -263,7 +262,7 @@ TEST_F(DocumentSourceTest, FailingPackageTargetLeavesNoPreviewTarget) {
   ComPtr<IPrintPreviewPageCollection> collection;
   EXPECT_EQ(source->GetPreviewPageCollection(preview.Get(), &collection), kBroken);
   EXPECT_FALSE(collection);
-  EXPECT_FALSE(Peek(source).previewTarget);
+  EXPECT_FALSE(source->PreviewTargetForTesting());
   EXPECT_EQ(state->firstFailure.load(), kBroken);
   EXPECT_EQ(state->failurePhase.load(), 70);
   // Without a preview target a page cannot be drawn.
@@ -279,9 +278,9 @@ TEST_F(DocumentSourceTest, ClosedSourceRefusesEverythingAndLetsGoOfThePrintSyste
   ULONG previewRefs = preview->RefCountForTesting();
 
   source->Close();
-  EXPECT_FALSE(Peek(source).previewTarget);
-  EXPECT_FALSE(Peek(source).taskOptions);
-  EXPECT_FALSE(Peek(source).optionDetails);
+  EXPECT_FALSE(source->PreviewTargetForTesting());
+  EXPECT_FALSE(source->TaskOptionsForTesting());
+  EXPECT_FALSE(source->OptionDetailsForTesting());
   EXPECT_LT(options->RefCountForTesting(), optionsRefs);
   EXPECT_LT(preview->RefCountForTesting(), previewRefs);
 
@@ -298,8 +297,8 @@ TEST_F(DocumentSourceTest, ClosedSourceRefusesEverythingAndLetsGoOfThePrintSyste
   // Late handlers cannot hand objects back to a closed source.
   source->StoreTaskOptions(options.Get());
   source->SetOptionDetails(details.Get());
-  EXPECT_FALSE(Peek(source).taskOptions);
-  EXPECT_FALSE(Peek(source).optionDetails);
+  EXPECT_FALSE(source->TaskOptionsForTesting());
+  EXPECT_FALSE(source->OptionDetailsForTesting());
   EXPECT_EQ(state->firstFailure.load(), 0);
 }
 
@@ -357,7 +356,7 @@ TEST_F(DocumentSourceTest, SetScalingChecksItsValuesAndAsksForARefreshOnlyForVal
   ComPtr<DocumentSource> source = MakeSource(WritePages("p", {kRed}));
   // Before a preview exists nothing is asked for.
   EXPECT_EQ(source->SetScaling(Scale(Custom, 50)), S_OK);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
   OpenPreview(source.Get());
 
   struct Step {
@@ -383,11 +382,11 @@ TEST_F(DocumentSourceTest, SetScalingChecksItsValuesAndAsksForARefreshOnlyForVal
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
-    Peek(source).refreshRequested.store(false);
-    RenderScaling before = Peek(source).scaling;
+    source->SetRefreshRequestedForTesting(false);
+    RenderScaling before = source->ScalingForTesting();
     EXPECT_EQ(source->SetScaling(s.scaling), s.result);
-    EXPECT_EQ(Peek(source).refreshRequested.load(), s.refresh != 0);
-    EXPECT_EQ(Peek(source).scaling, s.result == S_OK ? s.scaling : before);
+    EXPECT_EQ(source->RefreshRequestedForTesting(), s.refresh != 0);
+    EXPECT_EQ(source->ScalingForTesting(), s.result == S_OK ? s.scaling : before);
   }
 
   // Every accepted call is traced, changed or not; refusals are not.
@@ -430,11 +429,11 @@ TEST_F(DocumentSourceTest, AutoOrientationChoosesThePaperThePagesCoverMost) {
     options->description.PageSize = Size{c.paperWidth, c.paperHeight};
     options->orientation = c.before;
     OpenPreview(source.Get());
-    Peek(source).refreshRequested.store(false);
+    source->SetRefreshRequestedForTesting(false);
     EXPECT_EQ(source->ApplyAutoOrientation(), S_OK);
     EXPECT_EQ(options->orientation, c.expected);
     EXPECT_EQ(options->orientationWrites, c.written ? 1 : 0);
-    EXPECT_EQ(Peek(source).refreshRequested.load(), c.written);
+    EXPECT_EQ(source->RefreshRequestedForTesting(), c.written);
   }
 }
 

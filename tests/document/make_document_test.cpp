@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "tests/document/document_fixture.h"
-#include "tests/support/document_source_peer.h"
 
 using namespace doctest;
 using qp::ComPtr;
@@ -74,7 +73,7 @@ TEST_F(MakeDocumentTest, PrintsTheChosenPagesOnceEachInDocumentOrder) {
     EXPECT_EQ(state->phase.load(), 96);
     EXPECT_EQ(state->firstFailure.load(), 0);
     // The print job's options become the source's task options.
-    EXPECT_EQ(Peek(job.source).taskOptions.Get(), static_cast<IPrintTaskOptionsCore*>(options.Get()));
+    EXPECT_EQ(job.source->TaskOptionsForTesting(), static_cast<IPrintTaskOptionsCore*>(options.Get()));
   }
 }
 
@@ -120,8 +119,8 @@ TEST_F(MakeDocumentTest, AnUnparsableCustomPercentageRefusesToPrintWithoutRecord
 
   // The preview still shows the page, at 100 %.
   EXPECT_EQ(job.source->MakePage(1, 400, 550), S_OK);
-  EXPECT_EQ(Peek(job.source).scaling.percent, 100.0);
-  EXPECT_FALSE(Peek(job.source).scaling.percentValid);
+  EXPECT_EQ(job.source->ScalingForTesting().percent, 100.0);
+  EXPECT_FALSE(job.source->ScalingForTesting().percentValid);
 }
 
 TEST_F(MakeDocumentTest, RefusesMissingArgumentsAndAClosedSource) {
@@ -150,7 +149,7 @@ TEST_F(MakeDocumentTest, AFailingPageCancelsTheJobAfterThePagesAlreadyAdded) {
   EXPECT_EQ(target->cancels, 1);
   EXPECT_FALSE(target->published);
   ComPtr<ID2D1Image> bound;
-  Peek(source).d2dContext->GetTarget(&bound);
+  source->DevicesForTesting().d2dContext->GetTarget(&bound);
   EXPECT_FALSE(bound);
 }
 
@@ -185,8 +184,10 @@ TEST_F(MakeDocumentTest, ThePdfHasThePagesAtTheirPlaces) {
   // Page 1 fitted, page 2 (landscape content) fitted, both on 400 x 550 DIP paper.
   std::vector<std::string> paths = WritePages("pdf", {kRed, kBlue});
   ComPtr<DocumentSource> source = MakeSource(paths);
-  Peek(source).pages[1].width = 330;
-  Peek(source).pages[1].height = 240;
+  std::vector<PageEntry> pages = source->PreviewForTesting().Pages();
+  pages[1].width = 330;
+  pages[1].height = 240;
+  source->SetPagesForTesting(std::move(pages));
   source->SetScaling(RenderScaling{Fit, 100.0, true, true});
   ComPtr<FakeJobTarget> target = qp::Make<FakeJobTarget>(dir + "/out.pdf");
   ASSERT_EQ(source->MakeDocument(Options(), target.Get()), S_OK);

@@ -5,7 +5,6 @@
 #include "platform/com/fault.h"
 #include "platform/graphics/wincodec.h"
 #include "tests/document/document_fixture.h"
-#include "tests/support/document_source_peer.h"
 
 using namespace doctest;
 using qp::ComPtr;
@@ -38,15 +37,15 @@ TEST_F(MakePageTest, DrawsThePageIntoASurfaceOfTheRequestedSize) {
 
   EXPECT_EQ(state->previewPages.load(), 1);
   EXPECT_EQ(state->phase.load(), 96);
-  EXPECT_EQ(Peek(source).currentPage, 2u);
-  EXPECT_EQ(Peek(source).currentWidth, 200.0f);
-  EXPECT_EQ(Peek(source).currentHeight, 330.0f);
-  const PageRenderRecord& record = Peek(source).pageRecords[1];
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 2u);
+  EXPECT_EQ(source->PreviewForTesting().Shown().width, 200.0f);
+  EXPECT_EQ(source->PreviewForTesting().Shown().height, 330.0f);
+  const PageRenderRecord record = source->PreviewForTesting().Record(2);
   EXPECT_TRUE(record.drawn);
   EXPECT_EQ(record.width, 200.0f);
   EXPECT_EQ(record.height, 330.0f);
-  EXPECT_EQ(record.scaling, Peek(source).scaling);
-  EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
+  EXPECT_EQ(record.scaling, source->ScalingForTesting());
+  EXPECT_FALSE(source->PreviewForTesting().Record(1).drawn);
 
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 1u);
@@ -60,7 +59,7 @@ TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
   ASSERT_EQ(preview->pages.size(), 1u);
   EXPECT_EQ(preview->pages[0].jobPage, 1u);
   EXPECT_TRUE(Near(preview->pages[0].pixels.At(200, 275), kRed));
-  EXPECT_EQ(Peek(source).currentPage, 1u);
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 1u);
 
   // No size: drawn as for 800 x 1100, and that is what is remembered.
   ASSERT_EQ(source->MakePage(2, 0, 0), S_OK);
@@ -68,10 +67,10 @@ TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
   EXPECT_EQ(preview->pages[1].pixels.width, 800u);
   EXPECT_EQ(preview->pages[1].pixels.height, 1100u);
   EXPECT_FLOAT_EQ(preview->pages[1].dpiX, 192.0f);
-  EXPECT_EQ(Peek(source).currentWidth, 800.0f);
-  EXPECT_EQ(Peek(source).currentHeight, 1100.0f);
-  EXPECT_EQ(Peek(source).pageRecords[1].width, 800.0f);
-  EXPECT_EQ(Peek(source).pageRecords[1].height, 1100.0f);
+  EXPECT_EQ(source->PreviewForTesting().Shown().width, 800.0f);
+  EXPECT_EQ(source->PreviewForTesting().Shown().height, 1100.0f);
+  EXPECT_EQ(source->PreviewForTesting().Record(2).width, 800.0f);
+  EXPECT_EQ(source->PreviewForTesting().Record(2).height, 1100.0f);
 
   // Page 0 and one past the end are refused before anything is drawn or recorded.
   for (UINT32 bad : {0u, 3u}) {
@@ -81,7 +80,7 @@ TEST_F(MakePageTest, PageChoiceAndRequestedSize) {
   EXPECT_EQ(preview->pages.size(), 2u);
   EXPECT_EQ(state->firstFailure.load(), 0);
   EXPECT_EQ(state->previewPages.load(), 2);
-  EXPECT_EQ(Peek(source).currentPage, 2u);
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 2u);
 }
 
 TEST_F(MakePageTest, UnreadableImagesAreRecordedAtTheDecodingPhase) {
@@ -107,9 +106,9 @@ TEST_F(MakePageTest, UnreadableImagesAreRecordedAtTheDecodingPhase) {
     EXPECT_EQ(state->firstFailure.load(), c.expected);
     EXPECT_EQ(state->failurePhase.load(), 92);
     EXPECT_EQ(state->previewPages.load(), 0);
-    EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
+    EXPECT_FALSE(source->PreviewForTesting().Record(1).drawn);
     // The page was asked for, so it is the page on display even though it failed.
-    EXPECT_EQ(Peek(source).currentPage, 1u);
+    EXPECT_EQ(source->PreviewForTesting().Shown().page, 1u);
     // The context was left without a target: the next page draws normally.
     WriteSolidPng(path, 60, 80, kGreen);
     EXPECT_EQ(source->MakePage(1, 400, 550), S_OK);
@@ -128,18 +127,18 @@ TEST_F(MakePageTest, FailuresAfterDrawingBeganReleaseTheTarget) {
                         Case{"ID3D11Device::CreateTexture2D", 90}}) {
     SCOPED_TRACE(c.operation);
     state = std::make_shared<State>(GetCurrentThreadId());
-    Peek(source).state = state;
+    source->SetStateForTesting(state);
     qp::fault::Inject(c.operation, kLost);
     EXPECT_EQ(source->MakePage(1, 400, 550), kLost);
     qp::fault::Reset();
     EXPECT_EQ(state->failurePhase.load(), c.phase);
     ComPtr<ID2D1Image> target;
-    Peek(source).d2dContext->GetTarget(&target);
+    source->DevicesForTesting().d2dContext->GetTarget(&target);
     EXPECT_FALSE(target);
   }
   preview->drawPageResult = kLost;
   EXPECT_EQ(source->MakePage(1, 400, 550), kLost);
-  EXPECT_FALSE(Peek(source).pageRecords[0].drawn);
+  EXPECT_FALSE(source->PreviewForTesting().Record(1).drawn);
   preview->drawPageResult = S_OK;
   EXPECT_EQ(source->MakePage(1, 400, 550), S_OK);
   EXPECT_EQ(state->previewPages.load(), 1);
@@ -287,12 +286,12 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartTraceLog();
-    Peek(source).scaling = before;
+    source->SetScalingForTesting(before);
     details->SetScaling(c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-    const RenderScaling& now = Peek(source).scaling;
+    const RenderScaling now = source->ScalingForTesting();
     EXPECT_EQ(now, c.expected);
-    EXPECT_EQ(Peek(source).pageRecords[0].scaling, c.expected);
+    EXPECT_EQ(source->PreviewForTesting().Record(1).scaling, c.expected);
     std::vector<TraceLine> trace = Trace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], (TraceLine{c.event, Utf8(c.mode), Utf8(c.percent), Hex(c.traced)}));
@@ -308,9 +307,9 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   details->options.at(u"qpPageBorder")->faults.failing["get_Value"] = kNotYet;
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Actual, 100.0, true, false};
-  Peek(source).scaling = before;
+  source->SetScalingForTesting(before);
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
-  EXPECT_EQ(Peek(source).scaling, before);
+  EXPECT_EQ(source->ScalingForTesting(), before);
   std::vector<TraceLine> trace = Trace();
   ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0], (TraceLine{"makepage-value-not-ready", "", "", Hex(kNotYet)}));

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "tests/document/document_fixture.h"
-#include "tests/support/document_source_peer.h"
 
 using namespace doctest;
 using qp::ComPtr;
@@ -37,7 +36,7 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   ASSERT_EQ(source->MakePage(3, 200, 275), S_OK);
   ASSERT_EQ(source->MakePage(2, 400, 550), S_OK);
   ASSERT_EQ(source->SetScaling(kHalf), S_OK);
-  ASSERT_TRUE(Peek(source).refreshRequested.load());
+  ASSERT_TRUE(source->RefreshRequestedForTesting());
   RestartTraceLog();
 
   EXPECT_EQ(source->RefreshPreview(), S_OK);
@@ -48,11 +47,11 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   EXPECT_EQ(preview->pages[4].pixels.width, 200u);
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 275), kGreen));
   EXPECT_TRUE(Near(preview->pages[5].pixels.At(200, 120), kWhite));
-  for (const PageRenderRecord& record : Peek(source).pageRecords) EXPECT_EQ(record.scaling, kHalf);
-  EXPECT_EQ(Peek(source).currentPage, 2u);
-  EXPECT_EQ(Peek(source).currentWidth, 400.0f);
-  EXPECT_FALSE(Peek(source).refreshingStale);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  const PreviewPages after = source->PreviewForTesting();
+  for (const PageRenderRecord& record : after.Records()) EXPECT_EQ(record.scaling, kHalf);
+  EXPECT_EQ(after.Shown().page, 2u);
+  EXPECT_EQ(after.Shown().width, 400.0f);
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
 
   std::vector<TraceLine> trace = Trace();
   ASSERT_FALSE(trace.empty());
@@ -61,6 +60,9 @@ TEST_F(RefreshPreviewTest, StalePagesAreRedrawnWithThePageOnDisplayLast) {
   // The request is used up: the next poll does nothing.
   EXPECT_EQ(source->RefreshPreview(), S_OK);
   EXPECT_EQ(preview->DrawnOrder().size(), 6u);
+  // The refresh is over: the print system's next request moves the page on display.
+  ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 1u);
 }
 
 TEST_F(RefreshPreviewTest, StalePagesKeepThePageOnDisplayWhenItIsNotStale) {
@@ -73,9 +75,9 @@ TEST_F(RefreshPreviewTest, StalePagesKeepThePageOnDisplayWhenItIsNotStale) {
   EXPECT_EQ(source->RefreshPreview(), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{1, 2}));
-  EXPECT_EQ(Peek(source).currentPage, 3u);
-  EXPECT_EQ(Peek(source).currentWidth, 300.0f);
-  EXPECT_EQ(Peek(source).currentHeight, 412.5f);
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 3u);
+  EXPECT_EQ(source->PreviewForTesting().Shown().width, 300.0f);
+  EXPECT_EQ(source->PreviewForTesting().Shown().height, 412.5f);
 }
 
 TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePreviewInvalidated) {
@@ -93,7 +95,7 @@ TEST_F(RefreshPreviewTest, WithoutStalePagesThePageOnDisplayIsRedrawnOrThePrevie
   // An orientation change with every page up to date: the page on display again,
   // at its remembered size.
   ASSERT_EQ(source->MakePage(2, 200, 275), S_OK);
-  Peek(source).refreshRequested.store(true);
+  source->SetRefreshRequestedForTesting(true);
   RestartTraceLog();
   EXPECT_EQ(source->RefreshPreview(), S_OK);
   std::vector<UINT32> order = preview->DrawnOrder();
@@ -114,7 +116,7 @@ TEST_F(RefreshPreviewTest, OffTheOwnerThreadNothingHappensAndTheRequestStays) {
   std::thread other([&] { result = source->RefreshPreview(); });
   other.join();
   EXPECT_EQ(result, RPC_E_WRONG_THREAD);
-  EXPECT_TRUE(Peek(source).refreshRequested.load());
+  EXPECT_TRUE(source->RefreshRequestedForTesting());
   EXPECT_EQ(preview->DrawnOrder().size(), 1u);
   // Back on the owner thread the refresh happens.
   EXPECT_EQ(source->RefreshPreview(), S_OK);
@@ -136,13 +138,15 @@ TEST_F(RefreshPreviewTest, OneFailingRedrawDoesNotStopTheOthers) {
   EXPECT_EQ(result, state->firstFailure.load());
   std::vector<UINT32> order = preview->DrawnOrder();
   EXPECT_EQ(std::vector<UINT32>(order.begin() + 3, order.end()), (std::vector<UINT32>{2, 3}));  // page 1 failed
-  EXPECT_EQ(Peek(source).currentPage, 3u);
-  EXPECT_FALSE(Peek(source).refreshingStale);
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 3u);
   std::vector<TraceLine> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back().event, "ui-thread-refresh-stale-pages");
   EXPECT_EQ(trace.back().hresult, Hex(result));
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
+  // A failed refresh is over as well: the next request moves the page on display.
+  ASSERT_EQ(source->MakePage(2, 400, 550), S_OK);
+  EXPECT_EQ(source->PreviewForTesting().Shown().page, 2u);
 }
 
 TEST_F(RefreshPreviewTest, ARefreshWithoutAPreviewUsesTheRequestUp) {
@@ -152,7 +156,7 @@ TEST_F(RefreshPreviewTest, ARefreshWithoutAPreviewUsesTheRequestUp) {
   source->Close();
   RestartTraceLog();
   EXPECT_EQ(source->RefreshPreview(), S_OK);
-  EXPECT_FALSE(Peek(source).refreshRequested.load());
+  EXPECT_FALSE(source->RefreshRequestedForTesting());
   EXPECT_TRUE(Trace().empty());
 }
 

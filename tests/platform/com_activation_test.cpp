@@ -2,6 +2,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/fault.h"
+#include "platform/com/ftm_base.h"
 #include "platform/com/runtime_class.h"
 
 namespace {
@@ -76,30 +77,22 @@ TEST(Activation, CoCreateInstance) {
   EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IGreeter), &out), REGDB_E_CLASSNOTREG);
 }
 
-// An object that aggregates the free-threaded marshaler, the way the product's
-// document source does.
-class Agile : public qp::RuntimeClass<IGreeter, IAgileObject> {
+// An object that aggregates the free-threaded marshaler through FtmBase, the way the
+// product's document source does.
+class Agile : public qp::RuntimeClass<IGreeter, qp::FtmBase, IAgileObject> {
  public:
-  Agile() { CoCreateFreeThreadedMarshaler(static_cast<IGreeter*>(this), &marshaler_); }
-  ~Agile() override {
-    if (marshaler_) marshaler_->Release();
-  }
   HRESULT STDMETHODCALLTYPE Greet(int* out) override {
     *out = 7;
     return S_OK;
   }
-  IUnknown* marshaler_ = nullptr;
-
- protected:
-  HRESULT CustomQueryInterface(REFIID riid, void** ppv) override {
-    if (riid == __uuidof(IMarshal) && marshaler_) return marshaler_->QueryInterface(riid, ppv);
-    return E_NOINTERFACE;
-  }
 };
+
+// CLSID_InProcFreeMarshaler: what the free-threaded marshaler says to unmarshal with.
+constexpr CLSID kInProcFreeMarshaler{0x0000033A, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 TEST(FreeThreadedMarshaler, AggregatedIdentityAndCounts) {
   auto agile = qp::Make<Agile>();
-  ASSERT_TRUE(agile && agile->marshaler_);
+  ASSERT_TRUE(agile);
   qp::ComPtr<IMarshal> marshal;
   ASSERT_EQ(agile.As(&marshal), S_OK);
   // The marshaler's interface counts on, and answers for, its outer object.
@@ -109,10 +102,51 @@ TEST(FreeThreadedMarshaler, AggregatedIdentityAndCounts) {
   EXPECT_EQ(static_cast<IGreeter*>(agile.Get()), back.Get());
   CLSID cls{};
   EXPECT_EQ(marshal->GetUnmarshalClass(__uuidof(IGreeter), nullptr, 0, nullptr, 0, &cls), S_OK);
+  EXPECT_EQ(cls, kInProcFreeMarshaler);
+  // The forwarded call asked the marshaler for its interface and gave it back.
+  EXPECT_EQ(agile->RefCountForTesting(), 3u);
   back.Reset();
   marshal.Reset();
   EXPECT_EQ(agile->RefCountForTesting(), 1u);
   // The leak checker of the asan preset sees whether the marshaler is freed with it.
+}
+
+// Every IMarshal method of FtmBase reaches the marshaler (the stand-in's answers tell
+// them apart), and each reports E_OUTOFMEMORY when the marshaler could not be made.
+TEST(FreeThreadedMarshaler, FtmBaseForwardsEveryMethodOrReportsTheMissingMarshaler) {
+  struct Outcome {
+    HRESULT unmarshalClass, sizeMax, marshal, unmarshal, releaseData, disconnect;
+  };
+  const struct {
+    const char* name;
+    bool marshalerFails;
+    Outcome expected;
+  } cases[] = {
+      {"with the marshaler", false, {S_OK, S_OK, E_NOTIMPL, E_NOTIMPL, E_NOTIMPL, S_OK}},
+      {"without it", true, {E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY, E_OUTOFMEMORY}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qp::fault::Reset();
+    if (c.marshalerFails) qp::fault::Inject("CoCreateFreeThreadedMarshaler", E_OUTOFMEMORY);
+    auto agile = qp::Make<Agile>();
+    qp::fault::Reset();
+    ASSERT_TRUE(agile);
+    qp::ComPtr<IMarshal> marshal;
+    ASSERT_EQ(agile.As(&marshal), S_OK);
+    CLSID cls{};
+    DWORD size = 0;
+    void* out = nullptr;
+    EXPECT_EQ(marshal->GetUnmarshalClass(__uuidof(IGreeter), nullptr, 0, nullptr, 0, &cls), c.expected.unmarshalClass);
+    EXPECT_EQ(marshal->GetMarshalSizeMax(__uuidof(IGreeter), nullptr, 0, nullptr, 0, &size), c.expected.sizeMax);
+    EXPECT_EQ(size, c.marshalerFails ? 0u : DWORD(sizeof(void*) + sizeof(GUID)));
+    EXPECT_EQ(marshal->MarshalInterface(nullptr, __uuidof(IGreeter), nullptr, 0, nullptr, 0), c.expected.marshal);
+    EXPECT_EQ(marshal->UnmarshalInterface(nullptr, __uuidof(IGreeter), &out), c.expected.unmarshal);
+    EXPECT_EQ(marshal->ReleaseMarshalData(nullptr), c.expected.releaseData);
+    EXPECT_EQ(marshal->DisconnectObject(0), c.expected.disconnect);
+    marshal.Reset();
+    EXPECT_EQ(agile->RefCountForTesting(), 1u);
+  }
 }
 
 TEST(FreeThreadedMarshaler, Standalone) {

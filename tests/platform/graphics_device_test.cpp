@@ -28,16 +28,8 @@ HRESULT CreateDevice(D3D_DRIVER_TYPE type, ComPtr<ID3D11Device>& device) {
 }
 
 D3D11_TEXTURE2D_DESC RenderTargetDesc(UINT width, UINT height) {
-  D3D11_TEXTURE2D_DESC desc{};
-  desc.Width = width;
-  desc.Height = height;
-  desc.MipLevels = 1;
-  desc.ArraySize = 1;
-  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  desc.SampleDesc = {1, 0};
-  desc.Usage = D3D11_USAGE_DEFAULT;
-  desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-  return desc;
+  return CD3D11_TEXTURE2D_DESC(DXGI_FORMAT_B8G8R8A8_UNORM, width, height, 1, 1,
+                               D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
 }
 
 TEST_F(GraphicsDevice, HardwareCanBeMadeToFailSoThatWarpIsTheFallback) {

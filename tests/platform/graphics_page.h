@@ -104,26 +104,19 @@ struct PreviewPixels {
 inline HRESULT DrawPreviewSurface(Devices& d, D2D1_SIZE_F pageSize, float s, const PageDrawing& page,
                                   qp::ComPtr<IDXGISurface>& surface) {
   using qp::ComPtr;
-  D3D11_TEXTURE2D_DESC desc{};
-  desc.Width = std::max(1u, UINT(std::ceil(pageSize.width * s)));
-  desc.Height = std::max(1u, UINT(std::ceil(pageSize.height * s)));
-  desc.MipLevels = 1;
-  desc.ArraySize = 1;
-  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  desc.SampleDesc = {1, 0};
-  desc.Usage = D3D11_USAGE_DEFAULT;
-  desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, std::max(1u, UINT(std::ceil(pageSize.width * s))),
+                                   std::max(1u, UINT(std::ceil(pageSize.height * s))), 1, 1,
+                                   D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
   ComPtr<ID3D11Texture2D> texture;
   HRESULT hr = d.d3d->CreateTexture2D(&desc, nullptr, &texture);
   if (FAILED(hr)) return hr;
   if (FAILED(hr = texture.As(&surface))) return hr;
-  const D2D1_BITMAP_PROPERTIES1 properties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
-                                           s * 96.0f,
-                                           s * 96.0f,
-                                           D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
-                                           nullptr};
+  const D2D1_BITMAP_PROPERTIES1 properties =
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                              D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), s * 96.0f,
+                              s * 96.0f);
   ComPtr<ID2D1Bitmap1> target;
-  if (FAILED(hr = d.context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &target))) return hr;
+  if (FAILED(hr = d.context->CreateBitmapFromDxgiSurface(surface.Get(), properties, &target))) return hr;
   d.context->SetTarget(target.Get());
   d.context->SetDpi(s * 96.0f, s * 96.0f);
   const D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();

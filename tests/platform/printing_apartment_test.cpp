@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/com/callback.h"
+#include "platform/com/ftm_base.h"
 #include "platform/com/roapi.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/printing_test_host.h"
@@ -41,10 +42,6 @@ enum class Kind { Plain, AnswersAgileObject, FreeThreadedMarshaler, StandardMars
 class Handler final : public qp::RuntimeClass<TaskRequestedHandler> {
  public:
   Handler(Kind kind, std::atomic<DWORD>* ranOn) : kind_(kind), ranOn_(ranOn) {
-    if (kind_ == Kind::FreeThreadedMarshaler) {
-      EXPECT_EQ(CoCreateFreeThreadedMarshaler(static_cast<TaskRequestedHandler*>(this), marshaler_.GetAddressOf()),
-                S_OK);
-    }
     if (kind_ == Kind::StandardMarshaler) marshaler_ = qp::Make<StandardMarshal>();
   }
   HRESULT STDMETHODCALLTYPE Invoke(IPrintManager*, IPrintTaskRequestedEventArgs*) override {
@@ -69,6 +66,23 @@ class Handler final : public qp::RuntimeClass<TaskRequestedHandler> {
   ComPtr<IUnknown> marshaler_;
 };
 
+class FreeThreadedHandler final : public qp::RuntimeClass<TaskRequestedHandler, qp::FtmBase> {
+ public:
+  explicit FreeThreadedHandler(std::atomic<DWORD>* ranOn) : ranOn_(ranOn) {}
+  HRESULT STDMETHODCALLTYPE Invoke(IPrintManager*, IPrintTaskRequestedEventArgs*) override {
+    *ranOn_ = GetCurrentThreadId();
+    return S_OK;
+  }
+
+ private:
+  std::atomic<DWORD>* const ranOn_;
+};
+
+ComPtr<TaskRequestedHandler> MakeHandler(Kind kind, std::atomic<DWORD>* ranOn) {
+  if (kind == Kind::FreeThreadedMarshaler) return qp::Make<FreeThreadedHandler>(ranOn);
+  return qp::Make<Handler>(kind, ranOn);
+}
+
 TEST(PrintingApartment, OnlyHandlersThatAreNotAgileRunOnTheThreadOfTheirApartment) {
   qp::sim::Reset();
   qp::sim::SetApartmentDelivery(qp::sim::ApartmentDelivery::Message);
@@ -87,7 +101,7 @@ TEST(PrintingApartment, OnlyHandlersThatAreNotAgileRunOnTheThreadOfTheirApartmen
         {Kind::StandardMarshaler, true},
     };
     for (Case& c : cases) {
-      ComPtr<Handler> handler = qp::Make<Handler>(c.kind, &c.ranOn);
+      ComPtr<TaskRequestedHandler> handler = MakeHandler(c.kind, &c.ranOn);
       ASSERT_EQ(host.manager->add_PrintTaskRequested(handler.Get(), &c.token), S_OK);
     }
     ASSERT_EQ(host.Show(), S_OK);

@@ -158,15 +158,8 @@ class TestSource final
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
     auto colour = PageColour(page);
     for (size_t i = 0; i < pixels.size(); i += 4) std::copy(colour.begin(), colour.end(), pixels.begin() + i);
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = w;
-    desc.Height = h;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, 1, 1,
+                                     D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     D3D11_SUBRESOURCE_DATA data{pixels.data(), w * 4, 0};
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = device_ ? device_->CreateTexture2D(&desc, &data, &texture) : E_FAIL;
