@@ -16,6 +16,8 @@
 #include "bench/paired_timing.h"
 #include "document/page_layout.h"
 
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+
 namespace {
 
 qp_bench::BenchFolder& Folder() {
