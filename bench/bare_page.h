@@ -1,5 +1,5 @@
 // The bare work of drawing a page image: the PNG file decoded into four bytes a pixel
-// the way the stand-in's decoder reads a whole image (zlib's checksum of every chunk,
+// the way the stand-in's decoder reads a whole image (libdeflate's CRC-32 of every chunk,
 // libdeflate's inflater into a buffer of all the rows, the rows unfiltered and widened by the
 // stand-in's fastest row kernels, every buffer kept), and the cubic resampler
 // behind DrawBitmap shrinking it into a pixel buffer, with no COM object, WIC or
@@ -7,7 +7,6 @@
 #pragma once
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -82,7 +81,7 @@ inline bool DecodePng(const std::filesystem::path& path, Pixels& out) {
   for (size_t at = 8; fileSize - at >= 12;) {
     const uint32_t length = bare::BigEndian32(bytes + at);
     if (fileSize - at - 12 < length) return false;
-    if (crc32_z(0, bytes + at + 4, size_t(length) + 4) != bare::BigEndian32(bytes + at + 8 + length)) return false;
+    if (libdeflate_crc32(0, bytes + at + 4, size_t(length) + 4) != bare::BigEndian32(bytes + at + 8 + length)) return false;
     if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
       if (chunks++ == 0) {
         stream = bytes + at + 8;

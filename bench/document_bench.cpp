@@ -506,8 +506,21 @@ int main(int argc, char** argv) {
                 ShareRow{kOpaqueRgba, "print-share opaque RGBA vs demo renderer", 0, 0.06}},
                "_demo_ratio", "demo_ms");
 #endif
-  // The memory rows are the same on any number of CPUs: the two-core run leaves them out.
+  // The memory rows are the same on any number of CPUs: the two-core run leaves them out,
+  // and has the first print's row instead.
   if (twoCores) {
+    const auto* first = reporter.Find("BM_PrintShareFirstPrint");
+    const char* firstName = "print-share first print, two cores";
+    if (!first || first->error_occurred) {
+      table.Add({firstName, failure(first), "ratio <= 0.01", false});
+    } else {
+      const double ratio = c("BM_PrintShareFirstPrint", "ratio");
+      table.Add({firstName,
+                 qp_bench::Format("%.3f", ratio) + " (stored rows, a fresh process: " +
+                     qp_bench::Format("%.1f", c("BM_PrintShareFirstPrint", "first_ms")) + " vs " +
+                     qp_bench::Format("%.0f ms per page)", c("BM_PrintShareFirstPrint", "pdftoppm_ms")),
+                 "ratio <= 0.01", ratio <= 0.01});
+    }
     table.Write();
     return 0;
   }

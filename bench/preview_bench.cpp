@@ -17,6 +17,8 @@
 #include "document/page_layout.h"
 #include "tests/support/winrt_namespaces.h"
 
+using ABI::Windows::Graphics::Printing::PrintPageDescription;
+
 namespace {
 
 qp_bench::BenchFolder& Folder() {

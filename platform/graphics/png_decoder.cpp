@@ -1,11 +1,11 @@
 #include "platform/graphics/png_decoder.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <spng.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,7 +119,8 @@ void ScanChunks(PngFile& file) {
     const uint8_t* type = &b[at + 4];
     const uint8_t* data = type + 4;
     const uint32_t stored = BigEndian32(data + length);
-    if (uint32_t(crc32_z(crc32_z(0, nullptr, 0), type, size_t(length) + 4)) != stored) return refuse();
+    // libdeflate's CRC-32 (zlib's, with carry-less multiplication where there is).
+    if (uint32_t(libdeflate_crc32(0, type, size_t(length) + 4)) != stored) return refuse();
     if (IsType(type, "IDAT")) {
       if (dataEnded) return refuse();  // image data split by another chunk
       file.imageData.emplace_back(at + 8, length);

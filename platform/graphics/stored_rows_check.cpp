@@ -46,11 +46,16 @@ class WholeImageBuffer {
   // Rows of at least bytes; null when memory runs out.
   uint8_t* Reserve(size_t bytes) {
     if (bytes <= size_) return data_;
-    if (base_) ::munmap(base_, mapped_);
-    base_ = data_ = nullptr;
-    mapped_ = size_ = 0;
     const size_t mapped = (bytes + kPage - 1) / kPage * kPage;
-    void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A buffer grown (a preview's page, then a print's larger one) keeps the pages it
+    // has: the kernel moves them rather than handing out fresh ones in their place.
+    void* base = base_ ? ::mremap(base_, mapped_, mapped, MREMAP_MAYMOVE) : MAP_FAILED;
+    if (base == MAP_FAILED) {
+      if (base_) ::munmap(base_, mapped_);
+      base_ = data_ = nullptr;
+      mapped_ = size_ = 0;
+      base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
     if (base == MAP_FAILED) return nullptr;
     base_ = base;
     mapped_ = size_ = mapped;

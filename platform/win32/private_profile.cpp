@@ -486,6 +486,10 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR
     out += line.raw;
     out += line.end;
   }
+  // A value written again as it stands changes nothing, and the file is left alone, as
+  // Windows leaves it: a dialog saves its settings on every Print, mostly unchanged, and
+  // each replacement costs a flush to disk (milliseconds on a busy disk).
+  if (bytes && out == *bytes) return TRUE;
   return WriteAtomically(path, out, mode) ? TRUE : FALSE;
 }
 

@@ -11,6 +11,8 @@
 #include "tests/support/temp_folder.h"
 
 #if !defined(_WIN32)
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/com/fault.h"
@@ -285,6 +287,43 @@ TEST_F(Profile, TwoProcessesWritingAtOnceLoseNoKey) {
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+#endif
+
+#if !defined(_WIN32)
+// A write that leaves the file's bytes as they are does not replace the file (each
+// replacement is flushed to disk, and a dialog saves its unchanged settings on every
+// Print); one that changes a byte does.
+TEST_F(Profile, AWriteThatChangesNothingLeavesTheFileAlone) {
+  dir.Write("printing.ini", kMixed);
+  const std::string path = (dir.Path() / "printing.ini").string();
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  struct Case {
+    const char16_t* key;
+    const char16_t* value;  // null deletes
+    bool replaced;
+  } cases[] = {
+      {u"Orientation", u"auto", false},      // the value it has
+      {u"Missing", nullptr, false},          // nothing to delete
+      {u"Orientation", u"portrait", true},   // a new value
+      {u"Orientation", u"portrait", false},  // and again
+      {u"Percent", u"100", true},            // a new key
+      {u"Mode", u"fit", true},               // its line loses the spaces around the value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    EXPECT_TRUE(Write(u"Scaling", c.key, c.value));
+    EXPECT_EQ(inode() != before, c.replaced);
+    if (c.value) {
+      EXPECT_EQ(Read(u"Scaling", c.key), c.value);
+    }
+  }
+  EXPECT_EQ(Read(u"Other", u"Mode"), u"keep me");
 }
 #endif
 
