@@ -21,6 +21,7 @@
 #include "include/quorbel_print.h"
 #include "testing/sim/sim.h"
 #include "platform/win32/win32.h"
+#include "tests/support/renderer_requests.h"
 
 namespace qp_bench {
 
@@ -53,29 +54,21 @@ class LinkingRenderer {
 
  private:
   void Run() {
-    std::string pending;
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(requestRead_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      pending.append(buffer, got);
-      size_t end;
-      while ((end = pending.find('\n')) != std::string::npos) {
-        const std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (line == "quit") return;
-        unsigned index = 0, dpi = 0;
-        if (std::sscanf(line.c_str(), "%u %u", &index, &dpi) != 2) continue;
-        ++requests_;
-        if (index < prefixes_.size()) {
-          std::error_code ignored;
-          std::filesystem::path target = prefixes_[index];
-          target += "-" + std::to_string(dpi) + ".png";
-          std::filesystem::create_hard_link(dpi == 300 ? image300_ : image120_, target, ignored);
-        }
-        DWORD written = 0;
-        WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+    auto read = [this](char* buffer, size_t size) -> long {
+      DWORD got = 0;
+      return ReadFile(requestRead_, buffer, DWORD(size), &got, nullptr) ? long(got) : -1;
+    };
+    qp_test::ServeRenderRequests(read, [this](const std::string&, unsigned index, unsigned dpi) {
+      ++requests_;
+      if (index < prefixes_.size()) {
+        std::error_code ignored;
+        std::filesystem::path target = prefixes_[index];
+        target += "-" + std::to_string(dpi) + ".png";
+        std::filesystem::create_hard_link(dpi == 300 ? image300_ : image120_, target, ignored);
       }
-    }
+      DWORD written = 0;
+      WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+    });
   }
 
   std::vector<std::filesystem::path> prefixes_;

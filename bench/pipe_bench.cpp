@@ -20,6 +20,7 @@
 #include "document/raster_pipe.h"
 #include "platform/win32/win32.h"
 #include "base/failure.h"
+#include "tests/support/renderer_requests.h"
 
 namespace {
 
@@ -68,26 +69,20 @@ class Renderer {
 
  private:
   void Serve() {
-    std::string line;
-    char piece[64];
-    DWORD got = 0;
-    while (ReadFile(requestRead_, piece, sizeof piece, &got, nullptr) && got > 0) {
-      line.append(piece, got);
-      size_t end;
-      while ((end = line.find('\n')) != std::string::npos) {
-        unsigned index = 0, dpi = 0;
-        std::sscanf(line.c_str(), "%u %u", &index, &dpi);
-        line.erase(0, end + 1);
-        const std::string path = ImagePath(dpi).string();
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-          std::fwrite(image_.data(), 1, image_.size(), f);
-          std::fclose(f);
-        }
-        ++requests_;
-        DWORD written = 0;
-        WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+    auto read = [this](char* buffer, size_t size) -> long {
+      DWORD got = 0;
+      return ReadFile(requestRead_, buffer, DWORD(size), &got, nullptr) ? long(got) : -1;
+    };
+    qp_test::ServeRenderRequests(read, [this](const std::string&, unsigned, unsigned dpi) {
+      const std::string path = ImagePath(dpi).string();
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(image_.data(), 1, image_.size(), f);
+        std::fclose(f);
       }
-    }
+      ++requests_;
+      DWORD written = 0;
+      WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+    });
   }
 
   std::string image_;

@@ -15,6 +15,7 @@
 #include "bench/figures.h"
 #include "bench/paired_timing.h"
 #include "document/page_layout.h"
+#include "tests/support/winrt_namespaces.h"
 
 using ABI::Windows::Graphics::Printing::PrintPageDescription;
 

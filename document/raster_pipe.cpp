@@ -63,7 +63,7 @@ WideString RasterPipe::Request(uint32_t pageIndex, uint32_t dpi, const WideStrin
       written < static_cast<DWORD>(requestLength))
     throw Failure{HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE)};
 
-  const ULONGLONG deadline = GetTickCount64() + replyTimeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + replyTimeoutMs_;
   // Room for the limit plus one piece: the read that crosses the limit fails the
   // request, so a flooding renderer never makes the reply grow further.
   char reply[kReplyLimit + kReadPiece];

@@ -27,10 +27,10 @@ class RasterPipe {
   HANDLE writeHandle = nullptr;
   std::atomic<bool> cancelled{false};  // set once, never cleared
 
- protected:
-  // How long a request waits for its reply; tests shorten it through a subclass.
-  ULONGLONG replyTimeoutMs = 180000;
+  // How long a request waits for its reply (180 s); tests shorten it.
+  void SetReplyTimeoutForTesting(ULONGLONG ms) { replyTimeoutMs_ = ms; }
 
  private:
+  ULONGLONG replyTimeoutMs_ = 180000;
   WideString Request(uint32_t pageIndex, uint32_t dpi, const WideString& prefix);
 };

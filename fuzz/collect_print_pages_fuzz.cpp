@@ -19,6 +19,7 @@
 #include "platform/printing/page_ranges.h"
 #include "platform/printing/task_options.h"
 #include "base/failure.h"
+#include "tests/support/winrt_namespaces.h"
 
 namespace {
 

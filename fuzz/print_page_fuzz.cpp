@@ -24,6 +24,7 @@
 #include "platform/printing/print_document_source.h"
 #include "platform/printing/print_job_target.h"
 #include "tests/platform/graphics_page.h"
+#include "tests/support/unique_folder.h"
 
 namespace {
 
@@ -59,9 +60,8 @@ struct Setup {
   std::filesystem::path folder;
   Setup() {
     if (FAILED(devices.Create())) Fail("no devices");
-    char name[] = "/tmp/qp-fuzz-print-XXXXXX";
-    if (!::mkdtemp(name)) Fail("no folder");
-    folder = name;
+    folder = qp_test::MakeUniqueFolder("qp-fuzz-print");
+    if (folder.empty()) Fail("no folder");
   }
   ~Setup() { std::filesystem::remove_all(folder); }
 };

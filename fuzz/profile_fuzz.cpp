@@ -22,16 +22,13 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/support/unique_folder.h"
 
 namespace {
 
 const std::string& FilePath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/qp-fuzz-profile-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    return std::string(made) + "/printing.ini";
-  }();
+  static const qp_test::UniqueFolder folder("qp-fuzz-profile");
+  static const std::string path = folder.Ok() ? (folder / "printing.ini").string() : (std::abort(), std::string());
   return path;
 }
 

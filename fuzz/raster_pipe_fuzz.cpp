@@ -25,6 +25,7 @@
 
 #include "document/raster_pipe.h"
 #include "base/failure.h"
+#include "tests/support/unique_folder.h"
 
 namespace {
 
@@ -40,19 +41,9 @@ enum Flags : uint8_t {
   kPrint = 16,             // print resolution instead of preview
 };
 
-// The test seam: a short wait for the cases that are meant to time out.
-class TestPipe : public RasterPipe {
- public:
-  explicit TestPipe(ULONGLONG timeoutMs) { replyTimeoutMs = timeoutMs; }
-};
-
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/qp-fuzz-pipe-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    return std::string(made);
-  }();
+  static const qp_test::UniqueFolder owner("qp-fuzz-pipe");
+  static const std::string folder = owner.Ok() ? owner.Path().string() : (std::abort(), std::string());
   return folder;
 }
 
@@ -146,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HRESULT result = S_OK;
   WideString path;
   {
-    TestPipe pipe(timesOut ? 20 : 20000);
+    RasterPipe pipe;
+    // a short wait for the cases that are meant to time out
+    pipe.SetReplyTimeoutForTesting(timesOut ? 20 : 20000);
     try {
       pipe.Open(replyRead, requestWrite);
       if (flags & kCancelFirst) pipe.Cancel();

@@ -4,13 +4,16 @@
 
 #include "platform/com/roapi.h"
 #include "dialog/scaling_options.h"
-#include "tests/support/print_fakes.h"
+#include "tests/support/print_objects.h"
 #include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
 
 namespace {
 
+using qp_test::Calls;
+using qp_test::FailEveryCall;
 using qp_test::TraceLine;
+using Ids = std::vector<std::u16string>;
 
 std::vector<WideString> Labels() {
   std::vector<WideString> labels;
@@ -27,8 +30,8 @@ class CustomOptionsTest : public ::testing::Test {
   void SetUp() override {
     RoInitialize(RO_INIT_MULTITHREADED);
     RestartTraceLog();
-    details = qp::Make<fakes::OptionDetails>();
-    details->displayed->items = {u"JobCopiesAllDocuments", u"SomethingThePlatformChose"};
+    details = qp_test::NewOptionDetails({u"JobCopiesAllDocuments", u"SomethingThePlatformChose"});
+    displayed = qp_test::DisplayedOf(details.Get());
     source = qp::Make<DocumentSource>();
     record = std::make_shared<ScalingOptions>();
   }
@@ -40,10 +43,13 @@ class CustomOptionsTest : public ::testing::Test {
   HRESULT Bind(bool fitByDefault = true) {
     return BindCustomOptions(*record, source.Get(), details.Get(), fitByDefault, Labels());
   }
-  std::u16string Value(const std::u16string& id) { return details->options.at(id)->Value(); }
+  std::u16string Value(const std::u16string& id) { return qp_test::InfoOf(details.Get(), id).value; }
+  Ids Displayed() const { return displayed->Items(); }
 
+  qp_test::FaultScope faults;
   qp_test::LocalAppData appData;
-  qp::ComPtr<fakes::OptionDetails> details;
+  qp::ComPtr<qp_test::OptionDetails> details;
+  qp::ComPtr<qp_test::StringVector> displayed;
   qp::ComPtr<DocumentSource> source;
   std::shared_ptr<ScalingOptions> record;
 };
@@ -62,7 +68,7 @@ TEST_F(CustomOptionsTest, SavedCustomModeShowsThePercentageAfterTheMode) {
                                           u"JobDuplexAllDocumentsContiguously",
                                           u"JobCopiesAllDocuments",
                                           u"CustomPageRanges"};
-  EXPECT_EQ(details->displayed->items, expected);
+  EXPECT_EQ(Displayed(), expected);
   EXPECT_EQ(Value(u"qpScaleMode"), u"custom");
   // The profile functions drop the space around a value; the rest is the text as
   // saved, comma and all.
@@ -86,38 +92,40 @@ TEST_F(CustomOptionsTest, OptionsCarryTheHostsTextsAndTheRecordIsFilled) {
                                           u"JobDuplexAllDocumentsContiguously",
                                           u"JobCopiesAllDocuments",
                                           u"CustomPageRanges"};
-  EXPECT_EQ(details->displayed->items, expected);
+  EXPECT_EQ(Displayed(), expected);
 
-  auto& mode = *details->options.at(u"qpScaleMode").Get();
-  EXPECT_EQ(mode.name, u"label0");
+  const auto mode = qp_test::InfoOf(details.Get(), u"qpScaleMode");
+  EXPECT_EQ(mode.displayName, u"label0");
   using Items = std::vector<std::pair<std::u16string, std::u16string>>;
   EXPECT_EQ(mode.items, (Items{{u"fit", u"label1"}, {u"actual", u"label2"}, {u"custom", u""}}));
-  EXPECT_EQ(mode.Value(), u"actual");  // no saved mode and no fit by default
-  auto& orientation = *details->options.at(u"qpOrientation").Get();
-  EXPECT_EQ(orientation.name, u"label6");
+  EXPECT_EQ(mode.value, u"actual");  // no saved mode and no fit by default
+  const auto orientation = qp_test::InfoOf(details.Get(), u"qpOrientation");
+  EXPECT_EQ(orientation.displayName, u"label6");
   EXPECT_EQ(orientation.items, (Items{{u"auto", u"label7"}, {u"manual", u"label8"}}));
-  auto& border = *details->options.at(u"qpPageBorder").Get();
-  EXPECT_EQ(border.name, u"label10");
+  const auto border = qp_test::InfoOf(details.Get(), u"qpPageBorder");
+  EXPECT_EQ(border.displayName, u"label10");
   EXPECT_EQ(border.items, (Items{{u"off", u"label11"}, {u"on", u"label12"}}));
-  auto& percent = *details->options.at(u"qpScalePercent").Get();
-  EXPECT_EQ(percent.name, u"label4");
+  const auto percent = qp_test::InfoOf(details.Get(), u"qpScalePercent");
+  EXPECT_EQ(percent.displayName, u"label4");
   EXPECT_EQ(percent.type, PrintOptionType_Text);
-  EXPECT_EQ(percent.Value(), u"100");
+  EXPECT_EQ(percent.value, u"100");
   EXPECT_EQ(percent.maxCharacters, 8u);
+  // Enabled by the binding, not left as the option was made.
   EXPECT_EQ(percent.state, PrintOptionStates_Enabled);
+  EXPECT_EQ(Calls("IPrintOptionDetails::put_State", u"qpScalePercent"), 1);
 
   EXPECT_EQ(record->invalidPercentMessage, u"label5");
   EXPECT_EQ(record->orientationOptionId, u"PageOrientation");
   EXPECT_TRUE(record->optionChangedSubscribed);
   EXPECT_TRUE(record->beginValidationSubscribed);
-  EXPECT_EQ(details->optionChanged.size(), 1u);
-  EXPECT_EQ(details->beginValidation.size(), 1u);
+  EXPECT_EQ(details->OptionChangedHandlerCount(), 1u);
+  EXPECT_EQ(details->BeginValidationHandlerCount(), 1u);
   EXPECT_EQ(source->OptionDetailsForTesting(), static_cast<IPrintTaskOptionDetails*>(details.Get()));
 
   // The last owner going unregisters both handlers.
   record.reset();
-  EXPECT_TRUE(details->optionChanged.empty());
-  EXPECT_TRUE(details->beginValidation.empty());
+  EXPECT_EQ(details->OptionChangedHandlerCount(), 0u);
+  EXPECT_EQ(details->BeginValidationHandlerCount(), 0u);
 }
 
 struct SavedDefaultsCase {
@@ -148,24 +156,27 @@ INSTANTIATE_TEST_SUITE_P(CustomOptions, SavedDefaultsTest,
                                            SavedDefaultsCase{nullptr, "Auto", u"off", u"auto"}));
 
 TEST_F(CustomOptionsTest, FailedOrientationOptionTracesOnceAndRegistersNothing) {
-  details->faults.failing["CreateItemListOption:qpOrientation"] = E_ACCESSDENIED;
+  FailEveryCall("IPrintTaskOptionDetails::CreateItemListOption", E_ACCESSDENIED, u"qpOrientation");
   EXPECT_EQ(Bind(), E_ACCESSDENIED);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0], (TraceLine{"bind-failed", "create-orientation", "", "0x80070005"}));
-  // The mode option stays created with its default, but is not displayed.
+  // The mode option stays created with its default, set as such, but is not displayed.
   EXPECT_EQ(Value(u"qpScaleMode"), u"fit");
-  EXPECT_EQ(details->displayed->items,
+  EXPECT_EQ(Calls("IPrintOptionDetails::TrySetValue", u"qpScaleMode"), 1);
+  EXPECT_EQ(Displayed(),
             (std::vector<std::u16string>{u"JobCopiesAllDocuments", u"SomethingThePlatformChose"}));
-  EXPECT_TRUE(details->optionChanged.empty());
-  EXPECT_TRUE(details->beginValidation.empty());
+  EXPECT_EQ(details->OptionChangedHandlerCount(), 0u);
+  EXPECT_EQ(details->BeginValidationHandlerCount(), 0u);
   EXPECT_EQ(source->OptionDetailsForTesting(), nullptr);
   record.reset();
-  EXPECT_TRUE(details->removed.empty());
+  EXPECT_EQ(Calls("IPrintTaskOptionDetails::remove_OptionChanged"), 0);
+  EXPECT_EQ(Calls("IPrintTaskOptionDetails::remove_BeginValidation"), 0);
 }
 
 struct StepCase {
-  const char* fault;
+  const char* fault;          // the operation that fails at every call
+  const char16_t* argument;  // the option id it is aimed at, or every call
   const char* step;
 };
 void PrintTo(const StepCase& c, std::ostream* out) { *out << c.step; }
@@ -174,7 +185,7 @@ class StepNameTest : public CustomOptionsTest, public ::testing::WithParamInterf
 
 TEST_P(StepNameTest, AFailureIsTracedOnceWithItsStep) {
   const StepCase& c = GetParam();
-  details->faults.failing[c.fault] = E_UNEXPECTED;
+  FailEveryCall(c.fault, E_UNEXPECTED, c.argument);
   EXPECT_EQ(Bind(), E_UNEXPECTED) << c.fault;
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 1u) << c.fault;
@@ -183,23 +194,28 @@ TEST_P(StepNameTest, AFailureIsTracedOnceWithItsStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CustomOptions, StepNameTest,
-                         ::testing::Values(StepCase{"CreateItemListOption:qpScaleMode", "create-mode"},
-                                           StepCase{"AddItem", "add-mode-items"},
-                                           StepCase{"CreateItemListOption:qpPageBorder", "create-page-border"},
-                                           StepCase{"CreateTextOption", "create-percent"},
-                                           StepCase{"get_DisplayedOptions", "get-ui-options"},
-                                           StepCase{"add_OptionChanged", "subscribe-option-changed"}));
+                         ::testing::Values(StepCase{"IPrintTaskOptionDetails::CreateItemListOption", u"qpScaleMode",
+                                                    "create-mode"},
+                                           StepCase{"IPrintCustomItemListOptionDetails::AddItem", u"", "add-mode-items"},
+                                           StepCase{"IPrintTaskOptionDetails::CreateItemListOption", u"qpPageBorder",
+                                                    "create-page-border"},
+                                           StepCase{"IPrintTaskOptionDetails::CreateTextOption", u"", "create-percent"},
+                                           StepCase{"IPrintTaskOptionsCoreUIConfiguration::get_DisplayedOptions", u"",
+                                                    "get-ui-options"},
+                                           StepCase{"IPrintTaskOptionDetails::add_OptionChanged", u"",
+                                                    "subscribe-option-changed"}));
 
 TEST_F(CustomOptionsTest, FailedValidationRegistrationUnregistersTheOtherWithTheRecord) {
-  details->faults.failing["add_BeginValidation"] = E_OUTOFMEMORY;
+  FailEveryCall("IPrintTaskOptionDetails::add_BeginValidation", E_OUTOFMEMORY);
   EXPECT_EQ(Bind(), E_OUTOFMEMORY);
   auto trace = appData.Trace();
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0].mode, "subscribe-validation");
-  EXPECT_EQ(details->optionChanged.size(), 1u);
+  EXPECT_EQ(details->OptionChangedHandlerCount(), 1u);
   record.reset();
-  EXPECT_TRUE(details->optionChanged.empty());
-  EXPECT_EQ(details->removed, std::vector<std::string>{"OptionChanged"});
+  EXPECT_EQ(details->OptionChangedHandlerCount(), 0u);
+  EXPECT_EQ(Calls("IPrintTaskOptionDetails::remove_OptionChanged"), 1);
+  EXPECT_EQ(Calls("IPrintTaskOptionDetails::remove_BeginValidation"), 0);
 }
 
 TEST_F(CustomOptionsTest, RecordWithoutSharedOwnershipFailsWithEFail) {
@@ -209,15 +225,15 @@ TEST_F(CustomOptionsTest, RecordWithoutSharedOwnershipFailsWithEFail) {
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0].mode, "display-percent");
   EXPECT_EQ(trace[0].hresult, "0x80004005");
-  EXPECT_TRUE(details->optionChanged.empty());
+  EXPECT_EQ(details->OptionChangedHandlerCount(), 0u);
 }
 
 TEST_F(CustomOptionsTest, BoxStringKeepsItsOwnCopy) {
   std::u16string text = u"abc";
   auto boxed = BoxString(text.c_str());
   text = u"xyz";
-  EXPECT_EQ(fakes::ValueText(boxed.Get()), u"abc");
-  EXPECT_EQ(fakes::ValueText(BoxString(u"").Get()), u"");
+  EXPECT_EQ(qp_test::ValueText(boxed.Get()), u"abc");
+  EXPECT_EQ(qp_test::ValueText(BoxString(u"").Get()), u"");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/com/roapi.h"
 #include "dialog/scaling_options.h"
-#include "tests/support/print_fakes.h"
+#include "tests/support/print_objects.h"
 #include "base/trace_log.h"
 #include "tests/support/local_app_data.h"
 
@@ -146,20 +148,30 @@ class OptionHandlersTest : public ::testing::Test {
     RoInitialize(RO_INIT_MULTITHREADED);
     RestartTraceLog();
     record = std::make_shared<ScalingOptions>();
-    // Option details without any option: a run of ApplyOptionValues shows up as
-    // "refresh-failed".
-    record->optionDetails = qp::Make<fakes::OptionDetails>();
+    // Option details without any of the application's options: a run of
+    // ApplyOptionValues shows up as "refresh-failed".
+    details = qp_test::NewOptionDetails();
+    record->optionDetails = details;
     record->orientationOptionId = u"PageOrientation";
   }
   void TearDown() override { RoUninitialize(); }
 
+  // The print system raises OptionChanged for id (a null id when nullId) to the
+  // handler alone.
+  static HRESULT Raise(qp_test::OptionDetails* to, const qp::ComPtr<OptionChangedHandler>& handler,
+                       const std::u16string& id, bool nullId = false) {
+    EventRegistrationToken token{};
+    EXPECT_EQ(to->add_OptionChanged(handler.Get(), &token), S_OK);
+    const HRESULT hr = to->RaiseOptionChanged(nullId ? std::nullopt : std::optional<std::u16string>(id));
+    EXPECT_EQ(to->remove_OptionChanged(token), S_OK);
+    return hr;
+  }
   HRESULT Changed(const std::u16string& id, bool nullId = false) {
-    auto args = qp::Make<fakes::OptionChangedArgs>(id, nullId);
-    auto handler = MakeOptionChangedHandler(record);
-    return handler->Invoke(nullptr, args.Get());
+    return Raise(details.Get(), MakeOptionChangedHandler(record), id, nullId);
   }
 
   qp_test::LocalAppData appData;
+  qp::ComPtr<qp_test::OptionDetails> details;
   std::shared_ptr<ScalingOptions> record;
 };
 
@@ -205,8 +217,7 @@ TEST_F(OptionHandlersTest, GoneRecordTracesAndSucceeds) {
   auto changed = MakeOptionChangedHandler(record);
   auto validation = MakeBeginValidationHandler(record);
   record.reset();
-  auto args = qp::Make<fakes::OptionChangedArgs>(u"qpScaleMode");
-  EXPECT_EQ(changed->Invoke(nullptr, args.Get()), S_OK);
+  EXPECT_EQ(Raise(details.Get(), changed, u"qpScaleMode"), S_OK);
   EXPECT_EQ(validation->Invoke(nullptr, nullptr), S_OK);
   EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"option-changed"});
 }

@@ -4,7 +4,8 @@
 
 #include "platform/com/runtime_class.h"
 #include "dialog/scaling_options.h"
-#include "tests/support/print_fakes.h"
+#include "tests/support/print_objects.h"
+#include "tests/support/unsupported_methods.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ class Task final : public qp::RuntimeClass<IPrintTask> {
 };
 
 TEST(TaskStateTest, DestructionReleasesOptionsThenUnregistersThenReleasesTheTask) {
+  qp_test::FaultScope faults;
   std::vector<std::string> log;
-  auto details = qp::Make<fakes::OptionDetails>();
+  auto details = qp_test::NewOptionDetails();
   {
     auto taskState = std::make_shared<TaskState>();
     taskState->printTask = qp::Make<Task>(&log);
@@ -43,9 +45,10 @@ TEST(TaskStateTest, DestructionReleasesOptionsThenUnregistersThenReleasesTheTask
     options->optionChangedToken.value = 3;
     taskState->scalingOptions = options;
     options.reset();
-    details->removed.clear();
+    qp::fault::Reset();
   }
-  EXPECT_EQ(details->removed, std::vector<std::string>{"OptionChanged"});
+  EXPECT_EQ(qp_test::Calls("IPrintTaskOptionDetails::remove_OptionChanged"), 1);
+  EXPECT_EQ(qp_test::Calls("IPrintTaskOptionDetails::remove_BeginValidation"), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"remove_Completed 7", "task released"}));
 }
 
@@ -59,9 +62,11 @@ TEST(TaskStateTest, NeverRegisteredCompletionIsNotTouched) {
 }
 
 TEST(ScalingOptionsTest, DestroyedBeforeRegistrationRemovesNothing) {
-  auto details = qp::Make<fakes::OptionDetails>();
+  qp_test::FaultScope faults;
+  auto details = qp_test::NewOptionDetails();
   { ScalingOptions options; options.optionDetails = details; }
-  EXPECT_TRUE(details->removed.empty());
+  EXPECT_EQ(qp_test::Calls("IPrintTaskOptionDetails::remove_OptionChanged"), 0);
+  EXPECT_EQ(qp_test::Calls("IPrintTaskOptionDetails::remove_BeginValidation"), 0);
 }
 
 }  // namespace

@@ -143,4 +143,102 @@ void DocumentTest::OpenPreview(DocumentSource* source) {
   ASSERT_EQ(source->Paginate(0, static_cast<IPrintTaskOptionsCore*>(options.Get())), S_OK);
 }
 
+// ---- the print system's objects ----
+
+HRESULT FakeTaskOptions::GetPageDescription(UINT32, PrintPageDescription* d) {
+  if (HRESULT hr = qp::fault::Check("IPrintTaskOptionsCore::GetPageDescription")) return hr;
+  *d = description;
+  return S_OK;
+}
+
+HRESULT FakeTaskOptions::put_Orientation(PrintOrientation value) {
+  if (HRESULT hr = qp::fault::Check("IPrintTaskOptionsCoreProperties::put_Orientation")) return hr;
+  orientation = value;
+  ++orientationWrites;
+  return S_OK;
+}
+
+HRESULT FakeTaskOptions::get_Orientation(PrintOrientation* value) {
+  if (HRESULT hr = qp::fault::Check("IPrintTaskOptionsCoreProperties::get_Orientation")) return hr;
+  *value = orientation;
+  return S_OK;
+}
+
+HRESULT FakeTaskOptions::get_PageRangeOptions(IPrintPageRangeOptions** value) {
+  if (HRESULT hr = qp::fault::Check("IPrintTaskOptions2::get_PageRangeOptions")) return hr;
+  return rangeOptions_.CopyTo(value);
+}
+
+HRESULT FakeTaskOptions::get_CustomPageRanges(IVector<PrintPageRange*>** value) {
+  if (HRESULT hr = qp::fault::Check("IPrintTaskOptions2::get_CustomPageRanges")) return hr;
+  return ranges_.CopyTo(value);
+}
+
+HRESULT FakeTaskOptions::QueryInterface(REFIID riid, void** ppv) {
+  if (!offersRanges && riid == __uuidof(IPrintTaskOptions2)) {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  return RuntimeClass::QueryInterface(riid, ppv);
+}
+
+void FakeTaskOptions::AddRange(INT32 first, INT32 last) {
+  std::vector<std::pair<INT32, INT32>> ranges = ranges_->Ranges();
+  ranges.emplace_back(first, last);
+  ranges_->Replace(ranges);
+}
+
+HRESULT FakePreviewTarget::GetPackageTarget(REFGUID type, REFIID riid, void** target) {
+  *target = nullptr;
+  if (HRESULT hr = qp::fault::Check("IPrintDocumentPackageTarget::GetPackageTarget")) return hr;
+  if (!(type == ID_PREVIEWPACKAGETARGET_DXGI)) return E_INVALIDARG;
+  return QueryInterface(riid, target);
+}
+
+HRESULT FakePreviewTarget::SetJobPageCount(PageCountType type, UINT32 count) {
+  if (HRESULT hr = qp::fault::Check("IPrintPreviewDxgiPackageTarget::SetJobPageCount")) return hr;
+  std::lock_guard<std::mutex> hold(mutex);
+  ++pageCountCalls;
+  countType = type;
+  jobPageCount = count;
+  return S_OK;
+}
+
+HRESULT FakePreviewTarget::DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) {
+  if (HRESULT hr = qp::fault::Check("IPrintPreviewDxgiPackageTarget::DrawPage")) return hr;
+  DeliveredPage page{jobPageNumber, dpiX, dpiY, {}};
+  if (!qp::graphics::ReadSurfacePixels(pageImage, page.pixels.width, page.pixels.height, page.pixels.bgra))
+    return E_INVALIDARG;
+  std::lock_guard<std::mutex> hold(mutex);
+  pages.push_back(std::move(page));
+  return S_OK;
+}
+
+HRESULT FakePreviewTarget::InvalidatePreview() {
+  if (HRESULT hr = qp::fault::Check("IPrintPreviewDxgiPackageTarget::InvalidatePreview")) return hr;
+  std::lock_guard<std::mutex> hold(mutex);
+  ++invalidations;
+  return S_OK;
+}
+
+std::vector<UINT32> FakePreviewTarget::DrawnOrder() {
+  std::lock_guard<std::mutex> hold(mutex);
+  std::vector<UINT32> order;
+  for (const DeliveredPage& page : pages) order.push_back(page.jobPage);
+  return order;
+}
+
+void SetScaling(qp_test::OptionDetails* details, const char16_t* mode, const std::u16string& percent,
+                const std::u16string& border) {
+  auto set = [details](const std::u16string& id, const std::u16string& value) {
+    if (qp::ComPtr<qp_test::PrintOption> option = details->Find(id))
+      EXPECT_TRUE(option->UserSet(value));
+    else
+      qp_test::AddTextOption(details, id, value);
+  };
+  if (mode) set(u"qpScaleMode", mode);
+  set(u"qpScalePercent", percent);
+  set(u"qpPageBorder", border);
+}
+
 }  // namespace doctest

@@ -1,7 +1,8 @@
 // Test support for the document source: the print system's side of the conversation
-// played by small objects of our own (task options, option values, page ranges, the
-// preview and print job targets), real PNG page images, a renderer on the raster pipe,
-// and the trace log read back.
+// played by the stand-in's own option details and page ranges and by small objects of
+// our own where the stand-in's print system cannot be made to do what a test needs
+// (task options of any page description, the preview and print job targets), real PNG
+// page images, a renderer on the raster pipe, and the trace log read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,15 +18,18 @@
 
 #include "document/document_source.h"
 #include "document/raster_pipe.h"
+#include "platform/com/fault.h"
 #include "platform/com/runtime_class.h"
 #include "platform/graphics/d2d1.h"
+#include "platform/printing/page_ranges.h"
 #include "platform/printing/print_job_target.h"
 #include "base/state.h"
 #include "tests/support/winrt_namespaces.h"
 #include "base/trace_log.h"
 #include "tests/support/unsupported_methods.h"
 #include "tests/support/local_app_data.h"
-#include "tests/support/print_fakes.h"
+#include "tests/support/pixels.h"
+#include "tests/support/print_objects.h"
 #include "tests/support/renderer.h"
 #include "tests/support/trace_line.h"
 
@@ -62,14 +66,82 @@ std::string Hex(HRESULT hr);  // "0x80070057"
 
 // ---- the print system's objects ----
 
-// The print task options: fakes::TaskOptions, as the dialog tests use them.
-using FakeTaskOptions = fakes::TaskOptions;
+// Every object here fails through qp::fault under the operation names the stand-in's
+// own objects check ("IPrintTaskOptionsCore::GetPageDescription", ...); the dialog's
+// options are the stand-in's own (tests/support/print_objects.h).
 
-// The custom options as the dialog holds them: fakes::OptionDetails.
-using FakeOptionDetails = fakes::OptionDetails;
+// Print task options whose page description and orientation are the test's, also ones
+// no printer gives (no width, no printable area, a paper described turned while the
+// task says otherwise), which the stand-in's task options, bound to a printer model,
+// cannot be. Counts the orientation writes; its page ranges are the stand-in's own.
+// Without offersRanges it does not answer IPrintTaskOptions2.
+class FakeTaskOptions final
+    : public qp::RuntimeClass<IPrintTaskOptionsCore, IPrintTaskOptionsCoreProperties,
+                              IPrintTaskOptionsCoreUIConfiguration, IPrintTaskOptions2> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetPageDescription(UINT32, PrintPageDescription* d) override;
+  HRESULT STDMETHODCALLTYPE put_MediaSize(PrintMediaSize) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_MediaSize(PrintMediaSize*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Orientation(PrintOrientation value) override;
+  HRESULT STDMETHODCALLTYPE get_Orientation(PrintOrientation* value) override;
+  HRESULT STDMETHODCALLTYPE put_Duplex(PrintDuplex) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Duplex(PrintDuplex*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_NumberOfCopies(UINT32) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_NumberOfCopies(UINT32*) override { return E_NOTIMPL; }
+  QP_FAKE_TASK_PROPERTIES_REST
+  HRESULT STDMETHODCALLTYPE get_DisplayedOptions(IVector<HSTRING>**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_PageRangeOptions(IPrintPageRangeOptions** value) override;
+  HRESULT STDMETHODCALLTYPE get_CustomPageRanges(IVector<PrintPageRange*>** value) override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
 
-using fakes::DeliveredPage;
-using FakePreviewTarget = fakes::PreviewTarget;
+  // Adds a custom page range "first-last".
+  void AddRange(INT32 first, INT32 last);
+
+  // Letter paper with a quarter-inch margin, in DIPs.
+  PrintPageDescription description{{816, 1056}, {24, 24, 768, 1008}, 96, 96};
+  PrintOrientation orientation = PrintOrientation_Default;
+  int orientationWrites = 0;
+  bool offersRanges = true;
+
+ private:
+  qp::ComPtr<qp::printing::PageRangeOptions> rangeOptions_ = qp::Make<qp::printing::PageRangeOptions>();
+  qp::ComPtr<qp::printing::PageRangeVector> ranges_ = qp::Make<qp::printing::PageRangeVector>();
+};
+
+// One preview page as the preview target received it.
+struct DeliveredPage {
+  UINT32 jobPage;
+  FLOAT dpiX, dpiY;
+  qp_test::Pixels pixels;
+};
+
+// The dialog's preview target, which keeps every page it is given, pixels included
+// (the stand-in's own hands them on to its dialog). Its GetPackageTarget answers with
+// itself as the DXGI preview target.
+class FakePreviewTarget final
+    : public qp::RuntimeClass<IPrintDocumentPackageTarget, IPrintPreviewDxgiPackageTarget> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetPackageTargetTypes(UINT32*, GUID**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPackageTarget(REFGUID type, REFIID riid, void** target) override;
+  HRESULT STDMETHODCALLTYPE Cancel() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetJobPageCount(PageCountType type, UINT32 count) override;
+  HRESULT STDMETHODCALLTYPE DrawPage(UINT32 jobPageNumber, IDXGISurface* pageImage, FLOAT dpiX, FLOAT dpiY) override;
+  HRESULT STDMETHODCALLTYPE InvalidatePreview() override;
+
+  std::vector<UINT32> DrawnOrder();
+
+  std::mutex mutex;
+  std::vector<DeliveredPage> pages;
+  int invalidations = 0;
+  int pageCountCalls = 0;
+  UINT32 jobPageCount = 0;
+  PageCountType countType = IntermediatePageCount;
+};
+
+// The dialog's options of the scaling, as text options of the stand-in's option
+// details, each added when it is not there yet (without a mode when mode is null).
+void SetScaling(qp_test::OptionDetails* details, const char16_t* mode, const std::u16string& percent,
+                const std::u16string& border);
 
 // The print system's document package target for the print job: the print control
 // writes the PDF to a file of ours.
@@ -131,6 +203,7 @@ class DocumentTest : public ::testing::Test {
   // Attaches task options and the preview target, and paginates, as the dialog does.
   void OpenPreview(DocumentSource* source);
 
+  qp_test::FaultScope faults;
   qp_test::LocalAppData appData;
   const std::string dir = appData.Dir();
   std::shared_ptr<State> state;

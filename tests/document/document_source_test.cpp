@@ -258,7 +258,7 @@ TEST_F(DocumentSourceTest, FailingPackageTargetLeavesNoPreviewTarget) {
   ComPtr<DocumentSource> source = MakeSource(WritePages("p", {kRed}));
   OpenPreview(source.Get());
   const HRESULT kBroken = QP_HR(0x80070015);
-  preview->packageTargetResult = kBroken;
+  qp_test::FailEveryCall("IPrintDocumentPackageTarget::GetPackageTarget", kBroken);
   ComPtr<IPrintPreviewPageCollection> collection;
   EXPECT_EQ(source->GetPreviewPageCollection(preview.Get(), &collection), kBroken);
   EXPECT_FALSE(collection);
@@ -271,7 +271,7 @@ TEST_F(DocumentSourceTest, FailingPackageTargetLeavesNoPreviewTarget) {
 
 TEST_F(DocumentSourceTest, ClosedSourceRefusesEverythingAndLetsGoOfThePrintSystem) {
   ComPtr<DocumentSource> source = MakeSource(WritePages("p", {kRed}));
-  qp::ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
+  qp::ComPtr<qp_test::OptionDetails> details = qp_test::NewOptionDetails();
   source->SetOptionDetails(details.Get());
   OpenPreview(source.Get());
   ULONG optionsRefs = options->RefCountForTesting();
@@ -337,7 +337,7 @@ TEST_F(DocumentSourceTest, PageDescriptionIsCheckedBeforeUse) {
       EXPECT_EQ(f.hr, E_INVALIDARG);
     }
   }
-  options->faults.failing["GetPageDescription"] = QP_HR(0x80070015);
+  qp_test::FailEveryCall("IPrintTaskOptionsCore::GetPageDescription", QP_HR(0x80070015));
   try {
     source->GetPageDescription(1);
     ADD_FAILURE() << "accepted";
@@ -442,7 +442,7 @@ TEST_F(DocumentSourceTest, AutoOrientationWithoutTaskOptionsOrWithFailingOptions
   EXPECT_EQ(source->ApplyAutoOrientation(), S_OK);
 
   source->StoreTaskOptions(options.Get());
-  options->faults.failing["get_Orientation"] = QP_HR(0x80070015);
+  qp_test::FailEveryCall("IPrintTaskOptionsCoreProperties::get_Orientation", QP_HR(0x80070015));
   try {
     source->ApplyAutoOrientation();
     ADD_FAILURE() << "no failure";
@@ -452,7 +452,7 @@ TEST_F(DocumentSourceTest, AutoOrientationWithoutTaskOptionsOrWithFailingOptions
   // The lock was released on the way out: another thread can take it.
   std::thread other([&] { EXPECT_EQ(source->SetScaling(RenderScaling{}), S_OK); });
   other.join();
-  options->faults.failing.erase("get_Orientation");
+  qp::fault::Reset();
 
   options->description.ImageableRect.Width = 0;
   try {

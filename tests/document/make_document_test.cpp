@@ -105,8 +105,8 @@ TEST_F(MakeDocumentTest, AnImpossibleRangeFailsTheWholeJob) {
 
 TEST_F(MakeDocumentTest, AnUnparsableCustomPercentageRefusesToPrintWithoutRecordingAFailure) {
   Job job = Start("percent", 2);
-  ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
-  details->SetScaling(u"custom", u"abc", u"off");
+  ComPtr<qp_test::OptionDetails> details = qp_test::NewOptionDetails();
+  SetScaling(details.Get(), u"custom", u"abc", u"off");
   job.source->SetOptionDetails(details.Get());
   OpenPreview(job.source.Get());
   int32_t phase = state->phase.load();

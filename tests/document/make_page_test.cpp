@@ -136,10 +136,10 @@ TEST_F(MakePageTest, FailuresAfterDrawingBeganReleaseTheTarget) {
     source->DevicesForTesting().d2dContext->GetTarget(&target);
     EXPECT_FALSE(target);
   }
-  preview->drawPageResult = kLost;
+  qp_test::FailEveryCall("IPrintPreviewDxgiPackageTarget::DrawPage", kLost);
   EXPECT_EQ(source->MakePage(1, 400, 550), kLost);
   EXPECT_FALSE(source->PreviewForTesting().Record(1).drawn);
-  preview->drawPageResult = S_OK;
+  qp::fault::Reset();
   EXPECT_EQ(source->MakePage(1, 400, 550), S_OK);
   EXPECT_EQ(state->previewPages.load(), 1);
 }
@@ -270,7 +270,7 @@ struct OptionCase {
 
 TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
   ComPtr<DocumentSource> source = Open({kRed});
-  ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
+  ComPtr<qp_test::OptionDetails> details = qp_test::NewOptionDetails();
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Custom, 40.0, true, true};
   const OptionCase cases[] = {
@@ -287,7 +287,7 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
     SCOPED_TRACE(c.name);
     RestartTraceLog();
     source->SetScalingForTesting(before);
-    details->SetScaling(c.mode, c.percent, c.border);
+    SetScaling(details.Get(), c.mode, c.percent, c.border);
     ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
     const RenderScaling now = source->ScalingForTesting();
     EXPECT_EQ(now, c.expected);
@@ -301,10 +301,10 @@ TEST_F(MakePageTest, DrawingUsesTheOptionValuesTheDialogHoldsNow) {
 
 TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
   ComPtr<DocumentSource> source = Open({kRed});
-  ComPtr<FakeOptionDetails> details = qp::Make<FakeOptionDetails>();
-  details->SetScaling(u"custom", u"50", u"on");
+  ComPtr<qp_test::OptionDetails> details = qp_test::NewOptionDetails();
+  SetScaling(details.Get(), u"custom", u"50", u"on");
   const HRESULT kNotYet = QP_HR(0x8000000E);
-  details->options.at(u"qpPageBorder")->faults.failing["get_Value"] = kNotYet;
+  qp_test::FailEveryCall("IPrintOptionDetails::get_Value", kNotYet, u"qpPageBorder");
   source->SetOptionDetails(details.Get());
   const RenderScaling before{Actual, 100.0, true, false};
   source->SetScalingForTesting(before);
@@ -316,8 +316,10 @@ TEST_F(MakePageTest, AnOptionWithoutAValueKeepsTheScalingAndIsTraced) {
 
   // An option missing from the dialog altogether reads the same way.
   RestartTraceLog();
-  details->options.at(u"qpPageBorder")->faults.failing.clear();
-  details->options.erase(u"qpScaleMode");
+  qp::fault::Reset();
+  details = qp_test::NewOptionDetails();
+  SetScaling(details.Get(), nullptr, u"50", u"on");
+  source->SetOptionDetails(details.Get());
   ASSERT_EQ(source->MakePage(1, 400, 550), S_OK);
   trace = Trace();
   ASSERT_FALSE(trace.empty());

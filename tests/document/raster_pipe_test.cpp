@@ -25,12 +25,6 @@ constexpr HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 constexpr DWORD kReplyBuffer = 65536;
 
-// Gives tests the reply deadline; the product's stays 180000 ms.
-class TestRasterPipe : public RasterPipe {
- public:
-  void SetReplyTimeout(ULONGLONG ms) { replyTimeoutMs = ms; }
-};
-
 DWORD Available(HANDLE pipe) {
   DWORD available = 0;
   EXPECT_TRUE(PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr));
@@ -106,7 +100,7 @@ class RasterPipeTest : public ::testing::Test {
   std::u16string prefix_;
   HANDLE requestRead_ = nullptr;
   HANDLE replyWrite_ = nullptr;
-  TestRasterPipe pipe_;
+  RasterPipe pipe_;
   std::thread renderer_;
   std::string request_;  // written by the renderer thread, read after it is joined
 };
@@ -210,7 +204,7 @@ TEST_F(RasterPipeTest, RendererGoneBeforeTheRequestBreaksThePipe) {
 }
 
 TEST_F(RasterPipeTest, NoReplyTimesOut) {
-  pipe_.SetReplyTimeout(50);
+  pipe_.SetReplyTimeoutForTesting(50);
   StartRenderer([] {});
   EXPECT_EQ(Request(2, 120), kTimeout);
   renderer_.join();

@@ -18,6 +18,7 @@
 
 #include "platform/win32/handle_table.h"
 #include "platform/win32/win32.h"
+#include "tests/support/renderer_requests.h"
 
 namespace faults {
 
@@ -94,54 +95,43 @@ class PosixRenderer {
   }
 
   void Run() {
-    std::string pending;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(requestFd_, buffer, sizeof buffer)) > 0) {
-      pending.append(buffer, static_cast<size_t>(got));
-      size_t end;
-      while ((end = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (line == "quit") return;
-        unsigned index = 0, dpi = 0;
-        if (std::sscanf(line.c_str(), "%u %u", &index, &dpi) != 2) continue;
-        {
-          std::lock_guard<std::mutex> hold(mutex_);
-          requests_.push_back(line);
-        }
-        switch (behaviour_) {
-          case Behaviour::Answer:
-            WriteImage(index, dpi);
-            Reply("OK\n");
-            break;
-          case Behaviour::Silent:
-            break;
-          case Behaviour::Hold: {
-            std::unique_lock<std::mutex> hold(mutex_);
-            releasedChanged_.wait(hold, [this] { return released_; });
-            hold.unlock();
-            WriteImage(index, dpi);
-            Reply("OK\n");
-            break;
-          }
-          case Behaviour::Garbage:
-            WriteImage(index, dpi);
-            Reply("KO?\n");
-            break;
-          case Behaviour::AnswerTwice:
-            WriteImage(index, dpi);
-            Reply("OK\nOK\n");
-            break;
-          case Behaviour::HangUp:
-            if (replyWrite_) {
-              CloseHandle(replyWrite_);
-              replyWrite_ = nullptr;
-            }
-            break;
-        }
+    auto readRequests = [this](char* buffer, size_t size) -> long { return long(read(requestFd_, buffer, size)); };
+    qp_test::ServeRenderRequests(readRequests, [this](const std::string& line, unsigned index, unsigned dpi) {
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        requests_.push_back(line);
       }
-    }
+      switch (behaviour_) {
+        case Behaviour::Answer:
+          WriteImage(index, dpi);
+          Reply("OK\n");
+          break;
+        case Behaviour::Silent:
+          break;
+        case Behaviour::Hold: {
+          std::unique_lock<std::mutex> hold(mutex_);
+          releasedChanged_.wait(hold, [this] { return released_; });
+          hold.unlock();
+          WriteImage(index, dpi);
+          Reply("OK\n");
+          break;
+        }
+        case Behaviour::Garbage:
+          WriteImage(index, dpi);
+          Reply("KO?\n");
+          break;
+        case Behaviour::AnswerTwice:
+          WriteImage(index, dpi);
+          Reply("OK\nOK\n");
+          break;
+        case Behaviour::HangUp:
+          if (replyWrite_) {
+            CloseHandle(replyWrite_);
+            replyWrite_ = nullptr;
+          }
+          break;
+      }
+    });
   }
 
   std::vector<std::string> prefixes_;

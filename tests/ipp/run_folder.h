@@ -3,17 +3,22 @@
 // process has the same id, and runs may share /tmp.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "tests/unique_folder.h"
+#include "tests/support/unique_folder.h"
 
 namespace qp_test {
 
 inline const std::filesystem::path& IppRunFolder() {
   static const struct Folder {
     std::filesystem::path path = MakeUniqueFolder("qp-ipp");
+    Folder() {
+      if (path.empty()) ADD_FAILURE() << "no new folder for qp-ipp";
+    }
     ~Folder() {
       std::error_code ignored;
       std::filesystem::remove_all(path, ignored);

@@ -804,10 +804,7 @@ TEST_F(PrintControl, AJobFileThatCannotBeOpenedFailsTheStartWithItsReason) {
 // mount: elsewhere Error() says why it could not.
 class TestMount {
  public:
-  TestMount() {
-    char name[] = "/tmp/qp-mount-XXXXXX";
-    if (::mkdtemp(name)) path_ = name;
-  }
+  TestMount() : path_(qp_test::MakeUniqueFolder("qp-mount")) {}
   ~TestMount() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     if (!path_.empty()) ::rmdir(path_.c_str());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/support/renderer_requests.h"
 
 namespace qp_test {
 
@@ -76,28 +77,20 @@ class Renderer {
 
  private:
   void Run() {
-    std::string pending;
-    char buffer[256];
-    DWORD read = 0;
-    while (ReadFile(requestRead_, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-      pending.append(buffer, read);
-      size_t end;
-      while ((end = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (line == "quit") return;
-        unsigned index = 0, dpi = 0;
-        if (std::sscanf(line.c_str(), "%u %u", &index, &dpi) != 2) continue;
-        {
-          std::lock_guard<std::mutex> hold(mutex_);
-          requests_.push_back(line);
-        }
-        if (silent) continue;
-        if (index < prefixes_.size()) answer_(index, dpi, prefixes_[index] + "-" + std::to_string(dpi) + ".png");
-        DWORD written = 0;
-        WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+    auto read = [this](char* buffer, size_t size) -> long {
+      DWORD got = 0;
+      return ReadFile(requestRead_, buffer, DWORD(size), &got, nullptr) ? long(got) : -1;
+    };
+    ServeRenderRequests(read, [this](const std::string& line, unsigned index, unsigned dpi) {
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        requests_.push_back(line);
       }
-    }
+      if (silent) return;
+      if (index < prefixes_.size()) answer_(index, dpi, prefixes_[index] + "-" + std::to_string(dpi) + ".png");
+      DWORD written = 0;
+      WriteFile(replyWrite_, "OK\n", 3, &written, nullptr);
+    });
   }
 
   const std::vector<std::string> prefixes_;

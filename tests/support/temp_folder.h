@@ -8,22 +8,17 @@
 #include <iterator>
 #include <string>
 
-#include "tests/unique_folder.h"
+#include "tests/support/unique_folder.h"
 
 class TempFolder {
  public:
-  TempFolder() : path_(qp_test::MakeUniqueFolder("qp-test")) {}
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  TempFolder() {
+    if (!folder_.Ok()) ADD_FAILURE() << "no new folder for qp-test";
   }
   const std::filesystem::path& Path() const { return path_; }
   // The folder joined with name, as a Windows path with '\' separators.
   std::u16string Windows(const std::string& name = {}) const {
-    std::string p = (name.empty() ? path_ : path_ / name).string();
-    std::u16string out;
-    for (char c : p) out += c == '/' ? u'\\' : char16_t(static_cast<unsigned char>(c));
-    return out;
+    return qp_test::WindowsPath(name.empty() ? path_ : path_ / name);
   }
   // A name below the folder whose Windows path is length characters long: a file name in a
   // folder of 200 characters, which is made here.
@@ -44,5 +39,6 @@ class TempFolder {
   }
 
  private:
-  std::filesystem::path path_;
+  qp_test::UniqueFolder folder_{"qp-test"};
+  const std::filesystem::path& path_ = folder_.Path();
 };
