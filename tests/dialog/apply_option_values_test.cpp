@@ -173,6 +173,22 @@ TEST_F(ApplyOptionValuesTest, UnknownModeTextChangesNothing) {
   EXPECT_FALSE(record->applying.load());
 }
 
+TEST_F(ApplyOptionValuesTest, TheThreeOptionsAreLookedUpBeforeTheirValuesAreRead) {
+  // The orientation option's look-up failing stops the run before any value is read.
+  qp::fault::Inject("IMapView::Lookup", E_BOUNDS, 1, u"qpOrientation");
+  EXPECT_EQ(ApplyOptionValues(*record), E_BOUNDS);
+  EXPECT_EQ(Calls("IPrintOptionDetails::get_Value"), 0);
+  EXPECT_EQ(appData.TraceEvents(), std::vector<std::string>{"refresh-failed"});
+
+  // An unknown mode is judged only once all three values were read; the page border's
+  // option is not reached.
+  qp::fault::Reset();
+  mode->UserSet(u"sideways");
+  EXPECT_EQ(ApplyOptionValues(*record), E_INVALIDARG);
+  EXPECT_EQ(Calls("IPrintOptionDetails::get_Value", u"qpOrientation"), 1);
+  EXPECT_EQ(Calls("IMapView::Lookup", u"qpPageBorder"), 0);
+}
+
 struct AutoOrientationCase {
   std::vector<std::pair<float, float>> pages;
   double paperWidthMm, paperHeightMm;  // portrait
