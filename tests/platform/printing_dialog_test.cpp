@@ -17,6 +17,23 @@ std::vector<std::string> CallNames() {
 
 using PrintDialog = PrintingTest;
 
+// Presses Print on a host whose document keeps spooling after MakeDocument returns, and
+// takes the job's target from the document once MakeDocument has returned; null when
+// the document never got a job.
+ComPtr<IQpPrintJobTarget> PrintAndTakeSpoolingJob(TestHost& host) {
+  sim::Print();
+  ComPtr<IQpPrintJobTarget> job;
+  for (int i = 0; i < 2000 && !job; ++i) {
+    job = host.source->SpoolingJob();
+    if (!job) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!job) return nullptr;
+  host.source->DropSpoolingJob();
+  for (int i = 0; i < 2000 && sim::CallsOf("MakeDocument").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return job;
+}
+
 // A long preview keeps every page's record but the pixels of the latest few only, and
 // a page shown again has its pixels again. The records come without pixels, one page
 // with its own.
@@ -223,17 +240,9 @@ TEST_F(PrintDialog, AJobStillSpoolingWhenMakeDocumentReturnsEndsAsItsCloseOrTheU
     host.source->closeJobLater = true;
     ASSERT_EQ(host.Show(), S_OK);
     ASSERT_TRUE(sim::WaitIdle());
-    sim::Print();
-    ComPtr<IQpPrintJobTarget> job;
-    for (int i = 0; i < 2000 && !job; ++i) {
-      job = host.source->SpoolingJob();
-      if (!job) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ComPtr<IQpPrintJobTarget> job = PrintAndTakeSpoolingJob(host);
     ASSERT_TRUE(job);
-    host.source->DropSpoolingJob();
     // MakeDocument has returned; the task is not over while the job spools.
-    for (int i = 0; i < 2000 && sim::CallsOf("MakeDocument").empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(sim::CallsOf("MakeDocument").size(), 1u);
     EXPECT_EQ(sim::CallsOf("MakeDocument")[0].hr, S_OK);
     EXPECT_TRUE(sim::CallsOf("Completed").empty());
@@ -273,16 +282,8 @@ TEST_F(PrintDialog, AJobLetGoUnclosedAfterMakeDocumentReturnedFailsAndLeavesNoth
   host.source->closeJobLater = true;
   ASSERT_EQ(host.Show(), S_OK);
   ASSERT_TRUE(sim::WaitIdle());
-  sim::Print();
-  ComPtr<IQpPrintJobTarget> job;
-  for (int i = 0; i < 2000 && !job; ++i) {
-    job = host.source->SpoolingJob();
-    if (!job) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ComPtr<IQpPrintJobTarget> job = PrintAndTakeSpoolingJob(host);
   ASSERT_TRUE(job);
-  host.source->DropSpoolingJob();
-  for (int i = 0; i < 2000 && sim::CallsOf("MakeDocument").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(sim::CallsOf("MakeDocument").size(), 1u);
   EXPECT_TRUE(sim::CallsOf("Completed").empty()) << "the job is still held";
   job = nullptr;  // the last reference to the target
