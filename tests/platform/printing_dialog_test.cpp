@@ -17,6 +17,20 @@ std::vector<std::string> CallNames() {
 
 using PrintDialog = PrintingTest;
 
+// The task ended as failed and its job was abandoned: no output, nothing in the folder.
+void ExpectFailedWithNothingPublished(TestHost& host, const std::filesystem::path& folder) {
+  {
+    std::lock_guard guard(host.seen.lock);
+    EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Failed});
+  }
+  auto job = sim::Job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_FALSE(job->closed);
+  EXPECT_TRUE(job->outputPath.empty());
+  for (auto& entry : std::filesystem::directory_iterator(folder)) ADD_FAILURE() << entry.path();
+}
+
 // Presses Print on a host whose document keeps spooling after MakeDocument returns, and
 // takes the job's target from the document once MakeDocument has returned; null when
 // the document never got a job.
@@ -215,16 +229,7 @@ TEST_F(PrintDialog, FailedOrUnfinishedPrintJobsLeaveNothingThatLooksPrinted) {
     ASSERT_EQ(host.Show(), S_OK);
     sim::Print();
     ASSERT_TRUE(sim::WaitIdle());
-    {
-      std::lock_guard guard(host.seen.lock);
-      EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Failed});
-    }
-    auto job = sim::Job();
-    ASSERT_TRUE(job);
-    EXPECT_TRUE(job->cancelled);
-    EXPECT_FALSE(job->closed);
-    EXPECT_TRUE(job->outputPath.empty());
-    for (auto& entry : std::filesystem::directory_iterator(folder_)) ADD_FAILURE() << entry.path();
+    ExpectFailedWithNothingPublished(host, folder_);
     host.Close();
     sim::Reset();
     sim::SetJobFolder(folder_.string());
@@ -288,16 +293,7 @@ TEST_F(PrintDialog, AJobLetGoUnclosedAfterMakeDocumentReturnedFailsAndLeavesNoth
   EXPECT_TRUE(sim::CallsOf("Completed").empty()) << "the job is still held";
   job = nullptr;  // the last reference to the target
   ASSERT_TRUE(sim::WaitIdle());
-  {
-    std::lock_guard guard(host.seen.lock);
-    EXPECT_EQ(host.seen.completions, std::vector<PrintTaskCompletion>{PrintTaskCompletion_Failed});
-  }
-  auto printed = sim::Job();
-  ASSERT_TRUE(printed);
-  EXPECT_TRUE(printed->cancelled);
-  EXPECT_FALSE(printed->closed);
-  EXPECT_TRUE(printed->outputPath.empty());
-  for (auto& entry : std::filesystem::directory_iterator(folder_)) ADD_FAILURE() << entry.path();
+  ExpectFailedWithNothingPublished(host, folder_);
   host.Close();
 }
 
