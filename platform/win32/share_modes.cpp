@@ -26,22 +26,24 @@ constexpr DWORD kDeleteRights = 0x00010000u /* DELETE */ | kGenericAll;
 constexpr off_t kMarkers = off_t(1) << 62;
 enum Marker { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-bool HeldElsewhere(int fd, Marker marker) {
+// A lock of the given type on the marker's byte.
+struct flock MarkerLock(short type, Marker marker) {
   struct flock lock = {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = kMarkers + marker;
   lock.l_len = 1;
+  return lock;
+}
+
+bool HeldElsewhere(int fd, Marker marker) {
+  struct flock lock = MarkerLock(F_WRLCK, marker);
   if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
   return lock.l_type != F_UNLCK;
 }
 
 bool Hold(int fd, Marker marker) {
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kMarkers + marker;
-  lock.l_len = 1;
+  struct flock lock = MarkerLock(F_RDLCK, marker);
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
